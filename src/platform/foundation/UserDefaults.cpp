@@ -1,0 +1,172 @@
+#include "platform/foundation/UserDefaults.h"
+
+#include "platform/foundation/Paths.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSettings>
+
+namespace platform {
+
+namespace {
+
+// QSettings objects may not be shared between threads; one short-lived object a
+// call, serialised by this lock, keeps readers and writers of the file in step.
+QMutex &storeLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+// Values are kept with their type so that a number read back is a number and a
+// boolean a boolean: "type" and "value" under a group named after the key.
+std::optional<QVariant> read(const QString &key)
+{
+    QMutexLocker locker(&storeLock());
+    QSettings settings(UserDefaults::filePath(), QSettings::IniFormat);
+    settings.beginGroup(key);
+    if (!settings.contains(QStringLiteral("type")))
+        return std::nullopt;
+    const QString type = settings.value(QStringLiteral("type")).toString();
+    const QVariant value = settings.value(QStringLiteral("value"));
+    if (type == QLatin1String("string"))
+        return QVariant(value.toString());
+    if (type == QLatin1String("integer"))
+        return QVariant(value.toLongLong());
+    if (type == QLatin1String("boolean"))
+        return QVariant(value.toString() == QLatin1String("true"));
+    if (type == QLatin1String("real"))
+        return QVariant(value.toDouble());
+    if (type == QLatin1String("dictionary"))
+        return QVariant(value.toMap());
+    return std::nullopt;
+}
+
+void write(const QString &key, const QString &type, const QVariant &value)
+{
+    QMutexLocker locker(&storeLock());
+    QSettings settings(UserDefaults::filePath(), QSettings::IniFormat);
+    settings.remove(key);
+    settings.beginGroup(key);
+    settings.setValue(QStringLiteral("type"), type);
+    settings.setValue(QStringLiteral("value"), value);
+    settings.endGroup();
+    settings.sync();
+}
+
+} // namespace
+
+QString UserDefaults::filePath()
+{
+    return documentsPath(QStringLiteral("settings.ini"));
+}
+
+bool UserDefaults::contains(const QString &key)
+{
+    return read(key).has_value();
+}
+
+void UserDefaults::remove(const QString &key)
+{
+    QMutexLocker locker(&storeLock());
+    QSettings settings(filePath(), QSettings::IniFormat);
+    settings.remove(key);
+    settings.sync();
+}
+
+std::optional<QVariant> UserDefaults::object(const QString &key)
+{
+    return read(key);
+}
+
+std::optional<QString> UserDefaults::string(const QString &key)
+{
+    const auto v = read(key);
+    if (!v || v->typeId() != QMetaType::QString)
+        return std::nullopt;
+    return v->toString();
+}
+
+std::optional<qint64> UserDefaults::integer(const QString &key)
+{
+    const auto v = read(key);
+    if (!v)
+        return std::nullopt;
+    switch (v->typeId()) {
+    case QMetaType::LongLong: return v->toLongLong();
+    case QMetaType::Bool: return v->toBool() ? 1 : 0;
+    case QMetaType::Double: return static_cast<qint64>(v->toDouble());
+    case QMetaType::QString: {
+        // A text reads as the number it starts with, 0 otherwise.
+        bool ok = false;
+        const qint64 n = v->toString().trimmed().toLongLong(&ok);
+        return ok ? n : 0;
+    }
+    default: return std::nullopt;
+    }
+}
+
+std::optional<bool> UserDefaults::boolean(const QString &key)
+{
+    const auto v = read(key);
+    if (!v)
+        return std::nullopt;
+    switch (v->typeId()) {
+    case QMetaType::Bool: return v->toBool();
+    case QMetaType::LongLong: return v->toLongLong() != 0;
+    case QMetaType::Double: return v->toDouble() != 0.0;
+    case QMetaType::QString: {
+        const QString s = v->toString().trimmed().toLower();
+        return s == QLatin1String("yes") || s == QLatin1String("true") || s.toLongLong() != 0;
+    }
+    default: return std::nullopt;
+    }
+}
+
+std::optional<double> UserDefaults::real(const QString &key)
+{
+    const auto v = read(key);
+    if (!v)
+        return std::nullopt;
+    switch (v->typeId()) {
+    case QMetaType::Double: return v->toDouble();
+    case QMetaType::LongLong: return static_cast<double>(v->toLongLong());
+    case QMetaType::QString: return v->toString().toDouble();
+    default: return std::nullopt;
+    }
+}
+
+std::optional<QVariantMap> UserDefaults::dictionary(const QString &key)
+{
+    const auto v = read(key);
+    if (!v || v->typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    return v->toMap();
+}
+
+void UserDefaults::setString(const QString &key, const QString &value)
+{
+    write(key, QStringLiteral("string"), value);
+}
+
+void UserDefaults::setInteger(const QString &key, qint64 value)
+{
+    write(key, QStringLiteral("integer"), value);
+}
+
+void UserDefaults::setBoolean(const QString &key, bool value)
+{
+    write(key, QStringLiteral("boolean"), value ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+void UserDefaults::setReal(const QString &key, double value)
+{
+    write(key, QStringLiteral("real"), value);
+}
+
+void UserDefaults::setDictionary(const QString &key, const QVariantMap &value)
+{
+    write(key, QStringLiteral("dictionary"), value);
+}
+
+} // namespace platform

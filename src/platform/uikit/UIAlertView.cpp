@@ -1,0 +1,153 @@
+#include "platform/uikit/UIAlertView.h"
+
+#include "platform/uikit/UIWindow.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace platform {
+
+namespace {
+QList<QPointer<UIAlertView>> &visible()
+{
+    static QList<QPointer<UIAlertView>> list;
+    return list;
+}
+UIAlertView::Answerer &answerer()
+{
+    static UIAlertView::Answerer a;
+    return a;
+}
+QStringList &shownLog()
+{
+    static QStringList log;
+    return log;
+}
+} // namespace
+
+UIAlertView::UIAlertView(const QString &title, const QString &message, const QString &cancelButtonTitle,
+                         const QStringList &otherButtonTitles)
+    : title_(title), message_(message)
+{
+    hasCancel_ = !cancelButtonTitle.isNull();
+    if (hasCancel_)
+        buttons_.append(cancelButtonTitle);
+    buttons_.append(otherButtonTitles);
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+UIAlertView::~UIAlertView()
+{
+    visible().removeAll(QPointer<UIAlertView>(this));
+}
+
+void UIAlertView::show()
+{
+    QWidget *host = UIWindow::keyWindow();
+    if (!host)
+        host = QApplication::activeWindow();
+    if (host) {
+        setParent(host);
+        setGeometry(host->rect());
+    } else {
+        resize(280, 160);
+    }
+
+    auto *box = new QWidget(this);
+    box->setObjectName(QStringLiteral("alertBox"));
+    box->setStyleSheet(QStringLiteral(
+        "#alertBox { background: rgba(20, 40, 80, 235); border: 2px solid white; border-radius: 10px; }"
+        "QLabel { color: white; } QPushButton { color: white; background: rgba(255,255,255,40);"
+        " border: 1px solid rgba(255,255,255,120); border-radius: 6px; min-height: 30px; }"));
+    auto *layout = new QVBoxLayout(box);
+    if (!title_.isEmpty()) {
+        auto *t = new QLabel(title_, box);
+        t->setAlignment(Qt::AlignCenter);
+        QFont f = t->font();
+        f.setBold(true);
+        t->setFont(f);
+        t->setWordWrap(true);
+        layout->addWidget(t);
+    }
+    auto *m = new QLabel(message_, box);
+    m->setObjectName(QStringLiteral("alertMessage"));
+    m->setAlignment(Qt::AlignCenter);
+    m->setWordWrap(true);
+    layout->addWidget(m);
+    auto *row = new QHBoxLayout;
+    for (int i = 0; i < buttons_.size(); ++i) {
+        auto *b = new QPushButton(buttons_[i], box);
+        connect(b, &QPushButton::clicked, this, [this, i] { tapButton(i); });
+        row->addWidget(b);
+    }
+    layout->addLayout(row);
+    const int boxWidth = std::min(284, std::max(width() - 36, 200));
+    box->setFixedWidth(boxWidth);
+    box->adjustSize();
+    box->move((width() - boxWidth) / 2, std::max(0, (height() - box->height()) / 2));
+
+    visible().append(this);
+    shownLog().append(title_ + QLatin1Char('|') + message_);
+    QWidget::show();
+    raise();
+
+    if (answerer()) {
+        if (auto index = answerer()(*this)) {
+            const int i = *index;
+            QPointer<UIAlertView> self(this);
+            QTimer::singleShot(0, this, [self, i] {
+                if (self)
+                    self->tapButton(i);
+            });
+        }
+    }
+}
+
+void UIAlertView::tapButton(int index)
+{
+    if (answered_ || index < 0 || index >= buttons_.size())
+        return;
+    answered_ = true;
+    if (clickedButtonAtIndex)
+        clickedButtonAtIndex(index);
+    visible().removeAll(QPointer<UIAlertView>(this));
+    hide();
+    auto done = completion;
+    deleteLater();
+    if (done)
+        done(index);
+}
+
+QList<UIAlertView *> UIAlertView::visibleAlerts()
+{
+    QList<UIAlertView *> list;
+    for (const auto &a : visible())
+        if (a)
+            list.append(a.data());
+    return list;
+}
+
+void UIAlertView::setAnswerer(Answerer a)
+{
+    answerer() = std::move(a);
+}
+
+QStringList UIAlertView::takeShownLog()
+{
+    QStringList log;
+    log.swap(shownLog());
+    return log;
+}
+
+void UIAlertView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0, 0, 0, 90));
+}
+
+} // namespace platform

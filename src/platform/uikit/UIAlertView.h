@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QLabel;
+
+namespace platform {
+
+// A modal alert drawn over the key window: a title, a message and buttons.
+// Button indices follow the phone: the cancel button is 0 when there is one,
+// the other buttons follow in order. Alerts cause no appearance events.
+class UIAlertView : public QWidget {
+    Q_OBJECT
+public:
+    UIAlertView(const QString &title, const QString &message, const QString &cancelButtonTitle,
+                const QStringList &otherButtonTitles = {});
+    ~UIAlertView() override;
+
+    QString title() const { return title_; }
+    QString message() const { return message_; }
+    QStringList buttonTitles() const { return buttons_; }
+    int cancelButtonIndex() const { return hasCancel_ ? 0 : -1; }
+
+    // Told the index of the tapped button, before the alert closes.
+    std::function<void(int buttonIndex)> clickedButtonAtIndex;
+    // Run after the alert has closed, with the tapped button's index.
+    std::function<void(int buttonIndex)> completion;
+
+    int tag = 0;
+
+    void show();
+    // Taps the button at the index (what a user's touch does).
+    void tapButton(int index);
+
+    // Alerts on screen now, oldest first.
+    static QList<UIAlertView *> visibleAlerts();
+
+    // For tests and scripted runs: every alert shown is offered to the answerer,
+    // which may return the index of the button to tap (on the next turn of the loop).
+    using Answerer = std::function<std::optional<int>(const UIAlertView &alert)>;
+    static void setAnswerer(Answerer answerer);
+
+    // Every alert shown since the last call, as "title|message" texts (for tests).
+    static QStringList takeShownLog();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString title_;
+    QString message_;
+    QStringList buttons_;
+    bool hasCancel_ = false;
+    bool answered_ = false;
+};
+
+} // namespace platform

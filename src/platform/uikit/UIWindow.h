@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+namespace platform {
+
+class ViewController;
+
+// The application's one window, the size of the phone's screen. Its background
+// may be a pattern image, seen wherever no view covers it.
+class UIWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit UIWindow(const QRect &frame, QWidget *parent = nullptr);
+    ~UIWindow() override;
+
+    void setBackgroundPattern(const QImage &pattern);
+
+    // Adds a screen's view as a subview (no root screen is set). When the window
+    // is shown the screen receives the appearance events.
+    void addSubviewOfController(ViewController *controller);
+    // Shows the window, sending will-appear before and did-appear after.
+    void makeKeyAndVisible();
+
+    // The window most recently made key, if it still exists.
+    static UIWindow *keyWindow();
+    // The screen's bounds in points.
+    static QRect mainScreenBounds() { return QRect(0, 0, 320, 480); }
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    QPointer<ViewController> controller_;
+};
+
+} // namespace platform

@@ -1,0 +1,3 @@
+#include "screens/HomeViewController.h"
+
+HomeViewController::HomeViewController(QObject *parent) : platform::ViewController(QStringLiteral("HomeViewController"), parent) {}

@@ -1,0 +1,3 @@
+#include "screens/LuKuanViewController.h"
+
+LuKuanViewController::LuKuanViewController(QObject *parent) : platform::ViewController(QStringLiteral("LuKuanViewController"), parent) {}

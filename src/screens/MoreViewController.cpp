@@ -1,0 +1,3 @@
+#include "screens/MoreViewController.h"
+
+MoreViewController::MoreViewController(QObject *parent) : platform::ViewController(QStringLiteral("MoreViewController"), parent) {}

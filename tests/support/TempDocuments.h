@@ -1,0 +1,34 @@
+#pragma once
+
+#include "support/QtPrinters.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace testsupport {
+
+// Points the documents folder (settings, databases, caches) at a fresh
+// temporary folder for the life of the object.
+class TempDocuments {
+public:
+    TempDocuments();
+    ~TempDocuments();
+    QString path() const { return dir_.path(); }
+    QString filePath(const QString &name) const { return dir_.filePath(name); }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray previous_;
+};
+
+// A test fixture with its own documents folder.
+class DocumentsTest : public ::testing::Test {
+protected:
+    TempDocuments documents;
+};
+
+// Runs the event loop until the condition holds or the time runs out.
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
+
+} // namespace testsupport
