@@ -24,7 +24,9 @@ public:
 
     explicit UIButton(QWidget *parent = nullptr);
 
-    void setImage(const QImage &image, State state = Normal);
+    // Virtual so that buttons which adapt their images (cropping, tinting) see
+    // every image, also those set by the image loader.
+    virtual void setImage(const QImage &image, State state = Normal);
     void setBackgroundImage(const QImage &image, State state = Normal);
     QImage image(State state = Normal) const { return images_.value(state); }
     QImage backgroundImage(State state = Normal) const { return backgrounds_.value(state); }

@@ -17,7 +17,7 @@ public:
     explicit UIImageView(const QImage &image, QWidget *parent = nullptr);
 
     QImage image() const { return image_; }
-    void setImage(const QImage &image);
+    virtual void setImage(const QImage &image);
     QString imageName() const { return imageName_; }
     void setImageName(const QString &name);
     bool isCentred() const { return centred_; }

@@ -4,22 +4,50 @@
 #include "platform/foundation/Log.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UISearchBar.h"
+#include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UITableView.h"
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QHash>
 #include <QMetaMethod>
 
 namespace platform {
 
+namespace {
+QHash<QString, UiLoader::Factory> &factories()
+{
+    static QHash<QString, UiLoader::Factory> map;
+    return map;
+}
+} // namespace
+
 UiLoader::UiLoader(QObject *parent) : QUiLoader(parent) {}
+
+void UiLoader::registerClass(const QString &className, Factory factory)
+{
+    factories().insert(className, std::move(factory));
+}
 
 QWidget *UiLoader::createWidget(const QString &className, QWidget *parent, const QString &name)
 {
     QWidget *widget = nullptr;
-    if (className == QLatin1String("platform::UIButton") || className == QLatin1String("UIButton"))
+    const QString bare = className.startsWith(QLatin1String("platform::")) ? className.mid(10) : className;
+    if (bare == QLatin1String("UIButton"))
         widget = new UIButton(parent);
-    else if (className == QLatin1String("platform::UIImageView") || className == QLatin1String("UIImageView"))
+    else if (bare == QLatin1String("UIImageView"))
         widget = new UIImageView(parent);
+    else if (bare == QLatin1String("UITableView"))
+        widget = new UITableView(parent);
+    else if (bare == QLatin1String("UIScrollView"))
+        widget = new UIScrollView(parent);
+    else if (bare == QLatin1String("UIPageControl"))
+        widget = new UIPageControl(parent);
+    else if (bare == QLatin1String("UISearchBar"))
+        widget = new UISearchBar(parent);
+    else if (const auto it = factories().constFind(className); it != factories().constEnd())
+        widget = (*it)(parent);
     if (!widget)
         return QUiLoader::createWidget(className, parent, name);
     widget->setObjectName(name);
@@ -45,6 +73,23 @@ QWidget *UiLoader::loadInterface(const QString &name, QObject *owner, QWidget *p
     if (owner)
         connectActions(root, owner);
     return root;
+}
+
+QList<QWidget *> UiLoader::loadTopLevelObjects(const QString &name, QObject *owner)
+{
+    QWidget *holder = loadInterface(name, nullptr);
+    if (!holder)
+        return {};
+    const QList<QWidget *> objects = holder->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget *object : objects) {
+        const QPoint at = object->pos();
+        object->setParent(nullptr);
+        object->move(at);
+        if (owner)
+            connectActions(object, owner);
+    }
+    delete holder;
+    return objects;
 }
 
 void UiLoader::connectActions(QWidget *root, QObject *owner)

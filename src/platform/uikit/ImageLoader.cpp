@@ -1,0 +1,162 @@
+#include "platform/uikit/ImageLoader.h"
+
+#include "platform/foundation/Paths.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImageView.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkDiskCache>
+#include <QNetworkReply>
+
+namespace platform {
+
+namespace {
+const char *kUrlProperty = "kelvoraImageURL";
+constexpr int kMemoryLimitKb = 32 * 1024;
+constexpr int kTimeoutMs = 10000;
+
+int costOf(const QImage &image)
+{
+    return std::max<qsizetype>(1, image.sizeInBytes() / 1024);
+}
+} // namespace
+
+ImageLoader &ImageLoader::shared()
+{
+    static ImageLoader *loader = new ImageLoader;
+    return *loader;
+}
+
+ImageLoader::ImageLoader() : memory_(kMemoryLimitKb)
+{
+    manager_ = new QNetworkAccessManager(this);
+    manager_->setTransferTimeout(kTimeoutMs);
+    manager_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    connect(manager_, &QNetworkAccessManager::finished, this, &ImageLoader::finished);
+}
+
+ImageLoader::~ImageLoader() = default;
+
+QNetworkDiskCache *ImageLoader::diskCache()
+{
+    // The documents folder can change under tests; the cache follows it.
+    const QString dir = QDir(documentsDirectory()).filePath(QStringLiteral("ImageCache"));
+    if (!disk_ || diskDirectory_ != dir) {
+        disk_ = std::make_unique<QNetworkDiskCache>();
+        disk_->setCacheDirectory(dir);
+        disk_->setMaximumCacheSize(64LL * 1024 * 1024);
+        diskDirectory_ = dir;
+    }
+    return disk_.get();
+}
+
+QImage ImageLoader::diskCachedImage(const QUrl &url)
+{
+    std::unique_ptr<QIODevice> device(diskCache()->data(url));
+    if (!device)
+        return {};
+    QImage image;
+    image.loadFromData(device->readAll());
+    return image;
+}
+
+QImage ImageLoader::memoryCachedImage(const QUrl &url) const
+{
+    if (const QImage *image = memory_.object(url.toString()))
+        return *image;
+    return {};
+}
+
+void ImageLoader::clearMemory()
+{
+    memory_.clear();
+}
+
+void ImageLoader::loadImage(const QUrl &url, QObject *context, std::function<void(const QImage &)> done)
+{
+    if (!done)
+        return;
+    if (!url.isValid() || url.isEmpty() || url.isRelative()) {
+        done(QImage());
+        return;
+    }
+    const QString key = url.toString();
+    if (const QImage *image = memory_.object(key)) {
+        done(*image);
+        return;
+    }
+    const QImage fromDisk = diskCachedImage(url);
+    if (!fromDisk.isNull()) {
+        memory_.insert(key, new QImage(fromDisk), costOf(fromDisk));
+        done(fromDisk);
+        return;
+    }
+    auto &list = waiting_[key];
+    list.append(Waiter{context, std::move(done)});
+    if (list.size() > 1)
+        return;
+    ++networkLoads_;
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    manager_->get(request);
+}
+
+void ImageLoader::finished(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    const QUrl url = reply->request().url();
+    const QString key = url.toString();
+    QImage image;
+    if (reply->error() == QNetworkReply::NoError) {
+        const QByteArray bytes = reply->readAll();
+        if (image.loadFromData(bytes)) {
+            memory_.insert(key, new QImage(image), costOf(image));
+            // Stored whatever the server says about caching: pictures of events
+            // and cameras change under a new URL.
+            QNetworkCacheMetaData meta;
+            meta.setUrl(url);
+            meta.setSaveToDisk(true);
+            meta.setLastModified(QDateTime::currentDateTimeUtc());
+            if (QIODevice *out = diskCache()->prepare(meta)) {
+                out->write(bytes);
+                diskCache()->insert(out);
+            }
+        }
+    }
+    const QList<Waiter> waiters = waiting_.take(key);
+    for (const Waiter &w : waiters)
+        if (w.context)
+            w.done(image);
+}
+
+void ImageLoader::setImage(UIButton *button, const QUrl &url, const QImage &placeholder)
+{
+    if (!button)
+        return;
+    button->setProperty(kUrlProperty, url);
+    button->setImage(placeholder, UIButton::Normal);
+    QPointer<UIButton> target(button);
+    loadImage(url, button, [target, url](const QImage &image) {
+        if (!target || image.isNull() || target->property(kUrlProperty).toUrl() != url)
+            return;
+        target->setImage(image, UIButton::Normal);
+    });
+}
+
+void ImageLoader::setImage(UIImageView *view, const QUrl &url, const QImage &placeholder)
+{
+    if (!view)
+        return;
+    view->setProperty(kUrlProperty, url);
+    view->setImage(placeholder);
+    QPointer<UIImageView> target(view);
+    loadImage(url, view, [target, url](const QImage &image) {
+        if (!target || image.isNull() || target->property(kUrlProperty).toUrl() != url)
+            return;
+        target->setImage(image);
+    });
+}
+
+} // namespace platform

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QCache>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+class QNetworkDiskCache;
+class QNetworkReply;
+
+namespace platform {
+
+class UIButton;
+class UIImageView;
+
+// Loads pictures from URLs for buttons and image views: from memory, else from
+// the disk cache in the documents folder ("ImageCache"), else from the network
+// (then kept in both). Main thread only. A view that asked again meanwhile, or
+// went away, is left alone by the older answer.
+class ImageLoader : public QObject {
+    Q_OBJECT
+public:
+    static ImageLoader &shared();
+
+    // Shows the placeholder (which may be null: no image) until the picture has
+    // arrived, then sets it as the normal-state image. A failed load leaves the
+    // placeholder.
+    void setImage(UIButton *button, const QUrl &url, const QImage &placeholder = QImage());
+    void setImage(UIImageView *view, const QUrl &url, const QImage &placeholder = QImage());
+
+    // The picture, or a null image on failure; called on the main thread at
+    // once when it is cached, and not at all when the context has gone away.
+    void loadImage(const QUrl &url, QObject *context, std::function<void(const QImage &)> done);
+
+    // The picture when it is in the memory cache.
+    QImage memoryCachedImage(const QUrl &url) const;
+    void clearMemory();
+    // Network loads since start (for tests).
+    int networkLoads() const { return networkLoads_; }
+
+private:
+    ImageLoader();
+    ~ImageLoader() override;
+    QNetworkDiskCache *diskCache();
+    QImage diskCachedImage(const QUrl &url);
+    void finished(QNetworkReply *reply);
+
+    struct Waiter {
+        QPointer<QObject> context;
+        std::function<void(const QImage &)> done;
+    };
+    QNetworkAccessManager *manager_ = nullptr;
+    std::unique_ptr<QNetworkDiskCache> disk_;
+    QString diskDirectory_;
+    QCache<QString, QImage> memory_;
+    QHash<QString, QList<Waiter>> waiting_;
+    int networkLoads_ = 0;
+};
+
+} // namespace platform

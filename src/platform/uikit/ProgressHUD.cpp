@@ -1,0 +1,168 @@
+#include "platform/uikit/ProgressHUD.h"
+
+#include "platform/uikit/UIFont.h"
+
+#include <QDeadlineTimer>
+#include <QEvent>
+#include <QMutex>
+#include <QPainter>
+#include <QPainterPath>
+#include <QThread>
+#include <QTimer>
+#include <QWaitCondition>
+#include <memory>
+
+namespace platform {
+
+namespace {
+QMutex g_taskMutex;
+QWaitCondition g_taskDone;
+int g_tasks = 0;
+} // namespace
+
+ProgressHUD::ProgressHUD(QWidget *view) : QWidget(view), view_(view)
+{
+    // Until it is added, the overlay is only a hidden companion of the view: it
+    // goes with the view and so never outlives the screen it reports to.
+    hide();
+    setAttribute(Qt::WA_NoSystemBackground);
+    spin_ = new QTimer(this);
+    spin_->setInterval(80);
+    connect(spin_, &QTimer::timeout, this, [this] {
+        angle_ = (angle_ + 30) % 360;
+        update();
+    });
+}
+
+ProgressHUD::~ProgressHUD()
+{
+    if (view_)
+        view_->removeEventFilter(this);
+}
+
+void ProgressHUD::addToView()
+{
+    if (!view_ || added_)
+        return;
+    added_ = true;
+    setGeometry(view_->rect());
+    view_->installEventFilter(this);
+    raise();
+    if (running_) {
+        show();
+        spin_->start();
+    }
+}
+
+bool ProgressHUD::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == view_ && event->type() == QEvent::Resize && added_)
+        setGeometry(view_->rect());
+    return QWidget::eventFilter(watched, event);
+}
+
+void ProgressHUD::setLabelText(const QString &text)
+{
+    labelText_ = text;
+    update();
+}
+
+void ProgressHUD::showWhileExecuting(Task task, bool)
+{
+    if (running_ || !task)
+        return;
+    running_ = true;
+    if (added_) {
+        show();
+        raise();
+        spin_->start();
+    }
+    {
+        QMutexLocker lock(&g_taskMutex);
+        ++g_tasks;
+    }
+    auto result = std::make_shared<Commit>();
+    QThread *worker = QThread::create([task = std::move(task), result] {
+        *result = task();
+        QMutexLocker lock(&g_taskMutex);
+        --g_tasks;
+        g_taskDone.wakeAll();
+    });
+    // The overlay is the context: when it has gone with its view, the result is dropped.
+    connect(worker, &QThread::finished, this, [this, result] { taskDone(*result); });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+}
+
+void ProgressHUD::taskDone(const Commit &commit)
+{
+    running_ = false;
+    spin_->stop();
+    hide();
+    if (view_)
+        view_->removeEventFilter(this);
+    QPointer<QObject> delegate = delegate_;
+    // Leaves the view; the overlay itself goes once the callback has returned.
+    setParent(nullptr);
+    added_ = false;
+    if (delegate) {
+        if (commit)
+            commit();
+        if (auto *d = dynamic_cast<ProgressHUDDelegate *>(delegate.data()))
+            d->hudWasHidden(this);
+    }
+    deleteLater();
+}
+
+int ProgressHUD::runningTasks()
+{
+    QMutexLocker lock(&g_taskMutex);
+    return g_tasks;
+}
+
+bool ProgressHUD::waitForTasks(int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    QMutexLocker lock(&g_taskMutex);
+    while (g_tasks > 0) {
+        if (!g_taskDone.wait(&g_taskMutex, deadline))
+            return g_tasks == 0;
+    }
+    return true;
+}
+
+void ProgressHUD::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    // The overlay swallows touches on the view; a light veil says so.
+    p.fillRect(rect(), QColor(0, 0, 0, 40));
+
+    const QFont font = UIFont::boldSystemFontOfSize(14);
+    const QFontMetrics metrics(font);
+    const int textWidth = labelText_.isEmpty() ? 0 : metrics.horizontalAdvance(labelText_);
+    const int boxWidth = qBound(100, textWidth + 32, width() - 40);
+    const int boxHeight = labelText_.isEmpty() ? 90 : 110;
+    QRectF box((width() - boxWidth) / 2.0, (height() - boxHeight) / 2.0, boxWidth, boxHeight);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 190));
+    p.drawRoundedRect(box, 10, 10);
+
+    const QPointF centre(box.center().x(), box.top() + 42);
+    for (int i = 0; i < 12; ++i) {
+        const int alpha = 255 - ((i * 30 - angle_ + 360) % 360) * 200 / 360;
+        p.save();
+        p.translate(centre);
+        p.rotate(i * 30);
+        p.setBrush(QColor(255, 255, 255, alpha));
+        p.drawRoundedRect(QRectF(-2, -18, 4, 9), 2, 2);
+        p.restore();
+    }
+    if (!labelText_.isEmpty()) {
+        p.setPen(Qt::white);
+        p.setFont(font);
+        p.drawText(QRectF(box.left() + 8, box.top() + 72, box.width() - 16, 26), Qt::AlignCenter, labelText_);
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,169 @@
+#include "platform/uikit/UIActionSheet.h"
+
+#include "platform/uikit/UIWindow.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace platform {
+
+namespace {
+QList<QPointer<UIActionSheet>> &visible()
+{
+    static QList<QPointer<UIActionSheet>> list;
+    return list;
+}
+UIActionSheet::Answerer &answerer()
+{
+    static UIActionSheet::Answerer a;
+    return a;
+}
+} // namespace
+
+UIActionSheet::UIActionSheet(const QString &title, const QString &cancelButtonTitle,
+                             const QString &destructiveButtonTitle, const QStringList &otherButtonTitles)
+    : title_(title)
+{
+    if (!destructiveButtonTitle.isNull()) {
+        destructive_ = 0;
+        buttons_.append(destructiveButtonTitle);
+    }
+    buttons_.append(otherButtonTitles);
+    others_ = int(otherButtonTitles.size());
+    if (!cancelButtonTitle.isNull()) {
+        cancel_ = int(buttons_.size());
+        buttons_.append(cancelButtonTitle);
+    }
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+UIActionSheet::~UIActionSheet()
+{
+    visible().removeAll(QPointer<UIActionSheet>(this));
+}
+
+void UIActionSheet::show()
+{
+    QWidget *host = UIWindow::keyWindow();
+    if (!host)
+        host = QApplication::activeWindow();
+    if (host) {
+        setParent(host);
+        setGeometry(host->rect());
+    } else {
+        resize(320, 480);
+    }
+
+    box_ = new QWidget(this);
+    box_->setObjectName(QStringLiteral("sheetBox"));
+    box_->setStyleSheet(QStringLiteral(
+        "#sheetBox { background: rgba(28, 36, 52, 240); border-top: 1px solid rgba(255,255,255,90); }"
+        "QLabel { color: #d8dee8; }"
+        "QPushButton { color: #1b2333; background: #f2f4f8; border: 1px solid #9aa5b8; border-radius: 8px;"
+        " min-height: 40px; font-weight: bold; }"
+        "QPushButton#destructive { color: white; background: #c8352e; border-color: #8e1f1a; }"
+        "QPushButton#cancel { color: white; background: #3a4458; border-color: #1f2533; }"));
+    auto *layout = new QVBoxLayout(box_);
+    layout->setContentsMargins(20, 12, 20, 16);
+    layout->setSpacing(8);
+    if (!title_.isEmpty()) {
+        auto *t = new QLabel(title_, box_);
+        t->setAlignment(Qt::AlignCenter);
+        t->setWordWrap(true);
+        layout->addWidget(t);
+    }
+    for (int i = 0; i < buttons_.size(); ++i) {
+        auto *b = new QPushButton(buttons_[i], box_);
+        if (i == destructive_)
+            b->setObjectName(QStringLiteral("destructive"));
+        else if (i == cancel_)
+            b->setObjectName(QStringLiteral("cancel"));
+        connect(b, &QPushButton::clicked, this, [this, i] { tapButton(i); });
+        layout->addWidget(b);
+    }
+    box_->setFixedWidth(width());
+    box_->adjustSize();
+    box_->move(0, height() - box_->height());
+
+    visible().append(this);
+    QWidget::show();
+    raise();
+
+    if (answerer()) {
+        if (auto index = answerer()(*this)) {
+            const int i = *index;
+            QPointer<UIActionSheet> self(this);
+            QTimer::singleShot(0, this, [self, i] {
+                if (!self)
+                    return;
+                if (i < 0)
+                    self->dismiss();
+                else
+                    self->tapButton(i);
+            });
+        }
+    }
+}
+
+void UIActionSheet::tapButton(int index)
+{
+    if (index < 0 || index >= buttons_.size())
+        return;
+    close(index);
+}
+
+void UIActionSheet::dismiss()
+{
+    close(std::nullopt);
+}
+
+void UIActionSheet::close(std::optional<int> index)
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    if (index && clickedButtonAtIndex)
+        clickedButtonAtIndex(*index);
+    visible().removeAll(QPointer<UIActionSheet>(this));
+    hide();
+    auto done = completion;
+    auto without = dismissedWithoutButton;
+    deleteLater();
+    if (index && done)
+        done(*index);
+    else if (!index && without)
+        without();
+}
+
+void UIActionSheet::mousePressEvent(QMouseEvent *event)
+{
+    if (box_ && !box_->geometry().contains(event->position().toPoint()))
+        dismiss();
+}
+
+QList<UIActionSheet *> UIActionSheet::visibleSheets()
+{
+    QList<UIActionSheet *> list;
+    for (const auto &s : visible())
+        if (s)
+            list.append(s.data());
+    return list;
+}
+
+void UIActionSheet::setAnswerer(Answerer a)
+{
+    answerer() = std::move(a);
+}
+
+void UIActionSheet::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0, 0, 0, 100));
+}
+
+} // namespace platform

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+namespace platform {
+
+// A sheet of choices sliding up from the bottom of the key window. Button
+// indices: the destructive button first (when there is one), then the other
+// buttons in order, then the cancel button. A touch outside the sheet closes it
+// without a button: that is its own case (dismissedWithoutButton), not "cancel".
+class UIActionSheet : public QWidget {
+    Q_OBJECT
+public:
+    UIActionSheet(const QString &title, const QString &cancelButtonTitle, const QString &destructiveButtonTitle,
+                  const QStringList &otherButtonTitles = {});
+    ~UIActionSheet() override;
+
+    QString title() const { return title_; }
+    QStringList buttonTitles() const { return buttons_; }
+    int destructiveButtonIndex() const { return destructive_; }
+    int cancelButtonIndex() const { return cancel_; }
+    int firstOtherButtonIndex() const { return others_ > 0 ? (destructive_ == 0 ? 1 : 0) : -1; }
+
+    // Told the index of the tapped button, before the sheet closes.
+    std::function<void(int buttonIndex)> clickedButtonAtIndex;
+    // Run after the sheet has closed through a button.
+    std::function<void(int buttonIndex)> completion;
+    // Run after the sheet has closed without any button.
+    std::function<void()> dismissedWithoutButton;
+
+    int tag = 0;
+
+    void show();
+    void tapButton(int index);
+    // Closes the sheet without a button (a touch outside it).
+    void dismiss();
+
+    static QList<UIActionSheet *> visibleSheets();
+
+    // For tests: every sheet shown is offered to the answerer, which may return
+    // a button index, or -1 to close the sheet without a button.
+    using Answerer = std::function<std::optional<int>(const UIActionSheet &sheet)>;
+    static void setAnswerer(Answerer answerer);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void close(std::optional<int> index);
+
+    QString title_;
+    QStringList buttons_;
+    int destructive_ = -1;
+    int cancel_ = -1;
+    int others_ = 0;
+    bool closed_ = false;
+    QWidget *box_ = nullptr;
+};
+
+} // namespace platform

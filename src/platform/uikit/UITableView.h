@@ -1,0 +1,109 @@
+#pragma once
+
+#include "platform/uikit/UITableViewCell.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QScrollArea>
+
+namespace platform {
+
+struct IndexPath {
+    int section = 0;
+    int row = 0;
+    bool operator==(const IndexPath &) const = default;
+};
+
+class UITableView;
+
+// What a table shows. The table asks on the main thread, when it reloads and
+// when rows scroll into sight.
+class UITableViewDataSource {
+public:
+    virtual ~UITableViewDataSource() = default;
+    virtual int numberOfSectionsInTableView(UITableView *) { return 1; }
+    virtual int numberOfRowsInSection(UITableView *tableView, int section) = 0;
+    virtual UITableViewCell *cellForRowAtIndexPath(UITableView *tableView, const IndexPath &indexPath) = 0;
+};
+
+class UITableViewDelegate {
+public:
+    virtual ~UITableViewDelegate() = default;
+    // Rows are the table's rowHeight high unless the delegate says otherwise.
+    virtual double heightForRowAtIndexPath(UITableView *tableView, const IndexPath &indexPath);
+    virtual void didSelectRowAtIndexPath(UITableView *tableView, const IndexPath &indexPath) {}
+};
+
+// A vertically scrolling list of rows of varying heights. Only the rows in
+// sight have cells; a cell that scrolls out is kept for reuse under its
+// identifier. Dragging on a row scrolls; a tap selects it.
+class UITableView : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit UITableView(QWidget *parent = nullptr);
+    ~UITableView() override;
+
+    // Both must be QObjects implementing the interfaces; neither is owned.
+    void setDataSource(QObject *dataSource);
+    void setDelegate(QObject *delegate);
+
+    double rowHeight() const { return rowHeight_; }
+    void setRowHeight(double height) { rowHeight_ = height; }
+
+    void reloadData();
+    UITableViewCell *dequeueReusableCellWithIdentifier(const QString &identifier);
+
+    int numberOfSections() const { return int(rowsPerSection_.size()); }
+    int numberOfRowsInSection(int section) const;
+    // The row's frame in the table's content.
+    QRect rectForRowAtIndexPath(const IndexPath &indexPath) const;
+    double contentHeight() const { return contentHeight_; }
+    // The cell shown for the row, or nullptr when the row is not in sight.
+    UITableViewCell *cellForRowAtIndexPath(const IndexPath &indexPath) const;
+    QList<UITableViewCell *> visibleCells() const;
+
+    void scrollToRowAtIndexPath(const IndexPath &indexPath);
+    // What a tap on the row does: the delegate is told the row was selected.
+    void selectRowAtIndexPath(const IndexPath &indexPath);
+
+    // Cells waiting for reuse (for tests).
+    int reusableCellCount() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    struct Row {
+        IndexPath indexPath;
+        int y = 0;
+        int height = 0;
+    };
+
+    void layoutVisibleRows();
+    void enqueue(UITableViewCell *cell);
+    int flatIndex(const IndexPath &indexPath) const;
+    UITableViewDataSource *dataSource() const;
+    UITableViewDelegate *delegate() const;
+
+    QPointer<QObject> dataSource_;
+    QPointer<QObject> delegate_;
+    QWidget *content_ = nullptr;
+    double rowHeight_ = 44;
+    QList<int> rowsPerSection_;
+    QList<Row> rows_;
+    double contentHeight_ = 0;
+    QMap<int, QPointer<UITableViewCell>> visible_;
+    QMultiHash<QString, QPointer<UITableViewCell>> reusable_;
+    bool laying_ = false;
+
+    // A press on a row: a tap when it ends where it began, else a drag.
+    QPointer<UITableViewCell> pressed_;
+    QPoint pressPos_;
+    int pressScroll_ = 0;
+    bool dragging_ = false;
+};
+
+} // namespace platform

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+namespace platform {
+
+// A row of a table. Cells with a reuse identifier are kept by the table when
+// they scroll out and handed back by dequeueReusableCellWithIdentifier.
+class UITableViewCell : public QWidget {
+    Q_OBJECT
+public:
+    enum Style { StyleDefault = 0, StyleValue1, StyleValue2, StyleSubtitle };
+    enum SelectionStyle { SelectionStyleNone = 0, SelectionStyleBlue, SelectionStyleGray };
+
+    explicit UITableViewCell(const QString &reuseIdentifier = QString(), QWidget *parent = nullptr);
+
+    QString reuseIdentifier() const { return reuseIdentifier_; }
+    void setReuseIdentifier(const QString &identifier) { reuseIdentifier_ = identifier; }
+
+    SelectionStyle selectionStyle() const { return selectionStyle_; }
+    void setSelectionStyle(SelectionStyle style) { selectionStyle_ = style; }
+
+    // Shown behind the content while the row is selected (pressed); owned.
+    void setSelectedBackgroundView(QWidget *view);
+    QWidget *selectedBackgroundView() const { return selectedBackground_; }
+
+    bool isSelected() const { return selected_; }
+    void setSelected(bool selected);
+
+    // Called by the table before it hands the cell out again.
+    virtual void prepareForReuse() {}
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString reuseIdentifier_;
+    SelectionStyle selectionStyle_ = SelectionStyleBlue;
+    QPointer<QWidget> selectedBackground_;
+    bool selected_ = false;
+};
+
+} // namespace platform

@@ -1,0 +1,120 @@
+#include "platform/uikit/ProgressHUD.h"
+#include "support/TempDocuments.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <semaphore>
+
+using platform::ProgressHUD;
+using testsupport::waitUntil;
+
+namespace {
+
+// A screen that records how its loads end.
+class Screen : public QObject, public platform::ProgressHUDDelegate {
+public:
+    QWidget view;
+    QStringList log;
+    QList<int> tags;
+    QStringList results;
+    bool hudStillInView = true;
+    Screen() { view.resize(320, 480); }
+    void hudWasHidden(ProgressHUD *hud) override
+    {
+        tags.append(hud->tag);
+        hudStillInView = hud->parentWidget() == &view;
+        log.append(QStringLiteral("hidden:%1").arg(hud->tag));
+    }
+    ProgressHUD *load(int tag, bool add, ProgressHUD::Task task)
+    {
+        auto *hud = new ProgressHUD(&view);
+        if (add)
+            hud->addToView();
+        hud->setDelegate(this);
+        hud->tag = tag;
+        hud->setLabelText(QStringLiteral("正在加载数据..."));
+        hud->showWhileExecuting(std::move(task));
+        return hud;
+    }
+};
+
+} // namespace
+
+TEST(ProgressHUDTest, TaskRunsOnAWorkerAndTheResultIsTakenOverOnTheMainThread)
+{
+    Screen screen;
+    screen.view.show();
+    std::atomic<bool> onWorker{false};
+    std::binary_semaphore release{0};
+    QPointer<ProgressHUD> hud = screen.load(7, true, [&]() -> ProgressHUD::Commit {
+        onWorker = QThread::currentThread() != QCoreApplication::instance()->thread();
+        release.acquire();
+        const QString made = QStringLiteral("list");
+        return [&screen, made] {
+            screen.log.append(QStringLiteral("commit:") + made + (QThread::currentThread() == QCoreApplication::instance()->thread() ? "@main" : "@worker"));
+        };
+    });
+    // While the task runs the overlay covers the view.
+    ASSERT_TRUE(hud);
+    EXPECT_TRUE(hud->isVisible());
+    EXPECT_EQ(hud->geometry(), screen.view.rect());
+    EXPECT_EQ(hud->labelText(), QStringLiteral("正在加载数据..."));
+    release.release();
+    ASSERT_TRUE(waitUntil([&] { return !screen.tags.isEmpty(); }));
+    EXPECT_TRUE(onWorker);
+    EXPECT_EQ(screen.log, (QStringList{"commit:list@main", "hidden:7"}));
+    EXPECT_FALSE(screen.hudStillInView) << "the overlay leaves the view before it reports";
+    ASSERT_TRUE(waitUntil([&] { return hud.isNull(); }));
+    EXPECT_EQ(ProgressHUD::runningTasks(), 0);
+}
+
+TEST(ProgressHUDTest, AnOverlayNotAddedShowsNothingAndStillReports)
+{
+    Screen screen;
+    screen.view.show();
+    QPointer<ProgressHUD> hud = screen.load(111, false, [] { return ProgressHUD::Commit(); });
+    EXPECT_FALSE(hud->isVisible());
+    EXPECT_FALSE(hud->isAddedToView());
+    ASSERT_TRUE(waitUntil([&] { return !screen.tags.isEmpty(); }));
+    EXPECT_EQ(screen.tags, QList<int>{111});
+}
+
+TEST(ProgressHUDTest, TwoLoadsOnOneScreenReportByTheirOwnTags)
+{
+    Screen screen;
+    std::binary_semaphore first{0};
+    screen.load(0, true, [&] {
+        first.acquire();
+        return ProgressHUD::Commit([&screen] { screen.results.append("list"); });
+    });
+    screen.load(111, false, [&] { return ProgressHUD::Commit([&screen] { screen.results.append("banner"); }); });
+    ASSERT_TRUE(waitUntil([&] { return screen.tags.size() == 1; }));
+    EXPECT_EQ(screen.tags, QList<int>{111}) << "the second load ends first";
+    first.release();
+    ASSERT_TRUE(waitUntil([&] { return screen.tags.size() == 2; }));
+    EXPECT_EQ(screen.tags, (QList<int>{111, 0}));
+    EXPECT_EQ(screen.results, (QStringList{"banner", "list"}));
+}
+
+TEST(ProgressHUDTest, ATaskWhoseScreenHasGoneNeverTouchesIt)
+{
+    for (bool added : {true, false}) {
+        SCOPED_TRACE(added ? "added" : "not added");
+        std::binary_semaphore release{0};
+        std::atomic<bool> committed{false};
+        auto screen = std::make_unique<Screen>();
+        screen->load(0, added, [&] {
+            release.acquire();
+            return ProgressHUD::Commit([&committed] { committed = true; });
+        });
+        screen.reset();
+        release.release();
+        ASSERT_TRUE(ProgressHUD::waitForTasks(5000));
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(committed);
+    }
+}
