@@ -1,0 +1,86 @@
+/* RTSP 1.0 access for libVLC 3: plays rtsp:// addresses with RTP inside the
+ * RTSP connection or over UDP. */
+#include <vlc_common.h>
+#include <vlc_plugin.h>
+#include <vlc_demux.h>
+
+#include <strings.h>
+
+/* libVLC 3 leaves the translation markers to each module. */
+#ifndef N_
+# define N_(str) (str)
+#endif
+
+#include "rtsp_access.h"
+
+static int Open(vlc_object_t *);
+static void Close(vlc_object_t *);
+
+vlc_module_begin()
+    set_shortname("RTSP")
+    set_description(N_("RTSP/RTP access"))
+    set_category(CAT_INPUT)
+    set_subcategory(SUBCAT_INPUT_ACCESS)
+    set_capability("access_demux", 100)
+    add_shortcut("rtsp")
+    set_callbacks(Open, Close)
+    add_bool("rtsp-tcp", true, N_("Use RTP over RTSP (TCP)"),
+             N_("Use RTP over RTSP (TCP)"), true)
+        change_safe()
+    add_integer("rtsp-reply-timeout", 10000, N_("RTSP reply time-out (ms)"),
+                N_("How long to wait for each RTSP reply, and for stream data "
+                   "once playing, before giving up."), true)
+        change_integer_range(100, 600000)
+        change_safe()
+vlc_module_end()
+
+static int Demux(demux_t *demux)
+{
+    return rtsp_session_pump(demux, 20);
+}
+
+static int Control(demux_t *demux, int query, va_list args)
+{
+    demux_sys_t *sys = demux->p_sys;
+    switch (query)
+    {
+        case DEMUX_CAN_SEEK:
+        case DEMUX_CAN_PAUSE:
+        case DEMUX_CAN_CONTROL_PACE:
+            *va_arg(args, bool *) = false;
+            return VLC_SUCCESS;
+        case DEMUX_GET_PTS_DELAY:
+            *va_arg(args, int64_t *) =
+                INT64_C(1000) * var_InheritInteger(demux, "network-caching");
+            return VLC_SUCCESS;
+        case DEMUX_GET_TIME:
+            *va_arg(args, int64_t *) = sys->pcr > VLC_TS_0 ? sys->pcr - VLC_TS_0 : 0;
+            return VLC_SUCCESS;
+        case DEMUX_GET_LENGTH:
+            *va_arg(args, int64_t *) = 0;
+            return VLC_SUCCESS;
+        case DEMUX_GET_POSITION:
+            *va_arg(args, double *) = 0.0;
+            return VLC_SUCCESS;
+        default:
+            return VLC_EGENERIC;
+    }
+}
+
+static int Open(vlc_object_t *obj)
+{
+    demux_t *demux = (demux_t *)obj;
+    if (demux->psz_access == NULL || strcasecmp(demux->psz_access, "rtsp")
+     || demux->b_preparsing)
+        return VLC_EGENERIC;
+    if (rtsp_session_open(demux) != VLC_SUCCESS)
+        return VLC_EGENERIC;
+    demux->pf_demux = Demux;
+    demux->pf_control = Control;
+    return VLC_SUCCESS;
+}
+
+static void Close(vlc_object_t *obj)
+{
+    rtsp_session_close((demux_t *)obj);
+}

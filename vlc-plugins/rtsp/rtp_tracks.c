@@ -1,0 +1,437 @@
+#include "rtp_tracks.h"
+
+#include <vlc_block.h>
+#include <vlc_codec.h>
+#include <vlc_strings.h>
+
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+#include <unistd.h>
+
+static const uint8_t start_code[4] = { 0, 0, 0, 1 };
+
+/* "Z0LAHtkA...,aM4..." -> the parameter sets, each behind a start code, so
+ * that the decoder starts from the description instead of probing. */
+static void h264_extra(es_format_t *fmt, const char *fmtp)
+{
+    char *sets = sdp_fmtp_param(fmtp, "sprop-parameter-sets");
+    if (sets == NULL)
+        return;
+    uint8_t *extra = NULL;
+    size_t extra_len = 0;
+    char *save = NULL;
+    for (char *set = strtok_r(sets, ",", &save); set != NULL; set = strtok_r(NULL, ",", &save))
+    {
+        uint8_t *nal = NULL;
+        size_t len = vlc_b64_decode_binary(&nal, set);
+        if (len > 0)
+        {
+            uint8_t *grown = realloc(extra, extra_len + 4 + len);
+            if (grown != NULL)
+            {
+                extra = grown;
+                memcpy(extra + extra_len, start_code, 4);
+                memcpy(extra + extra_len + 4, nal, len);
+                extra_len += 4 + len;
+            }
+        }
+        free(nal);
+    }
+    free(sets);
+    fmt->p_extra = extra;
+    fmt->i_extra = (int)extra_len;
+}
+
+static int hex_value(char ch)
+{
+    if (ch >= '0' && ch <= '9') return ch - '0';
+    if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+    if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+    return -1;
+}
+
+static void aac_extra(es_format_t *fmt, const char *fmtp)
+{
+    char *config = sdp_fmtp_param(fmtp, "config");
+    if (config == NULL)
+        return;
+    size_t len = strlen(config) / 2;
+    uint8_t *extra = malloc(len ? len : 1);
+    size_t n = 0;
+    for (size_t i = 0; extra != NULL && i < len; i++)
+    {
+        int hi = hex_value(config[2 * i]), lo = hex_value(config[2 * i + 1]);
+        if (hi < 0 || lo < 0)
+            break;
+        extra[n++] = (uint8_t)(hi << 4 | lo);
+    }
+    free(config);
+    if (n == 0)
+    {
+        free(extra);
+        return;
+    }
+    fmt->p_extra = extra;
+    fmt->i_extra = (int)n;
+}
+
+static unsigned fmtp_uint(const char *fmtp, const char *key, unsigned def)
+{
+    char *v = sdp_fmtp_param(fmtp, key);
+    if (v == NULL)
+        return def;
+    unsigned out = (unsigned)strtoul(v, NULL, 10);
+    free(v);
+    return out;
+}
+
+int track_init(track_t *t, demux_t *demux, const sdp_media_t *m, const char *base_url)
+{
+    memset(t, 0, sizeof(*t));
+    t->demux = demux;
+    t->rtp_fd = t->rtcp_fd = -1;
+    t->rtp_channel = t->rtcp_channel = -1;
+    t->payload_type = m->payload_type;
+    t->clock_rate = m->clock_rate ? m->clock_rate : 90000;
+    t->au_tail = &t->au;
+    t->last_pts = VLC_TS_INVALID;
+    const char *enc = m->encoding ? m->encoding : "";
+
+    if (!strcasecmp(enc, "H264"))
+    {
+        t->codec = TRACK_H264;
+        es_format_Init(&t->fmt, VIDEO_ES, VLC_CODEC_H264);
+        h264_extra(&t->fmt, m->fmtp);
+        /* we hand the decoder whole access units */
+        t->fmt.b_packetized = true;
+    }
+    else if (!strcasecmp(enc, "mpeg4-generic") && !strcasecmp(m->media, "audio"))
+    {
+        char *mode = sdp_fmtp_param(m->fmtp, "mode");
+        bool hbr = mode != NULL && (!strcasecmp(mode, "AAC-hbr") || !strcasecmp(mode, "AAC-lbr"));
+        free(mode);
+        if (!hbr)
+            return VLC_EGENERIC;
+        t->codec = TRACK_AAC;
+        es_format_Init(&t->fmt, AUDIO_ES, VLC_CODEC_MP4A);
+        t->fmt.audio.i_rate = t->clock_rate;
+        t->fmt.audio.i_channels = m->channels ? m->channels : 2;
+        aac_extra(&t->fmt, m->fmtp);
+        t->size_length = fmtp_uint(m->fmtp, "sizelength", 13);
+        t->index_length = fmtp_uint(m->fmtp, "indexlength", 3);
+        t->index_delta_length = fmtp_uint(m->fmtp, "indexdeltalength", 3);
+        if (t->size_length == 0 || t->size_length > 16)
+            return VLC_EGENERIC;
+    }
+    else if (!strcasecmp(enc, "PCMA") || !strcasecmp(enc, "PCMU"))
+    {
+        bool alaw = !strcasecmp(enc, "PCMA");
+        t->codec = alaw ? TRACK_PCMA : TRACK_PCMU;
+        es_format_Init(&t->fmt, AUDIO_ES, alaw ? VLC_CODEC_ALAW : VLC_CODEC_MULAW);
+        t->fmt.audio.i_rate = t->clock_rate;
+        t->fmt.audio.i_channels = m->channels ? m->channels : 1;
+        t->fmt.audio.i_bitspersample = 8;
+        t->fmt.audio.i_blockalign = t->fmt.audio.i_channels;
+    }
+    else if (!strcasecmp(enc, "MP2T"))
+        t->codec = TRACK_MP2T;
+    else
+        return VLC_EGENERIC;
+
+    t->control_url = sdp_control_url(base_url, m->control);
+    return t->control_url ? VLC_SUCCESS : VLC_ENOMEM;
+}
+
+void track_start_es(track_t *t)
+{
+    if (t->codec == TRACK_MP2T)
+        t->chained = vlc_demux_chained_New(VLC_OBJECT(t->demux), "ts", t->demux->out);
+    else
+        t->es = es_out_Add(t->demux->out, &t->fmt);
+}
+
+void track_clean(track_t *t)
+{
+    if (t->es != NULL)
+        es_out_Del(t->demux->out, t->es);
+    if (t->chained != NULL)
+        vlc_demux_chained_Delete(t->chained);
+    es_format_Clean(&t->fmt);
+    block_ChainRelease(t->au);
+    if (t->fu != NULL)
+        block_Release(t->fu);
+    if (t->rtp_fd >= 0)
+        close(t->rtp_fd);
+    if (t->rtcp_fd >= 0)
+        close(t->rtcp_fd);
+    free(t->control_url);
+    memset(t, 0, sizeof(*t));
+    t->rtp_fd = t->rtcp_fd = -1;
+}
+
+bool track_drives_pcr(const track_t *t)
+{
+    return t->codec != TRACK_MP2T;
+}
+
+/* The RTP timestamp on the demuxer's clock. Each track counts from the
+ * timestamp the PLAY reply gave for it, so the tracks start in step. */
+static mtime_t track_pts(track_t *t, uint32_t ts)
+{
+    if (!t->started)
+    {
+        uint32_t base = t->has_rtptime ? t->rtptime : ts;
+        t->ext_ts = (int32_t)(ts - base);
+        t->started = true;
+    }
+    else
+        t->ext_ts += (int32_t)(ts - t->last_ts);
+    t->last_ts = ts;
+    int64_t ticks = t->ext_ts < 0 ? 0 : t->ext_ts;
+    return VLC_TS_0 + ticks * CLOCK_FREQ / t->clock_rate;
+}
+
+static void send_block(track_t *t, block_t *b)
+{
+    if (t->es != NULL)
+        es_out_Send(t->demux->out, t->es, b);
+    else
+        block_Release(b);
+}
+
+/* --- H.264 ------------------------------------------------------------- */
+
+static void h264_flush(track_t *t)
+{
+    if (t->au == NULL)
+        return;
+    block_t *au = block_ChainGather(t->au);
+    t->au = NULL;
+    t->au_tail = &t->au;
+    if (au == NULL)
+        return;
+    au->i_pts = au->i_dts = t->au_pts;
+    if (t->au_keyframe)
+        au->i_flags |= BLOCK_FLAG_TYPE_I;
+    t->au_keyframe = false;
+    send_block(t, au);
+}
+
+static void h264_add_nal(track_t *t, const uint8_t *nal, size_t len)
+{
+    if (len == 0)
+        return;
+    block_t *b = block_Alloc(4 + len);
+    if (b == NULL)
+        return;
+    memcpy(b->p_buffer, start_code, 4);
+    memcpy(b->p_buffer + 4, nal, len);
+    if ((nal[0] & 0x1f) == 5)
+        t->au_keyframe = true;
+    *t->au_tail = b;
+    t->au_tail = &b->p_next;
+}
+
+static void h264_packet(track_t *t, const uint8_t *p, size_t len, mtime_t pts,
+                        bool marker, bool lost)
+{
+    if (len < 1)
+        return;
+    if (t->au != NULL && pts != t->au_pts)
+        h264_flush(t);
+    t->au_pts = pts;
+    if (lost && t->fu != NULL)
+    {
+        block_Release(t->fu);
+        t->fu = NULL;
+        t->fu_broken = true;
+    }
+
+    uint8_t type = p[0] & 0x1f;
+    if (type >= 1 && type <= 23)
+        h264_add_nal(t, p, len);
+    else if (type == 24) /* STAP-A */
+    {
+        size_t off = 1;
+        while (off + 2 <= len)
+        {
+            size_t n = (size_t)p[off] << 8 | p[off + 1];
+            off += 2;
+            if (off + n > len)
+                break;
+            h264_add_nal(t, p + off, n);
+            off += n;
+        }
+    }
+    else if (type == 28 && len >= 2) /* FU-A */
+    {
+        bool start = p[1] & 0x80, end = p[1] & 0x40;
+        if (start)
+        {
+            if (t->fu != NULL)
+                block_Release(t->fu);
+            t->fu = block_Alloc(len - 1);
+            t->fu_broken = false;
+            if (t->fu != NULL)
+            {
+                t->fu->p_buffer[0] = (p[0] & 0xe0) | (p[1] & 0x1f);
+                memcpy(t->fu->p_buffer + 1, p + 2, len - 2);
+                t->fu->i_buffer = len - 1;
+            }
+        }
+        else if (t->fu != NULL && !t->fu_broken)
+        {
+            size_t old = t->fu->i_buffer;
+            t->fu = block_Realloc(t->fu, 0, old + len - 2);
+            if (t->fu != NULL)
+                memcpy(t->fu->p_buffer + old, p + 2, len - 2);
+        }
+        if (end && t->fu != NULL)
+        {
+            h264_add_nal(t, t->fu->p_buffer, t->fu->i_buffer);
+            block_Release(t->fu);
+            t->fu = NULL;
+        }
+    }
+    /* STAP-B, MTAP and FU-B belong to interleaved mode, which we do not offer */
+
+    if (marker)
+        h264_flush(t);
+}
+
+/* --- audio ------------------------------------------------------------- */
+
+static uint32_t read_bits(const uint8_t *p, size_t bitpos, unsigned count)
+{
+    uint32_t v = 0;
+    for (unsigned i = 0; i < count; i++, bitpos++)
+        v = (v << 1) | ((p[bitpos / 8] >> (7 - bitpos % 8)) & 1);
+    return v;
+}
+
+static void aac_packet(track_t *t, const uint8_t *p, size_t len, mtime_t pts)
+{
+    if (len < 2)
+        return;
+    size_t header_bits = (size_t)p[0] << 8 | p[1];
+    size_t header_bytes = (header_bits + 7) / 8;
+    if (2 + header_bytes > len)
+        return;
+    const uint8_t *headers = p + 2;
+    const uint8_t *data = headers + header_bytes;
+    size_t data_len = len - 2 - header_bytes;
+    size_t bit = 0;
+    unsigned index = 0;
+    for (unsigned i = 0; bit < header_bits; i++)
+    {
+        unsigned idx_len = i == 0 ? t->index_length : t->index_delta_length;
+        if (bit + t->size_length + idx_len > header_bits)
+            break;
+        size_t size = read_bits(headers, bit, t->size_length);
+        bit += t->size_length + idx_len;
+        if (size > data_len)
+            break;
+        block_t *b = block_Alloc(size);
+        if (b == NULL)
+            break;
+        memcpy(b->p_buffer, data, size);
+        b->i_pts = b->i_dts = pts + (mtime_t)index * 1024 * CLOCK_FREQ / t->clock_rate;
+        send_block(t, b);
+        data += size;
+        data_len -= size;
+        index++;
+    }
+}
+
+static void pcm_packet(track_t *t, const uint8_t *p, size_t len, mtime_t pts)
+{
+    block_t *b = block_Alloc(len);
+    if (b == NULL)
+        return;
+    memcpy(b->p_buffer, p, len);
+    b->i_pts = b->i_dts = pts;
+    unsigned channels = t->fmt.audio.i_channels ? t->fmt.audio.i_channels : 1;
+    b->i_nb_samples = len / channels;
+    b->i_length = (mtime_t)b->i_nb_samples * CLOCK_FREQ / t->clock_rate;
+    send_block(t, b);
+}
+
+/* --- RTP and RTCP -------------------------------------------------------- */
+
+void track_rtp(track_t *t, const uint8_t *p, size_t len)
+{
+    if (len < 12 || (p[0] >> 6) != 2)
+        return;
+    bool padding = p[0] & 0x20, extension = p[0] & 0x10;
+    unsigned csrc = p[0] & 0x0f;
+    bool marker = p[1] & 0x80;
+    int pt = p[1] & 0x7f;
+    uint16_t seq = (uint16_t)(p[2] << 8 | p[3]);
+    uint32_t ts = (uint32_t)p[4] << 24 | (uint32_t)p[5] << 16 | (uint32_t)p[6] << 8 | p[7];
+    size_t off = 12 + 4 * csrc;
+    if (off > len)
+        return;
+    if (extension)
+    {
+        if (off + 4 > len)
+            return;
+        off += 4 + 4 * ((size_t)p[off + 2] << 8 | p[off + 3]);
+        if (off > len)
+            return;
+    }
+    if (padding)
+    {
+        size_t pad = p[len - 1];
+        if (pad > len - off)
+            return;
+        len -= pad;
+    }
+    if (pt != t->payload_type)
+        return;
+
+    bool lost = t->have_seq && seq != t->next_seq;
+    t->have_seq = true;
+    t->next_seq = seq + 1;
+    t->last_arrival = mdate();
+
+    mtime_t pts = track_pts(t, ts);
+    t->last_pts = pts;
+    const uint8_t *payload = p + off;
+    size_t payload_len = len - off;
+    switch (t->codec)
+    {
+        case TRACK_H264: h264_packet(t, payload, payload_len, pts, marker, lost); break;
+        case TRACK_AAC: aac_packet(t, payload, payload_len, pts); break;
+        case TRACK_PCMA:
+        case TRACK_PCMU: pcm_packet(t, payload, payload_len, pts); break;
+        case TRACK_MP2T:
+            if (t->chained != NULL && payload_len > 0)
+            {
+                block_t *b = block_Alloc(payload_len);
+                if (b != NULL)
+                {
+                    memcpy(b->p_buffer, payload, payload_len);
+                    vlc_demux_chained_Send(t->chained, b);
+                }
+            }
+            break;
+    }
+}
+
+void track_rtcp(track_t *t, const uint8_t *p, size_t len)
+{
+    /* a compound packet: walk its parts looking for a BYE */
+    size_t off = 0;
+    while (off + 4 <= len)
+    {
+        if ((p[off] >> 6) != 2)
+            return;
+        if (p[off + 1] == 203)
+        {
+            t->bye = true;
+            return;
+        }
+        off += 4 * (((size_t)p[off + 2] << 8 | p[off + 3]) + 1);
+    }
+}

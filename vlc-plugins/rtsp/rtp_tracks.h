@@ -1,0 +1,74 @@
+/* One RTP stream of a session: its transport, its clock and its depacketizer. */
+#ifndef KELVORA_RTP_TRACKS_H
+#define KELVORA_RTP_TRACKS_H
+
+#include <vlc_common.h>
+#include <vlc_demux.h>
+#include <vlc_es_out.h>
+
+#include "sdp.h"
+
+enum track_codec
+{
+    TRACK_H264,
+    TRACK_AAC,
+    TRACK_PCMA,
+    TRACK_PCMU,
+    TRACK_MP2T,
+};
+
+typedef struct
+{
+    demux_t *demux;
+    enum track_codec codec;
+    es_out_id_t *es;
+    vlc_demux_chained_t *chained;
+    es_format_t fmt;
+    unsigned clock_rate;
+    int payload_type;
+    char *control_url;
+
+    /* transport */
+    int rtp_channel, rtcp_channel;  /* interleaved channels */
+    int rtp_fd, rtcp_fd;            /* UDP sockets */
+    unsigned client_rtp_port;
+    unsigned server_rtp_port;       /* 0 when the server named none */
+
+    /* clock */
+    bool has_rtptime;               /* RTP-Info gave the start timestamp */
+    uint32_t rtptime;
+    bool started;
+    int64_t ext_ts;                 /* unwrapped timestamp since the start */
+    uint32_t last_ts;
+    mtime_t last_pts;
+    mtime_t last_arrival;
+    bool bye;
+    bool have_seq;
+    uint16_t next_seq;
+
+    /* H.264: NAL units of the access unit being gathered */
+    block_t *au;
+    block_t **au_tail;
+    mtime_t au_pts;
+    bool au_keyframe;
+    block_t *fu;
+    bool fu_broken;
+
+    /* AAC */
+    unsigned size_length, index_length, index_delta_length;
+} track_t;
+
+/* Fails for streams we cannot depacketize. */
+int track_init(track_t *, demux_t *, const sdp_media_t *, const char *base_url);
+void track_start_es(track_t *);
+void track_clean(track_t *);
+
+/* One RTP packet of the track. */
+void track_rtp(track_t *, const uint8_t *data, size_t len);
+/* One RTCP packet; remembers a BYE. */
+void track_rtcp(track_t *, const uint8_t *data, size_t len);
+
+/* True when the track feeds the clock itself (and not a chained demuxer). */
+bool track_drives_pcr(const track_t *);
+
+#endif

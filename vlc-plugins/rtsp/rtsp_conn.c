@@ -1,0 +1,727 @@
+#include "rtsp_conn.h"
+
+#include <vlc_interrupt.h>
+#include <vlc_md5.h>
+#include <vlc_rand.h>
+#include <vlc_strings.h>
+#include <vlc_url.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#define RTSP_MAX_HEADER (64 * 1024)
+#define RTSP_MAX_BODY   (1024 * 1024)
+
+void rtsp_reply_clean(rtsp_reply_t *r)
+{
+    free(r->reason);
+    for (size_t i = 0; i < r->header_count; i++)
+    {
+        free(r->names[i]);
+        free(r->values[i]);
+    }
+    free(r->names);
+    free(r->values);
+    free(r->body);
+    memset(r, 0, sizeof(*r));
+}
+
+const char *rtsp_reply_header(const rtsp_reply_t *r, const char *name)
+{
+    for (size_t i = 0; i < r->header_count; i++)
+        if (!strcasecmp(r->names[i], name))
+            return r->values[i];
+    return NULL;
+}
+
+static int remaining_ms(mtime_t deadline)
+{
+    mtime_t left = deadline - mdate();
+    if (left <= 0)
+        return 0;
+    if (left > INT64_C(1000) * INT32_MAX)
+        return INT32_MAX;
+    return (int)((left + 999) / 1000);
+}
+
+/* Waits for fd readiness; 1 ready, 0 timed out, -1 interrupted or failed. */
+static int wait_fd(int fd, short events, int timeout_ms, bool *interrupted)
+{
+    struct pollfd pfd = { .fd = fd, .events = events };
+    int n = vlc_poll_i11e(&pfd, 1, timeout_ms);
+    if (n < 0)
+    {
+        if (errno == EINTR)
+            *interrupted = true;
+        return -1;
+    }
+    return n;
+}
+
+static char *strip_userinfo(const char *url)
+{
+    const char *scheme_end = strstr(url, "://");
+    if (scheme_end == NULL)
+        return strdup(url);
+    const char *auth = scheme_end + 3;
+    size_t auth_len = strcspn(auth, "/?#");
+    const char *at = NULL;
+    for (const char *p = auth; p < auth + auth_len; p++)
+        if (*p == '@')
+            at = p;
+    if (at == NULL)
+        return strdup(url);
+    char *out;
+    if (asprintf(&out, "%.*s%s", (int)(auth - url), url, at + 1) < 0)
+        return NULL;
+    return out;
+}
+
+int rtsp_conn_open(rtsp_conn_t *c, vlc_object_t *obj, const char *url,
+                   mtime_t deadline)
+{
+    memset(c, 0, sizeof(*c));
+    c->obj = obj;
+    c->fd = -1;
+    c->session_timeout = 60;
+
+    vlc_url_t u;
+    if (vlc_UrlParse(&u, url) != 0 || u.psz_host == NULL || *u.psz_host == '\0')
+    {
+        msg_Err(obj, "invalid RTSP address %s", url);
+        vlc_UrlClean(&u);
+        return VLC_EGENERIC;
+    }
+    c->url = strip_userinfo(url);
+    if (u.psz_username != NULL)
+        c->user = strdup(u.psz_username);
+    if (u.psz_password != NULL)
+        c->password = strdup(u.psz_password);
+    unsigned port = u.i_port ? u.i_port : 554;
+
+    char service[16];
+    snprintf(service, sizeof(service), "%u", port);
+    struct addrinfo hints = { .ai_socktype = SOCK_STREAM, .ai_protocol = IPPROTO_TCP };
+    struct addrinfo *res = NULL;
+    int gai = getaddrinfo(u.psz_host, service, &hints, &res);
+    if (gai != 0)
+    {
+        msg_Err(obj, "cannot resolve %s: %s", u.psz_host, gai_strerror(gai));
+        vlc_UrlClean(&u);
+        return VLC_EGENERIC;
+    }
+    vlc_UrlClean(&u);
+
+    int last_errno = ECONNREFUSED;
+    for (struct addrinfo *ai = res; ai != NULL && c->fd < 0; ai = ai->ai_next)
+    {
+        int fd = socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
+                        ai->ai_protocol);
+        if (fd < 0)
+            continue;
+        if (connect(fd, ai->ai_addr, ai->ai_addrlen) != 0 && errno != EINPROGRESS)
+        {
+            last_errno = errno;
+            close(fd);
+            continue;
+        }
+        bool interrupted = false;
+        int n = wait_fd(fd, POLLOUT, remaining_ms(deadline), &interrupted);
+        int soerr = 0;
+        socklen_t len = sizeof(soerr);
+        if (n <= 0)
+        {
+            last_errno = interrupted ? EINTR : ETIMEDOUT;
+            close(fd);
+            if (interrupted)
+                break;
+            continue;
+        }
+        getsockopt(fd, SOL_SOCKET, SO_ERROR, &soerr, &len);
+        if (soerr != 0)
+        {
+            last_errno = soerr;
+            close(fd);
+            continue;
+        }
+        int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+        c->fd = fd;
+    }
+    freeaddrinfo(res);
+    if (c->fd < 0)
+    {
+        errno = last_errno;
+        return VLC_EGENERIC;
+    }
+    return VLC_SUCCESS;
+}
+
+void rtsp_conn_close(rtsp_conn_t *c)
+{
+    if (c->fd >= 0)
+        close(c->fd);
+    c->fd = -1;
+    free(c->url);
+    free(c->user);
+    free(c->password);
+    free(c->session);
+    free(c->auth_scheme);
+    free(c->realm);
+    free(c->nonce);
+    free(c->opaque);
+    free(c->buf);
+    memset(c, 0, sizeof(*c));
+    c->fd = -1;
+}
+
+/* --- authentication ---------------------------------------------------- */
+
+static char *md5_hex(const char *text)
+{
+    struct md5_s md5;
+    InitMD5(&md5);
+    AddMD5(&md5, text, strlen(text));
+    EndMD5(&md5);
+    return psz_md5_hash(&md5);
+}
+
+/* Reads name="value" or name=value out of a challenge's parameter list. */
+static char *challenge_param(const char *params, const char *name)
+{
+    size_t name_len = strlen(name);
+    const char *p = params;
+    while (*p)
+    {
+        while (*p == ' ' || *p == ',' || *p == '\t')
+            p++;
+        const char *key = p;
+        while (*p && *p != '=' && *p != ',' && *p != ' ')
+            p++;
+        size_t key_len = p - key;
+        while (*p == ' ')
+            p++;
+        if (*p != '=')
+        {
+            continue;
+        }
+        p++;
+        while (*p == ' ')
+            p++;
+        const char *val;
+        size_t val_len;
+        if (*p == '"')
+        {
+            val = ++p;
+            while (*p && *p != '"')
+                p++;
+            val_len = p - val;
+            if (*p == '"')
+                p++;
+        }
+        else
+        {
+            val = p;
+            while (*p && *p != ',')
+                p++;
+            val_len = p - val;
+            while (val_len > 0 && val[val_len - 1] == ' ')
+                val_len--;
+        }
+        if (key_len == name_len && !strncasecmp(key, name, name_len))
+            return strndup(val, val_len);
+    }
+    return NULL;
+}
+
+/* Takes the strongest challenge of a 401 reply; false when none is usable. */
+static bool take_challenge(rtsp_conn_t *c, const rtsp_reply_t *r)
+{
+    const char *basic = NULL, *digest = NULL;
+    for (size_t i = 0; i < r->header_count; i++)
+    {
+        if (strcasecmp(r->names[i], "WWW-Authenticate"))
+            continue;
+        if (!strncasecmp(r->values[i], "Digest ", 7))
+            digest = r->values[i];
+        else if (!strncasecmp(r->values[i], "Basic", 5))
+            basic = r->values[i];
+    }
+    free(c->auth_scheme); c->auth_scheme = NULL;
+    free(c->realm); c->realm = NULL;
+    free(c->nonce); c->nonce = NULL;
+    free(c->opaque); c->opaque = NULL;
+    c->qop_auth = false;
+    c->nc = 0;
+    if (digest != NULL)
+    {
+        const char *params = digest + 7;
+        c->realm = challenge_param(params, "realm");
+        c->nonce = challenge_param(params, "nonce");
+        c->opaque = challenge_param(params, "opaque");
+        char *qop = challenge_param(params, "qop");
+        c->qop_auth = qop != NULL && strstr(qop, "auth") != NULL;
+        free(qop);
+        if (c->realm == NULL || c->nonce == NULL)
+            return false;
+        c->auth_scheme = strdup("Digest");
+        return true;
+    }
+    if (basic != NULL)
+    {
+        c->auth_scheme = strdup("Basic");
+        return true;
+    }
+    return false;
+}
+
+static char *authorization(rtsp_conn_t *c, const char *method, const char *uri)
+{
+    if (c->auth_scheme == NULL || c->user == NULL)
+        return NULL;
+    const char *pass = c->password ? c->password : "";
+    char *out = NULL;
+    if (!strcmp(c->auth_scheme, "Basic"))
+    {
+        char *plain;
+        if (asprintf(&plain, "%s:%s", c->user, pass) < 0)
+            return NULL;
+        char *b64 = vlc_b64_encode(plain);
+        free(plain);
+        if (b64 == NULL || asprintf(&out, "Authorization: Basic %s\r\n", b64) < 0)
+            out = NULL;
+        free(b64);
+        return out;
+    }
+
+    char *a1, *a2;
+    if (asprintf(&a1, "%s:%s:%s", c->user, c->realm, pass) < 0)
+        return NULL;
+    if (asprintf(&a2, "%s:%s", method, uri) < 0)
+    {
+        free(a1);
+        return NULL;
+    }
+    char *ha1 = md5_hex(a1), *ha2 = md5_hex(a2);
+    free(a1);
+    free(a2);
+    char *resp_in = NULL, *resp = NULL;
+    char cnonce[17], nc[9];
+    if (c->qop_auth)
+    {
+        snprintf(cnonce, sizeof(cnonce), "%08x%08x", (unsigned)vlc_mrand48(),
+                 (unsigned)vlc_mrand48());
+        snprintf(nc, sizeof(nc), "%08x", ++c->nc);
+        if (asprintf(&resp_in, "%s:%s:%s:%s:auth:%s", ha1, c->nonce, nc, cnonce, ha2) < 0)
+            resp_in = NULL;
+    }
+    else if (asprintf(&resp_in, "%s:%s:%s", ha1, c->nonce, ha2) < 0)
+        resp_in = NULL;
+    if (resp_in != NULL)
+        resp = md5_hex(resp_in);
+    free(resp_in);
+    free(ha1);
+    free(ha2);
+    if (resp == NULL)
+        return NULL;
+
+    char *opaque_part = NULL, *qop_part = NULL;
+    if (c->opaque && asprintf(&opaque_part, ", opaque=\"%s\"", c->opaque) < 0)
+        opaque_part = NULL;
+    if (c->qop_auth && asprintf(&qop_part, ", qop=auth, nc=%s, cnonce=\"%s\"", nc, cnonce) < 0)
+        qop_part = NULL;
+    if (asprintf(&out, "Authorization: Digest username=\"%s\", realm=\"%s\", "
+                 "nonce=\"%s\", uri=\"%s\", response=\"%s\"%s%s\r\n",
+                 c->user, c->realm, c->nonce, uri, resp,
+                 opaque_part ? opaque_part : "", qop_part ? qop_part : "") < 0)
+        out = NULL;
+    free(opaque_part);
+    free(qop_part);
+    free(resp);
+    return out;
+}
+
+/* --- sending ------------------------------------------------------------ */
+
+static int send_all(rtsp_conn_t *c, const char *data, size_t len)
+{
+    mtime_t deadline = mdate() + CLOCK_FREQ * 5;
+    while (len > 0)
+    {
+        ssize_t n = send(c->fd, data, len, MSG_NOSIGNAL);
+        if (n > 0)
+        {
+            data += n;
+            len -= n;
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        {
+            bool interrupted = false;
+            if (wait_fd(c->fd, POLLOUT, remaining_ms(deadline), &interrupted) <= 0)
+                return VLC_EGENERIC;
+            continue;
+        }
+        return VLC_EGENERIC;
+    }
+    return VLC_SUCCESS;
+}
+
+static int send_request(rtsp_conn_t *c, const char *method, const char *url,
+                        const char *extra, unsigned *cseq_out)
+{
+    char *auth = authorization(c, method, url);
+    char *session = NULL;
+    if (c->session != NULL && asprintf(&session, "Session: %s\r\n", c->session) < 0)
+        session = NULL;
+    unsigned cseq = ++c->cseq;
+    char *req;
+    int len = asprintf(&req, "%s %s RTSP/1.0\r\nCSeq: %u\r\nUser-Agent: Kelvora\r\n%s%s%s\r\n",
+                       method, url, cseq, session ? session : "", auth ? auth : "",
+                       extra ? extra : "");
+    free(auth);
+    free(session);
+    if (len < 0)
+        return VLC_ENOMEM;
+    msg_Dbg(c->obj, "sending %s %s (CSeq %u)", method, url, cseq);
+    int ret = send_all(c, req, len);
+    free(req);
+    if (cseq_out)
+        *cseq_out = cseq;
+    return ret;
+}
+
+int rtsp_conn_send(rtsp_conn_t *c, const char *method, const char *url,
+                   const char *extra)
+{
+    return send_request(c, method, url, extra, NULL);
+}
+
+/* --- receiving ---------------------------------------------------------- */
+
+static void consume(rtsp_conn_t *c, size_t n)
+{
+    memmove(c->buf, c->buf + n, c->buf_len - n);
+    c->buf_len -= n;
+}
+
+/* Reads what the socket holds; RTSP_IO_OK when bytes came. */
+static int fill(rtsp_conn_t *c)
+{
+    if (c->buf_size - c->buf_len < 4096)
+    {
+        size_t size = c->buf_size ? c->buf_size * 2 : 16384;
+        if (size > RTSP_MAX_BODY + RTSP_MAX_HEADER + 65536)
+            return RTSP_IO_GARBAGE;
+        uint8_t *b = realloc(c->buf, size);
+        if (b == NULL)
+            return RTSP_IO_ERROR;
+        c->buf = b;
+        c->buf_size = size;
+    }
+    ssize_t n = recv(c->fd, c->buf + c->buf_len, c->buf_size - c->buf_len, 0);
+    if (n > 0)
+    {
+        c->buf_len += n;
+        return RTSP_IO_OK;
+    }
+    if (n == 0)
+        return RTSP_IO_CLOSED;
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+        return RTSP_IO_TIMEOUT;
+    return RTSP_IO_CLOSED;
+}
+
+static void add_header(rtsp_reply_t *r, const char *name, size_t name_len,
+                       const char *value, size_t value_len)
+{
+    char **names = realloc(r->names, (r->header_count + 1) * sizeof(char *));
+    if (names == NULL)
+        return;
+    r->names = names;
+    char **values = realloc(r->values, (r->header_count + 1) * sizeof(char *));
+    if (values == NULL)
+        return;
+    r->values = values;
+    r->names[r->header_count] = strndup(name, name_len);
+    r->values[r->header_count] = strndup(value, value_len);
+    r->header_count++;
+}
+
+static bool is_token_char(uint8_t ch)
+{
+    return (ch >= 'A' && ch <= 'Z') || ch == '_' || ch == '-';
+}
+
+/* Takes one message off the buffer.
+ * Returns 1 with a reply (or 2 for a request from the server, dropped), 3 for a
+ * frame handed to cb, 0 when more bytes are needed, or -RTSP_IO_GARBAGE. */
+static int parse_one(rtsp_conn_t *c, rtsp_reply_t *reply, rtsp_frame_cb cb, void *opaque)
+{
+    /* stray line ends between messages */
+    size_t skip = 0;
+    while (skip < c->buf_len && (c->buf[skip] == '\r' || c->buf[skip] == '\n'))
+        skip++;
+    if (skip)
+        consume(c, skip);
+    if (c->buf_len == 0)
+        return 0;
+
+    if (c->buf[0] == '$')
+    {
+        if (c->buf_len < 4)
+            return 0;
+        size_t len = ((size_t)c->buf[2] << 8) | c->buf[3];
+        if (c->buf_len < 4 + len)
+            return 0;
+        if (cb != NULL)
+            cb(opaque, c->buf[1], c->buf + 4, len);
+        consume(c, 4 + len);
+        return 3;
+    }
+
+    bool is_reply = true;
+    static const char prefix[] = "RTSP/";
+    for (size_t i = 0; i < 5 && i < c->buf_len; i++)
+        if (c->buf[i] != (uint8_t)prefix[i])
+            is_reply = false;
+    if (!is_reply)
+    {
+        /* a request line from the server starts with a method name */
+        size_t i = 0;
+        while (i < c->buf_len && is_token_char(c->buf[i]))
+            i++;
+        if (i == 0 || (i < c->buf_len && c->buf[i] != ' '))
+            return -RTSP_IO_GARBAGE;
+    }
+
+    uint8_t *end = NULL;
+    size_t header_len = 0;
+    for (size_t i = 0; i + 3 < c->buf_len; i++)
+        if (!memcmp(c->buf + i, "\r\n\r\n", 4))
+        {
+            end = c->buf + i;
+            header_len = i + 4;
+            break;
+        }
+    if (end == NULL)
+    {
+        if (c->buf_len > RTSP_MAX_HEADER)
+            return -RTSP_IO_GARBAGE;
+        /* the first line must turn into an RTSP line soon */
+        uint8_t *eol = memchr(c->buf, '\n', c->buf_len);
+        if (eol == NULL && c->buf_len > 1024)
+            return -RTSP_IO_GARBAGE;
+        if (eol != NULL && !is_reply)
+        {
+            size_t line_len = eol - c->buf;
+            if (line_len < 9 || memcmp(eol - 9, "RTSP/1.0\r", 9))
+                return -RTSP_IO_GARBAGE;
+        }
+        return 0;
+    }
+
+    rtsp_reply_t r = { 0 };
+    const char *p = (const char *)c->buf;
+    const char *hend = (const char *)end;
+    const char *eol = memchr(p, '\r', hend - p);
+    if (eol == NULL)
+        eol = hend;
+    if (is_reply)
+    {
+        const char *sp = memchr(p, ' ', eol - p);
+        if (sp == NULL)
+            return -RTSP_IO_GARBAGE;
+        sp++;
+        char *endnum;
+        long status = strtol(sp, &endnum, 10);
+        if (endnum == sp || status < 100 || status > 999)
+            return -RTSP_IO_GARBAGE;
+        r.status = (int)status;
+        r.reason = strndup(sp, eol - sp);
+    }
+    else if (eol - p < 9 || memcmp(eol - 8, "RTSP/1.0", 8))
+        return -RTSP_IO_GARBAGE;
+
+    p = eol;
+    while (p < hend)
+    {
+        while (p < hend && (*p == '\r' || *p == '\n'))
+            p++;
+        if (p >= hend)
+            break;
+        const char *line_end = memchr(p, '\r', hend - p);
+        if (line_end == NULL)
+            line_end = hend;
+        const char *colon = memchr(p, ':', line_end - p);
+        if (colon != NULL)
+        {
+            const char *v = colon + 1;
+            while (v < line_end && (*v == ' ' || *v == '\t'))
+                v++;
+            add_header(&r, p, colon - p, v, line_end - v);
+        }
+        p = line_end;
+    }
+
+    size_t body_len = 0;
+    const char *cl = rtsp_reply_header(&r, "Content-Length");
+    if (cl != NULL)
+    {
+        long v = strtol(cl, NULL, 10);
+        if (v < 0 || v > RTSP_MAX_BODY)
+        {
+            rtsp_reply_clean(&r);
+            return -RTSP_IO_GARBAGE;
+        }
+        body_len = (size_t)v;
+    }
+    if (c->buf_len < header_len + body_len)
+    {
+        rtsp_reply_clean(&r);
+        return 0;
+    }
+    if (body_len > 0)
+    {
+        r.body = malloc(body_len + 1);
+        if (r.body != NULL)
+        {
+            memcpy(r.body, c->buf + header_len, body_len);
+            r.body[body_len] = '\0';
+            r.body_len = body_len;
+        }
+    }
+    consume(c, header_len + body_len);
+    if (!is_reply)
+    {
+        rtsp_reply_clean(&r);
+        return 2;
+    }
+    *reply = r;
+    return 1;
+}
+
+/* Waits until a reply with the CSeq arrives. Replies to other requests (keep
+ * alive) are dropped. */
+static int read_reply(rtsp_conn_t *c, unsigned cseq, mtime_t deadline,
+                      rtsp_frame_cb cb, void *opaque, rtsp_reply_t *reply)
+{
+    for (;;)
+    {
+        rtsp_reply_t r = { 0 };
+        int got = parse_one(c, &r, cb, opaque);
+        if (got < 0)
+            return -got;
+        if (got == 1)
+        {
+            const char *h = rtsp_reply_header(&r, "CSeq");
+            if (h == NULL || strtoul(h, NULL, 10) == cseq)
+            {
+                *reply = r;
+                return RTSP_IO_OK;
+            }
+            rtsp_reply_clean(&r);
+            continue;
+        }
+        if (got > 1)
+            continue;
+
+        bool interrupted = false;
+        int n = wait_fd(c->fd, POLLIN, remaining_ms(deadline), &interrupted);
+        if (n < 0)
+            return interrupted ? RTSP_IO_INTERRUPTED : RTSP_IO_ERROR;
+        if (n == 0)
+            return RTSP_IO_TIMEOUT;
+        int f = fill(c);
+        if (f == RTSP_IO_TIMEOUT)
+            continue;
+        if (f != RTSP_IO_OK)
+            return f;
+    }
+}
+
+int rtsp_conn_request(rtsp_conn_t *c, const char *method, const char *url,
+                      const char *extra, mtime_t deadline,
+                      rtsp_frame_cb cb, void *opaque, rtsp_reply_t *reply)
+{
+    memset(reply, 0, sizeof(*reply));
+    for (int attempt = 0; attempt < 2; attempt++)
+    {
+        unsigned cseq;
+        if (send_request(c, method, url, extra, &cseq) != VLC_SUCCESS)
+            return RTSP_IO_CLOSED;
+        int ret = read_reply(c, cseq, deadline, cb, opaque, reply);
+        if (ret != RTSP_IO_OK)
+            return ret;
+        if (reply->status != 401 || attempt > 0 || c->user == NULL
+         || !take_challenge(c, reply))
+            return RTSP_IO_OK;
+        msg_Dbg(c->obj, "%s needs %s authentication", method, c->auth_scheme);
+        rtsp_reply_clean(reply);
+    }
+    return RTSP_IO_OK;
+}
+
+static int drain(rtsp_conn_t *c, rtsp_frame_cb cb, void *opaque)
+{
+    for (;;)
+    {
+        rtsp_reply_t r = { 0 };
+        int got = parse_one(c, &r, cb, opaque);
+        if (got < 0)
+            return -got;
+        if (got == 0)
+            return RTSP_IO_OK;
+        if (got == 1)
+            rtsp_reply_clean(&r);
+    }
+}
+
+int rtsp_conn_pump(rtsp_conn_t *c, int timeout_ms, rtsp_frame_cb cb, void *opaque)
+{
+    /* frames may have come in behind the last reply */
+    int ret = drain(c, cb, opaque);
+    if (ret != RTSP_IO_OK)
+        return ret;
+    bool interrupted = false;
+    int n = wait_fd(c->fd, POLLIN, timeout_ms, &interrupted);
+    if (n < 0)
+        return interrupted ? RTSP_IO_INTERRUPTED : RTSP_IO_ERROR;
+    if (n == 0)
+        return RTSP_IO_TIMEOUT;
+    /* bounded, so that the input thread gets back to its controls */
+    for (int rounds = 0; rounds < 64; rounds++)
+    {
+        int f = fill(c);
+        if (f == RTSP_IO_TIMEOUT)
+            break;
+        if (f != RTSP_IO_OK)
+            return f;
+        ret = drain(c, cb, opaque);
+        if (ret != RTSP_IO_OK)
+            return ret;
+    }
+    return RTSP_IO_OK;
+}
+
+int rtsp_conn_peer(rtsp_conn_t *c, struct sockaddr_storage *ss, socklen_t *len)
+{
+    *len = sizeof(*ss);
+    return getpeername(c->fd, (struct sockaddr *)ss, len) == 0 ? VLC_SUCCESS : VLC_EGENERIC;
+}
+
+int rtsp_conn_local(rtsp_conn_t *c, struct sockaddr_storage *ss, socklen_t *len)
+{
+    *len = sizeof(*ss);
+    return getsockname(c->fd, (struct sockaddr *)ss, len) == 0 ? VLC_SUCCESS : VLC_EGENERIC;
+}
