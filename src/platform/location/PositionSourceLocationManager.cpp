@@ -1,0 +1,114 @@
+#include "platform/location/PositionSourceLocationManager.h"
+
+#include <QFile>
+#include <QGeoPositionInfoSource>
+#include <QNmeaPositionInfoSource>
+#include <QTimer>
+
+namespace platform {
+
+namespace {
+
+Location toLocation(const QGeoPositionInfo &info)
+{
+    Location location;
+    location.coordinate = {info.coordinate().latitude(), info.coordinate().longitude()};
+    if (info.hasAttribute(QGeoPositionInfo::HorizontalAccuracy))
+        location.horizontalAccuracy = info.attribute(QGeoPositionInfo::HorizontalAccuracy);
+    location.timestamp = info.timestamp().isValid() ? info.timestamp() : QDateTime::currentDateTime();
+    return location;
+}
+
+Error toError(QGeoPositionInfoSource::Error error)
+{
+    switch (error) {
+    case QGeoPositionInfoSource::AccessError:
+        return makeError(kLocationErrorDomain, LocationErrorDenied,
+                         QStringLiteral("The application may not use the position source"));
+    case QGeoPositionInfoSource::ClosedError:
+        return makeError(kLocationErrorDomain, LocationErrorLocationUnknown,
+                         QStringLiteral("The position source has closed"));
+    case QGeoPositionInfoSource::UpdateTimeoutError:
+        return makeError(kLocationErrorDomain, LocationErrorLocationUnknown,
+                         QStringLiteral("No position could be found in time"));
+    default:
+        return makeError(kLocationErrorDomain, LocationErrorLocationUnknown,
+                         QStringLiteral("The position is unknown"));
+    }
+}
+
+} // namespace
+
+PositionSourceLocationManager::PositionSourceLocationManager() = default;
+
+PositionSourceLocationManager::~PositionSourceLocationManager()
+{
+    releaseSource();
+}
+
+QGeoPositionInfoSource *PositionSourceLocationManager::makeSource()
+{
+    const QString log = LocationServices::nmeaLogPath();
+    if (log.isEmpty())
+        return QGeoPositionInfoSource::createDefaultSource(nullptr);
+
+    auto *file = new QFile(log);
+    if (!file->open(QIODevice::ReadOnly)) {
+        delete file;
+        return nullptr;
+    }
+    auto *source = new QNmeaPositionInfoSource(QNmeaPositionInfoSource::SimulationMode);
+    file->setParent(source);
+    source->setDevice(file);
+    return source;
+}
+
+void PositionSourceLocationManager::startUpdatingLocation()
+{
+    if (source_) {
+        source_->startUpdates();
+        return;
+    }
+    source_ = makeSource();
+    if (!source_) {
+        // Told on the loop, as a source would tell it, never inside the start.
+        QTimer::singleShot(0, [this, alive = std::weak_ptr<int>(alive_)] {
+            if (alive.lock())
+                reportFailure(makeError(kLocationErrorDomain, LocationErrorLocationUnknown,
+                                        QStringLiteral("No position source is available")));
+        });
+        return;
+    }
+    QObject::connect(source_, &QGeoPositionInfoSource::positionUpdated, source_,
+                     [this](const QGeoPositionInfo &info) {
+                         if (info.isValid())
+                             reportLocation(toLocation(info));
+                     });
+    QObject::connect(source_, &QGeoPositionInfoSource::errorOccurred, source_,
+                     [this](QGeoPositionInfoSource::Error error) {
+                         if (error != QGeoPositionInfoSource::NoError)
+                             reportFailure(toError(error));
+                     });
+    source_->setPreferredPositioningMethods(QGeoPositionInfoSource::AllPositioningMethods);
+    source_->startUpdates();
+}
+
+void PositionSourceLocationManager::stopUpdatingLocation()
+{
+    if (source_)
+        source_->stopUpdates();
+}
+
+void PositionSourceLocationManager::releaseSource()
+{
+    if (!source_)
+        return;
+    // The manager may go while the source is inside one of its signals; the
+    // source goes on the loop and tells no one anything before that.
+    source_->disconnect();
+    source_->stopUpdates();
+    source_->deleteLater();
+    source_ = nullptr;
+}
+
+} // namespace platform

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace httplib {
+class Server;
+}
+
+namespace standin {
+
+// A reverse geocoder for the demo and the tests: answers
+// GET /reverse?format=jsonv2&lat=..&lon=.. like Nominatim, from the sample
+// cities (Fuzhou 350100, Quanzhou 350500, Jiaxing 330400, Shaoxing 330600)
+// with their districts and streets. Serves on 127.0.0.1 on its own thread.
+class GeocoderServer {
+public:
+    GeocoderServer();
+    ~GeocoderServer();
+    GeocoderServer(const GeocoderServer &) = delete;
+    GeocoderServer &operator=(const GeocoderServer &) = delete;
+
+    // Starts serving; port 0 takes a free one. Returns the port, 0 on failure.
+    int start(int port = 0);
+    void stop();
+    int port() const { return port_; }
+    // "http://127.0.0.1:<port>": the client's geocoder base URL.
+    QString baseUrl() const;
+
+    // From now on every request is answered with this HTTP status and an
+    // error body; 0 answers normally again.
+    void setFailureStatus(int status) { failureStatus_ = status; }
+    int requestCount() const { return requests_; }
+
+    // The Nominatim jsonv2 object for a position: road, city_district and city
+    // in its "address" where the sample data has them; far from every sample
+    // city only the country.
+    static QJsonObject reverse(double latitude, double longitude);
+
+private:
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::atomic<int> failureStatus_{0};
+    std::atomic<int> requests_{0};
+};
+
+} // namespace standin

@@ -1,0 +1,235 @@
+// The platform's own location parts against real peers: the replayed NMEA log
+// and the stand-in reverse geocoder on a local port.
+#include "geocoder/GeocoderServer.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/location/LocationManager.h"
+#include "platform/location/NominatimGeocoder.h"
+#include "support/TempDocuments.h"
+
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const QString &value) : name_(name), previous_(qgetenv(name))
+    {
+        qputenv(name, value.toUtf8());
+    }
+    ~ScopedEnv()
+    {
+        if (previous_.isEmpty())
+            qunsetenv(name_);
+        else
+            qputenv(name_, previous_);
+    }
+
+private:
+    const char *name_;
+    QByteArray previous_;
+};
+
+struct GeocodeResult {
+    bool done = false;
+    int calls = 0;
+    QList<Placemark> placemarks;
+    std::optional<Error> error;
+};
+
+ReverseGeocoder::Completion recordInto(GeocodeResult &result)
+{
+    return [&result](const QList<Placemark> &placemarks, const std::optional<Error> &error) {
+        result.done = true;
+        ++result.calls;
+        result.placemarks = placemarks;
+        result.error = error;
+    };
+}
+
+Location at(double latitude, double longitude)
+{
+    Location location;
+    location.coordinate = {latitude, longitude};
+    return location;
+}
+
+class GeocoderTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_GT(server.start(0), 0); }
+
+    GeocodeResult geocode(NominatimGeocoder &geocoder, const Location &location)
+    {
+        GeocodeResult result;
+        geocoder.reverseGeocodeLocation(location, recordInto(result));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return result.done; }));
+        return result;
+    }
+
+    standin::GeocoderServer server;
+};
+
+struct PlaceCase {
+    const char *what;
+    double latitude;
+    double longitude;
+    std::optional<QString> locality;
+    std::optional<QString> subLocality;
+    std::optional<QString> thoroughfare;
+};
+
+TEST_F(GeocoderTest, MapsCityDistrictAndRoadOfTheSampleData)
+{
+    const PlaceCase cases[] = {
+        {"a road in a district", 26.0880, 119.3035, QStringLiteral("福州市"), QStringLiteral("鼓楼区"),
+         QStringLiteral("五四路")},
+        {"another city's road", 24.8890, 118.6200, QStringLiteral("泉州市"), QStringLiteral("丰泽区"),
+         QStringLiteral("泉秀路")},
+        {"a district away from its roads", 30.7470, 120.8100, QStringLiteral("嘉兴市"), QStringLiteral("南湖区"),
+         std::nullopt},
+        {"in the city, outside its districts", 26.3000, 119.3000, QStringLiteral("福州市"), std::nullopt, std::nullopt},
+        {"far from every town", 28.0000, 123.5000, std::nullopt, std::nullopt, std::nullopt},
+    };
+    NominatimGeocoder geocoder(server.baseUrl() + QStringLiteral("/"));
+    for (const PlaceCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        const GeocodeResult result = geocode(geocoder, at(c.latitude, c.longitude));
+        ASSERT_FALSE(result.error) << result.error->localizedDescription().toStdString();
+        ASSERT_EQ(result.placemarks.size(), 1);
+        EXPECT_EQ(result.placemarks[0].locality, c.locality);
+        EXPECT_EQ(result.placemarks[0].subLocality, c.subLocality);
+        EXPECT_EQ(result.placemarks[0].thoroughfare, c.thoroughfare);
+        EXPECT_EQ(result.placemarks[0].country, QStringLiteral("中国"));
+    }
+    EXPECT_EQ(server.requestCount(), int(std::size(cases)));
+}
+
+TEST_F(GeocoderTest, FailuresOfTheServiceAreErrorsOnTheLoop)
+{
+    server.setFailureStatus(503);
+    NominatimGeocoder failing(server.baseUrl());
+    GeocodeResult result = geocode(failing, at(26.0880, 119.3035));
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->domain, kLocationErrorDomain);
+    EXPECT_EQ(result.error->code, LocationErrorNetwork);
+    EXPECT_TRUE(result.placemarks.isEmpty());
+
+    const QString url = server.baseUrl();
+    server.stop();
+    NominatimGeocoder refused(url);
+    result = geocode(refused, at(26.0880, 119.3035));
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->code, LocationErrorNetwork);
+
+    // Without a service set up the answer still comes, and not inside the call.
+    NominatimGeocoder unset{QString()};
+    GeocodeResult unsetResult;
+    unset.reverseGeocodeLocation(at(26.0880, 119.3035), recordInto(unsetResult));
+    EXPECT_FALSE(unsetResult.done);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return unsetResult.done; }));
+    ASSERT_TRUE(unsetResult.error);
+}
+
+TEST(NominatimReply, AServiceThatFindsNothingGivesNoPlacemark)
+{
+    EXPECT_FALSE(NominatimGeocoder::placemarkFromReply(
+        QJsonObject{{QStringLiteral("error"), QStringLiteral("Unable to geocode")}}));
+    // Towns and villages are localities too; a suburb is the district.
+    const auto placemark = NominatimGeocoder::placemarkFromReply(QJsonObject{
+        {QStringLiteral("address"), QJsonObject{{QStringLiteral("town"), QStringLiteral("琅岐镇")},
+                                                {QStringLiteral("suburb"), QStringLiteral("东岐村")}}}});
+    ASSERT_TRUE(placemark);
+    EXPECT_EQ(placemark->locality, QStringLiteral("琅岐镇"));
+    EXPECT_EQ(placemark->subLocality, QStringLiteral("东岐村"));
+    EXPECT_FALSE(placemark->thoroughfare);
+}
+
+TEST_F(GeocoderTest, ACancelledRequestNeverAnswers)
+{
+    NominatimGeocoder geocoder(server.baseUrl());
+    GeocodeResult first;
+    geocoder.reverseGeocodeLocation(at(26.0880, 119.3035), recordInto(first));
+    geocoder.cancelGeocode();
+    EXPECT_FALSE(geocoder.isGeocoding());
+
+    // A second request replaces the first; only it answers.
+    GeocodeResult second;
+    geocoder.reverseGeocodeLocation(at(26.0880, 119.3035), recordInto(first));
+    geocoder.reverseGeocodeLocation(at(24.8890, 118.6200), recordInto(second));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return second.done; }));
+    testsupport::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(first.calls, 0);
+    EXPECT_EQ(second.calls, 1);
+    EXPECT_EQ(second.placemarks.value(0).locality, QStringLiteral("泉州市"));
+}
+
+TEST_F(GeocoderTest, TheGeocoderMayBeDestroyedInsideItsCompletion)
+{
+    auto geocoder = std::make_unique<NominatimGeocoder>(server.baseUrl());
+    bool done = false;
+    geocoder->reverseGeocodeLocation(at(26.0880, 119.3035), [&](const QList<Placemark> &, const std::optional<Error> &) {
+        geocoder.reset();
+        done = true;
+    });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return done; }));
+    testsupport::waitUntil([] { return false; }, 50);
+    EXPECT_FALSE(geocoder);
+}
+
+class RecordingManagerDelegate : public LocationManagerDelegate {
+public:
+    void locationManagerDidUpdateToLocation(LocationManager *manager, const Location &newLocation,
+                                            const std::optional<Location> &oldLocation) override
+    {
+        fixes.append(newLocation);
+        if (dropOnFix)
+            dropOnFix();
+    }
+    void locationManagerDidFailWithError(LocationManager *, const Error &error) override { errors.append(error); }
+
+    QList<Location> fixes;
+    QList<Error> errors;
+    std::function<void()> dropOnFix;
+};
+
+TEST(NmeaLocationManager, ReplaysTheLogNamedInTheSettings)
+{
+    LocationServices::reset();
+    ScopedEnv log("KELVORA_NMEA_LOG", Bundle::pathForResource(QStringLiteral("location/fuzhou-wusi-road.nmea")));
+    ASSERT_TRUE(LocationManager::locationServicesEnabled());
+
+    RecordingManagerDelegate delegate;
+    std::unique_ptr<LocationManager> manager = LocationManager::create();
+    manager->setDelegate(&delegate);
+    // Taking the first fix and dropping the manager at once is what the kit does.
+    delegate.dropOnFix = [&] { manager.reset(); };
+    manager->startUpdatingLocation();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !delegate.fixes.isEmpty(); }, 5000));
+    EXPECT_FALSE(manager);
+    EXPECT_NEAR(delegate.fixes[0].coordinate.latitude, 26.0880, 1e-6);
+    EXPECT_NEAR(delegate.fixes[0].coordinate.longitude, 119.3035, 1e-6);
+    testsupport::waitUntil([] { return false; }, 1200);
+    EXPECT_EQ(delegate.fixes.size(), 1);
+}
+
+TEST(NmeaLocationManager, AMissingLogMeansNoLocationServices)
+{
+    LocationServices::reset();
+    ScopedEnv log("KELVORA_NMEA_LOG", QStringLiteral("/nonexistent/track.nmea"));
+    EXPECT_FALSE(LocationManager::locationServicesEnabled());
+
+    // Started anyway, the manager reports a failure on the loop instead of a fix.
+    RecordingManagerDelegate delegate;
+    std::unique_ptr<LocationManager> manager = LocationManager::create();
+    manager->setDelegate(&delegate);
+    manager->startUpdatingLocation();
+    EXPECT_TRUE(delegate.errors.isEmpty());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !delegate.errors.isEmpty(); }));
+    EXPECT_EQ(delegate.errors[0].domain, kLocationErrorDomain);
+    EXPECT_TRUE(delegate.fixes.isEmpty());
+}
+
+} // namespace
