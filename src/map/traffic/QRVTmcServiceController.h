@@ -1,0 +1,198 @@
+#pragma once
+
+#include "map/traffic/QRVTmcServiceControllerDelegate.h"
+#include "map/traffic/TmcClock.h"
+#include "platform/foundation/Error.h"
+#include "platform/mapkit/MapTypes.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QSizeF>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QRVTmcImageOverlay;
+
+namespace platform {
+class MapView;
+}
+
+// Keeps the visible part of the map covered with traffic tiles: fetches the
+// city's traffic status and the road vector tiles of the visible grid cells,
+// caches them under the documents folder ("QorvTmcImage"), renders each tile
+// and hands it to the delegate as an overlay; takes tiles back as they leave
+// the screen and colours everything anew every refresh interval.
+//
+// Everything runs on the main thread: timers (through the clock), downloads
+// (one at a time) and the map calls. Destroying the service stops it; the
+// owner clears the delegate first if it wants no more calls.
+class QRVTmcServiceController : public QObject {
+    Q_OBJECT
+public:
+    // Settings that point the service at its traffic server.
+    static inline const QString kHostSettingKey = QStringLiteral("TrafficServerHost");
+    static inline const QString kStatusPortSettingKey = QStringLiteral("TrafficStatusPort");
+    static inline const QString kTilePortSettingKey = QStringLiteral("TrafficTilePort");
+    static inline const QString kDefaultHost = QStringLiteral("127.0.0.1");
+    static constexpr int kDefaultStatusPort = 8091;
+    static constexpr int kDefaultTilePort = 8097;
+    static inline const QString kDefaultFolderName = QStringLiteral("QorvTmcImage");
+    static constexpr double kDefaultFreshInterval = 300.0;
+
+    static constexpr double kStepDelay = 1.0;
+    static constexpr double kAfterStatusDelay = 0.2;
+    static constexpr double kRetryDelay = 10.0;
+    static constexpr double kRequestTimeout = 20.0;
+    // A reply larger than this is refused: no status or tile is anywhere near.
+    static constexpr qint64 kMaxReplyBytes = 4 * 1024 * 1024;
+    static constexpr int kTileSize = 150;
+
+    // The service with the built-in defaults: host and ports from the
+    // settings, folder "QorvTmcImage", a 300 s refresh.
+    static std::unique_ptr<QRVTmcServiceController> initWithcityCode(int cityCode, bool shown,
+                                                                     std::shared_ptr<TmcClock> clock = {});
+    static std::unique_ptr<QRVTmcServiceController> initWithHttpIP(const QString &host, int tilePort,
+                                                                   const QString &folderName, double interval,
+                                                                   int cityCode, bool shown,
+                                                                   std::shared_ptr<TmcClock> clock = {});
+    QRVTmcServiceController(const QString &host, int tilePort, const QString &folderName, double interval,
+                            int cityCode, bool shown, std::shared_ptr<TmcClock> clock = {});
+    ~QRVTmcServiceController() override;
+
+    QRVTmcServiceControllerDelegate *delegate() const { return delegate_; }
+    void setDelegate(QRVTmcServiceControllerDelegate *delegate) { delegate_ = delegate; }
+
+    // The map's region has changed / is about to change.
+    void freshScreenCoordinateRangeWithmapView(platform::MapView *mapView);
+    void mapViewWillChange(platform::MapView *mapView);
+    bool setCityCode(int cityCode, platform::MapView *mapView, const platform::GeoCoordinate &center);
+
+    void suspend();
+    void resume();
+    void showTmc(bool show);
+
+    // Drops every cached vector text and base tile, so the road network is
+    // fetched again.
+    void synchronousRoadNetwork();
+    // b at its own size with a drawn over it at (20, 20).
+    static QImage addImage(const QImage &a, const QImage &b);
+
+    // ---- tile rendering
+    void Drawing(const QString &key, const QString &colouredPath);
+    void trasformToPngWithData(const QByteArray &bytes, const QString &path, const QSizeF &size,
+                               const platform::GeoCoordinate &southWest, const platform::GeoCoordinate &northEast);
+    std::optional<QString> tartgetImageWithPath(const QString &basePath, const QString &statusPath,
+                                                const QString &vectorPath,
+                                                const platform::GeoCoordinate &southWest,
+                                                const platform::GeoCoordinate &northEast);
+    // A drawing surface over the caller's buffer: premultiplied RGBA, 8 bits
+    // per component, zeroed. None when the buffer or surface can't be made.
+    static std::optional<QImage> CGContextRefMyCreateBitmapContext(std::vector<uchar> &buffer, int width, int height);
+    static double strokeWidthForLevel(int level);
+
+    // ---- names
+    static QString tileKey(int column, int row, int level);
+    QString statusUrl() const;
+    QString tileUrl(const QString &key) const;
+    QString statusFilePath() const;
+    QString vectorFilePath(const QString &key) const;
+    QString baseImagePath(const QString &key) const;
+    QString colouredImagePath(const QString &key) const;
+
+    // ---- state, for the map screen and for tests
+    QString httpIp() const { return httpIp_; }
+    int httpPort() const { return httpPort_; }
+    int httpPortCityTmc() const { return httpPortCityTmc_; }
+    int citycode() const { return citycode_; }
+    bool isTmcShow() const { return isTmcShow_; }
+    int didDownloadTmc() const { return didDownloadTmc_; }
+    int zoomLevel() const { return zoomLevel_; }
+    bool mapisMoving() const { return mapisMoving_; }
+    QString contentsDirectory() const { return contentsDirectory_; }
+    double tmcFreshInterval() const { return tmcFreshInterval_; }
+    QStringList queuedUrls() const;
+    QStringList wantedTiles() const { return wanted_; }
+    QSet<QString> publishedTiles() const { return published_; }
+    bool isDownloading() const { return urlConnection_ != nullptr; }
+    bool hasRoadLevels() const { return tmcDataDictionary_.has_value(); }
+
+private:
+    struct QueueEntry {
+        QString url;
+        bool isStatus = false;
+        int cityCode = 0;   // status: the city it asks for
+        QString tileKey;    // tile: the key it fetches
+    };
+
+    void cleanUpFiles();
+    void deleteAllPngFileManager(const QString &folder);
+    void startUpdateTimer();
+    void stopUpdateTimer();
+    void Ontimer();
+    void setupTimerObj(int level, double delay);
+    void tmcKeeperFreshWithLevel(int level);
+    void httpRequest();
+    void stopConnection();
+    void freeTmcAddOverlayDictionary();
+    void freeTmcDataDictionary() { tmcDataDictionary_.reset(); }
+    void removeWanted(const QString &key);
+
+    void onReadyRead();
+    void onFinished();
+    void failConnection(const platform::Error &error);
+    void statusFinish(const QueueEntry &entry, const QByteArray &bytes);
+    void tileFinish(const QueueEntry &entry, const QByteArray &bytes);
+
+    qsizetype findQueued(const QString &url) const;
+    void enqueue(QueueEntry entry);
+    void removeQueued(const QString &url);
+    void stopTimer(TmcClock::TimerId &id);
+
+    bool renderRoads(QImage &surface, const QString &vectorText, const platform::GeoCoordinate &southWest,
+                     const platform::GeoCoordinate &northEast, bool colourByLevel);
+    static bool writePng(const QImage &image, const QString &path);
+    static bool writeFile(const QString &path, const QByteArray &bytes);
+
+    QString httpIp_;
+    int httpPort_ = kDefaultTilePort;
+    int httpPortCityTmc_ = kDefaultStatusPort;
+    QNetworkReply *urlConnection_ = nullptr;
+    int citycode_ = 0;
+    bool isTmcShow_ = false;
+    // Both used as sets: wanted = cells visible at the last refresh step (in
+    // grid order), published = handed to the delegate and not taken back.
+    QStringList wanted_;
+    QSet<QString> wantedSet_;
+    QSet<QString> published_;
+    double tmcFreshInterval_ = kDefaultFreshInterval;
+    TmcClock::TimerId tmcFreshTimer_ = 0;
+    TmcClock::TimerId tmcFreshDelayTimer_ = 0;
+    TmcClock::TimerId retryTimer_ = 0;
+    TmcClock::TimerId deadlineTimer_ = 0;
+    int didDownloadTmc_ = 1;
+    std::optional<QHash<QString, QString>> tmcDataDictionary_;
+    // The running download: what it was asked for and what has come so far.
+    QString connectionUrl_;
+    QByteArray receivedData_;
+    QString lastImageUrl_;
+    QList<QueueEntry> tmcDownloadKeeper_;
+    platform::GeoCoordinate coorMax_;
+    platform::GeoCoordinate coorMin_;
+    bool hasScreenRange_ = false;
+    int zoomLevel_ = 0;
+    bool mapisMoving_ = false;
+    QString contentsDirectory_;
+    QString imageContent_;
+    QRVTmcServiceControllerDelegate *delegate_ = nullptr;
+
+    std::shared_ptr<TmcClock> clock_;
+    QNetworkAccessManager *network_ = nullptr;
+};

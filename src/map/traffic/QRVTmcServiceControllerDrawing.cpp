@@ -1,0 +1,273 @@
+// Tile rendering of the traffic service: vector texts become a green base
+// tile, kept for good, and a coloured tile with the roads the status lists.
+
+#include "map/traffic/QRVTmcServiceController.h"
+
+#include "map/traffic/QRVTmcImageOverlay.h"
+#include "map/traffic/TmcText.h"
+#include "platform/foundation/Log.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSaveFile>
+#include <cstdio>
+#include <new>
+
+namespace {
+
+// Single-precision components, as the tile colours were always defined.
+const QColor kBaseColour = QColor::fromRgbF(0.298039f, 0.788235f, 0.298039f, 0.8f);
+const QColor kJamColour = QColor::fromRgbF(0.866667f, 0.243137f, 0.117646f, 1.0f);
+const QColor kSlowColour = QColor::fromRgbF(0.913725f, 0.721568f, 0.141176f, 1.0f);
+
+// Tiles larger than this are refused: nothing the service draws comes close.
+constexpr int kMaxSurfaceSide = 4096;
+
+QPen roadPen(const QColor &colour, double width)
+{
+    QPen pen(colour, width);
+    // The drawing layer's defaults the tiles were designed with: butt ends,
+    // mitred corners with a miter limit of 10 line widths (Qt counts half widths).
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    pen.setMiterLimit(5.0);
+    return pen;
+}
+
+} // namespace
+
+double QRVTmcServiceController::strokeWidthForLevel(int level)
+{
+    switch (level) {
+    case 18:
+        return 5.0;
+    case 17:
+        return 4.0;
+    case 16:
+    case 15:
+        return 3.0;
+    default:
+        return 2.0;
+    }
+}
+
+std::optional<QImage> QRVTmcServiceController::CGContextRefMyCreateBitmapContext(std::vector<uchar> &buffer,
+                                                                                 int width, int height)
+{
+    if (width <= 0 || height <= 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide) {
+        std::fputs("Contextnotcreated!", stderr);
+        return std::nullopt;
+    }
+    try {
+        buffer.assign(size_t(width) * size_t(height) * 4, 0);
+    } catch (const std::bad_alloc &) {
+        std::fputs("Memorynotallocated!", stderr);
+        return std::nullopt;
+    }
+    QImage surface(buffer.data(), width, height, width * 4, QImage::Format_RGBA8888_Premultiplied);
+    if (surface.isNull()) {
+        buffer.clear();
+        std::fputs("Contextnotcreated!", stderr);
+        return std::nullopt;
+    }
+    return surface;
+}
+
+bool QRVTmcServiceController::writeFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(bytes);
+    return file.commit();
+}
+
+bool QRVTmcServiceController::writePng(const QImage &image, const QString &path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (!image.save(&file, "PNG")) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+// Draws the roads of the vector text onto the surface: all in green, or only
+// those the status lists in their level's colour. Returns whether any road
+// was drawn in colour.
+bool QRVTmcServiceController::renderRoads(QImage &surface, const QString &vectorText,
+                                          const platform::GeoCoordinate &southWest,
+                                          const platform::GeoCoordinate &northEast, bool colourByLevel)
+{
+    const double w = surface.width();
+    const double h = surface.height();
+    const platform::MapPoint a = platform::mapPointForCoordinate({northEast.latitude, southWest.longitude});
+    const platform::MapPoint b = platform::mapPointForCoordinate({southWest.latitude, northEast.longitude});
+    const double dx = b.x - a.x;
+    const double dy = b.y - a.y;
+    if (!(dx > 0.0) || !(dy > 0.0))
+        return false;
+
+    QPainter painter(&surface);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The surface's origin is its bottom-left corner with y growing upward, so
+    // the tile's north edge lands in the stored image's bottom row (the
+    // overlay view turns it north-up again).
+    painter.setTransform(QTransform(1, 0, 0, -1, 0, h));
+    painter.setBrush(Qt::NoBrush); // the fill is transparent white: only strokes show
+    const double width = strokeWidthForLevel(zoomLevel_);
+    const QHash<QString, QString> *levels = colourByLevel && tmcDataDictionary_ ? &*tmcDataDictionary_ : nullptr;
+    if (colourByLevel && (!levels || levels->isEmpty()))
+        return false;
+    if (!colourByLevel)
+        painter.setPen(roadPen(kBaseColour, width));
+
+    bool painted = false;
+    for (const tmctext::Road &road : tmctext::parseRoads(vectorText)) {
+        if (levels) {
+            const auto level = levels->constFind(road.id);
+            if (level == levels->constEnd())
+                continue;
+            painter.setPen(roadPen(*level == QLatin1String("A") ? kJamColour : kSlowColour, width));
+            painted = true;
+        }
+        QPainterPath path;
+        for (qsizetype i = 0; i < road.points.size(); ++i) {
+            const platform::MapPoint p =
+                platform::mapPointForCoordinate({road.points[i].y(), road.points[i].x()});
+            const QPointF pixel(float(w * (p.x - a.x) / dx), float(h * (p.y - a.y) / dy));
+            if (i == 0)
+                path.moveTo(pixel);
+            else
+                path.lineTo(pixel);
+        }
+        painter.drawPath(path);
+    }
+    return painted;
+}
+
+void QRVTmcServiceController::trasformToPngWithData(const QByteArray &bytes, const QString &path, const QSizeF &size,
+                                                    const platform::GeoCoordinate &southWest,
+                                                    const platform::GeoCoordinate &northEast)
+{
+    const std::optional<QString> text = tmctext::decodeUtf8(bytes);
+    if (!text)
+        return;
+    std::vector<uchar> buffer;
+    std::optional<QImage> surface = CGContextRefMyCreateBitmapContext(buffer, int(size.width()), int(size.height()));
+    if (!surface)
+        return;
+    renderRoads(*surface, *text, southWest, northEast, false);
+    writePng(*surface, path);
+}
+
+std::optional<QString> QRVTmcServiceController::tartgetImageWithPath(const QString &basePath,
+                                                                      const QString &statusPath,
+                                                                      const QString &vectorPath,
+                                                                      const platform::GeoCoordinate &southWest,
+                                                                      const platform::GeoCoordinate &northEast)
+{
+    QFile vectorFile(vectorPath);
+    if (!vectorFile.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray vectorBytes = vectorFile.readAll();
+    const std::optional<QString> vectorText = tmctext::decodeUtf8(vectorBytes);
+
+    QImage base;
+    if (!base.load(basePath, "PNG")) {
+        // A base tile that does not decode (a torn write, a damaged disk) is
+        // rendered again rather than failing this tile for good.
+        if (!QFile::exists(basePath) || !vectorText)
+            return std::nullopt;
+        QFile::remove(basePath);
+        trasformToPngWithData(vectorBytes, basePath, QSizeF(kTileSize, kTileSize), southWest, northEast);
+        if (!base.load(basePath, "PNG"))
+            return std::nullopt;
+    }
+
+    std::vector<uchar> buffer;
+    std::optional<QImage> surface = CGContextRefMyCreateBitmapContext(buffer, base.width(), base.height());
+    if (!surface)
+        return std::nullopt;
+    {
+        QPainter painter(&*surface);
+        painter.drawImage(QRect(0, 0, base.width(), base.height()), base);
+    }
+
+    if (!tmcDataDictionary_ && QFile::exists(statusPath)) {
+        QFile statusFile(statusPath);
+        if (statusFile.open(QIODevice::ReadOnly)) {
+            const std::optional<QString> statusText = tmctext::decodeUtf8(statusFile.readAll());
+            tmcDataDictionary_ = statusText ? tmctext::parseStatus(*statusText) : QHash<QString, QString>();
+        }
+    }
+
+    if (!vectorText)
+        return std::nullopt;
+    if (!renderRoads(*surface, *vectorText, southWest, northEast, true))
+        return basePath;
+
+    const QString colouredPath = contentsDirectory_ + QLatin1Char('/') + QFileInfo(basePath).fileName();
+    writePng(*surface, colouredPath);
+    return colouredPath;
+}
+
+void QRVTmcServiceController::Drawing(const QString &key, const QString &colouredPath)
+{
+    if (mapisMoving_)
+        return;
+    if (key.split(QLatin1Char('&')).size() < 3)
+        return;
+    QFile vectorFile(vectorFilePath(key));
+    if (!vectorFile.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = vectorFile.readAll();
+    if (bytes.isEmpty())
+        return;
+    const std::optional<QString> text = tmctext::decodeUtf8(bytes);
+    if (!text)
+        return;
+    const std::optional<tmctext::TileBox> box = tmctext::parseBox(*text);
+    // A box that cannot be drawn would put every road at infinity.
+    if (!box || !tmctext::isDrawableBox(*box))
+        return;
+    const double w = box->west, n = box->north, e = box->east, s = box->south;
+    const platform::GeoCoordinate center{s + (n - s) / 2.0, w + (e - w) / 2.0};
+    const platform::GeoCoordinate southWest{s, w};
+    const platform::GeoCoordinate northEast{n, e};
+
+    QString shown;
+    if (QFile::exists(colouredPath)) {
+        shown = colouredPath;
+    } else {
+        const QString basePath = baseImagePath(key);
+        if (!QFile::exists(basePath))
+            trasformToPngWithData(bytes, basePath, QSizeF(kTileSize, kTileSize), southWest, northEast);
+        const std::optional<QString> path =
+            tartgetImageWithPath(basePath, statusFilePath(), vectorFilePath(key), southWest, northEast);
+        if (!path) {
+            platform::Log::write(QStringLiteral("no vectordata !"));
+            return;
+        }
+        shown = *path;
+    }
+
+    published_.insert(key);
+    const auto overlay = QRVTmcImageOverlay::initCoordinateWithmin(southWest, northEast, center, shown);
+    if (delegate_)
+        delegate_->qrvtmcServiceReturnImageOverlay(overlay);
+}
+
+QImage QRVTmcServiceController::addImage(const QImage &a, const QImage &b)
+{
+    QImage out(b.size(), QImage::Format_RGBA8888_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.drawImage(QPointF(0, 0), b);
+    painter.drawImage(QPointF(20, 20), a);
+    return out;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QPointF>
+#include <QString>
+#include <optional>
+
+// The traffic server's two texts.
+//
+// Status: lines "road id,level code" ending in CR LF; a last piece without
+// CR LF is not read. Vector tile: records separated by "#": first the box
+// "west|north|east|south", then one record per road "id;lon,lat,lon,lat,...".
+namespace tmctext {
+
+struct TileBox {
+    double west = 0.0;
+    double north = 0.0;
+    double east = 0.0;
+    double south = 0.0;
+};
+
+struct Road {
+    QString id;
+    // (longitude, latitude) pairs; pairs that are not finite are left out.
+    QList<QPointF> points;
+};
+
+// Strict UTF-8 decoding: none for bytes that are not UTF-8.
+std::optional<QString> decodeUtf8(const QByteArray &bytes);
+
+QHash<QString, QString> parseStatus(const QString &text);
+// True when the reply is worth keeping as the status: UTF-8 with at least one
+// complete line of two fields.
+bool isUsableStatus(const QByteArray &bytes);
+
+// The box as the first record gives it (a field that is no number reads as 0);
+// none with fewer than four fields.
+std::optional<TileBox> parseBox(const QString &text);
+// A box that can be drawn: four finite numbers, west < east, south < north.
+bool isDrawableBox(const TileBox &box);
+// True when the reply is worth keeping as a vector tile: UTF-8 with a drawable box.
+bool isUsableVectorTile(const QByteArray &bytes);
+
+// The roads of a vector text; records without ";" and roads without one
+// complete finite pair are skipped.
+QList<Road> parseRoads(const QString &text);
+
+} // namespace tmctext

@@ -1,0 +1,288 @@
+#include "traffic/TrafficServer.h"
+
+#include "traffic/TrafficRoads.h"
+
+#include <httplib.h>
+
+#include <QDateTime>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace standin {
+
+namespace {
+constexpr const char *kHost = "127.0.0.1";
+constexpr qint64 kHugeBytes = 8 * 1024 * 1024;
+} // namespace
+
+struct TrafficServer::Impl {
+    struct Listener {
+        std::unique_ptr<httplib::Server> server;
+        std::thread thread;
+        int port = 0;
+    };
+
+    mutable std::mutex lock;
+    Listener listeners[2];
+    Failure failure[2] = {Failure::None, Failure::None};
+    int failureTimes[2] = {0, 0};
+    QStringList log[2];
+    std::function<qint64()> now = [] { return QDateTime::currentSecsSinceEpoch(); };
+    int levelPeriod = 60;
+    std::atomic<bool> stopping{false};
+
+    static int index(Port p) { return p == Port::Status ? 0 : 1; }
+
+    Failure takeFailure(int i)
+    {
+        std::lock_guard guard(lock);
+        if (failure[i] == Failure::None)
+            return Failure::None;
+        const Failure f = failure[i];
+        if (failureTimes[i] > 0 && --failureTimes[i] == 0)
+            failure[i] = Failure::None;
+        return f;
+    }
+
+    qint64 timeSlot() const
+    {
+        std::lock_guard guard(lock);
+        const int period = std::max(1, levelPeriod);
+        return now() / period;
+    }
+
+    // Answers with the failure; false when the failure leaves the normal answer.
+    bool fail(Failure f, int i, const httplib::Request &req, httplib::Response &res)
+    {
+        switch (f) {
+        case Failure::None:
+            return false;
+        case Failure::ServerErrorHtml:
+            res.status = 500;
+            res.set_content("<html><body><h1>500 Internal Server Error</h1></body></html>\r\n", "text/html");
+            return true;
+        case Failure::EmptyBody:
+            res.status = 200;
+            res.set_content("", "text/plain");
+            return true;
+        case Failure::MalformedBox:
+            res.status = 200;
+            res.set_content(i == 0 ? "no status here" : "119.27|26.12|119.36#R1;119.28,26.05,119.30,26.07#",
+                            "text/plain");
+            return true;
+        case Failure::NonFinite:
+            res.status = 200;
+            res.set_content(i == 0 ? "R1,A\r\n" : "nan|inf|119.36|-inf#R1;nan,26.05,inf,26.07#", "text/plain");
+            // A status has no numbers to spoil; it is served as such.
+            return i != 0;
+        case Failure::RedirectAway: {
+            // Another port of this host, where nothing of ours listens.
+            const int other = listeners[1 - i].port == 0 ? 9 : listeners[1 - i].port;
+            res.set_redirect(std::string("http://") + kHost + ":" + std::to_string(other) + req.target, 302);
+            return true;
+        }
+        case Failure::RedirectInside: {
+            std::string target = req.target + "&moved=1";
+            res.set_redirect(target, 302);
+            return true;
+        }
+        case Failure::SlowDrip:
+            res.status = 200;
+            res.set_chunked_content_provider("text/plain", [this](size_t, httplib::DataSink &sink) {
+                for (int k = 0; k < 300 && !stopping; ++k) {
+                    if (!sink.write("1", 1))
+                        return false;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                }
+                sink.done();
+                return true;
+            });
+            return true;
+        case Failure::HugeBody:
+            res.status = 200;
+            res.set_content_provider(size_t(kHugeBytes), "text/plain",
+                                     [this](size_t offset, size_t length, httplib::DataSink &sink) {
+                                         if (stopping)
+                                             return false;
+                                         std::string chunk(std::min<size_t>(length, 64 * 1024), '0');
+                                         if (offset == 0) {
+                                             const std::string head = "119.27|26.12|119.36|26.04#";
+                                             chunk.replace(0, std::min(head.size(), chunk.size()), head);
+                                             chunk.resize(std::min<size_t>(length, 64 * 1024));
+                                         }
+                                         return sink.write(chunk.data(), chunk.size());
+                                     });
+            return true;
+        }
+        return false;
+    }
+
+    void handleStatus(const httplib::Request &req, httplib::Response &res)
+    {
+        {
+            std::lock_guard guard(lock);
+            log[0].append(QString::fromStdString(req.target));
+        }
+        if (fail(takeFailure(0), 0, req, res))
+            return;
+        bool ok = false;
+        const int code = QString::fromStdString(req.get_param_value("citycode")).toInt(&ok);
+        if (!ok || !traffic::isKnownCity(code)) {
+            res.status = 404;
+            res.set_content("unknown city\r\n", "text/plain");
+            return;
+        }
+        const QByteArray text = traffic::statusText(code, timeSlot());
+        res.set_content(text.toStdString(), "text/plain; charset=utf-8");
+    }
+
+    void handleTile(const httplib::Request &req, httplib::Response &res)
+    {
+        {
+            std::lock_guard guard(lock);
+            log[1].append(QString::fromStdString(req.target));
+        }
+        // The second leg of an inside redirect is served normally.
+        if (!req.has_param("moved") && fail(takeFailure(1), 1, req, res))
+            return;
+        bool okX = false, okY = false, okZ = false;
+        const qint64 x = QString::fromStdString(req.get_param_value("x")).toLongLong(&okX);
+        const qint64 y = QString::fromStdString(req.get_param_value("y")).toLongLong(&okY);
+        const int z = QString::fromStdString(req.get_param_value("z")).toInt(&okZ);
+        const bool typeOk = req.get_param_value("type") == "vectordata";
+        if (!okX || !okY || !okZ || !typeOk || z < 0 || z > 22 || x < 0 || y < 0 || x >= (qint64(1) << z)
+            || y >= (qint64(1) << z)) {
+            res.status = 400;
+            res.set_content("bad tile\r\n", "text/plain");
+            return;
+        }
+        res.set_content(traffic::tileText(int(x), int(y), z).toStdString(), "text/plain; charset=utf-8");
+    }
+
+    bool listen(int i, int port)
+    {
+        Listener &l = listeners[i];
+        l.server = std::make_unique<httplib::Server>();
+        if (i == 0)
+            l.server->Get("/", [this](const httplib::Request &q, httplib::Response &r) { handleStatus(q, r); });
+        else
+            l.server->Get("/", [this](const httplib::Request &q, httplib::Response &r) { handleTile(q, r); });
+        if (port == 0) {
+            const int bound = l.server->bind_to_any_port(kHost);
+            if (bound <= 0)
+                return false;
+            l.port = bound;
+        } else {
+            if (!l.server->bind_to_port(kHost, port))
+                return false;
+            l.port = port;
+        }
+        httplib::Server *server = l.server.get();
+        l.thread = std::thread([server] { server->listen_after_bind(); });
+        return true;
+    }
+
+    void close(int i)
+    {
+        Listener &l = listeners[i];
+        if (l.server)
+            l.server->stop();
+        if (l.thread.joinable())
+            l.thread.join();
+        l.server.reset();
+    }
+};
+
+TrafficServer::TrafficServer() : d(std::make_unique<Impl>()) {}
+
+TrafficServer::~TrafficServer()
+{
+    stop();
+}
+
+bool TrafficServer::start(int statusPort, int tilePort)
+{
+    d->stopping = false;
+    if (!d->listen(0, statusPort) || !d->listen(1, tilePort)) {
+        stop();
+        return false;
+    }
+    return true;
+}
+
+void TrafficServer::stop()
+{
+    d->stopping = true;
+    d->close(0);
+    d->close(1);
+}
+
+int TrafficServer::statusPort() const
+{
+    return d->listeners[0].port;
+}
+
+int TrafficServer::tilePort() const
+{
+    return d->listeners[1].port;
+}
+
+void TrafficServer::setFailure(Port port, Failure failure, int times)
+{
+    std::lock_guard guard(d->lock);
+    const int i = Impl::index(port);
+    d->failure[i] = times == 0 ? Failure::None : failure;
+    d->failureTimes[i] = times;
+}
+
+void TrafficServer::clearFailures()
+{
+    std::lock_guard guard(d->lock);
+    d->failure[0] = d->failure[1] = Failure::None;
+}
+
+bool TrafficServer::setRefusing(Port port, bool refusing)
+{
+    const int i = Impl::index(port);
+    if (refusing) {
+        d->close(i);
+        return true;
+    }
+    if (d->listeners[i].server)
+        return true;
+    return d->listen(i, d->listeners[i].port);
+}
+
+void TrafficServer::setClock(std::function<qint64()> nowSeconds)
+{
+    std::lock_guard guard(d->lock);
+    d->now = std::move(nowSeconds);
+}
+
+void TrafficServer::setLevelPeriod(int seconds)
+{
+    std::lock_guard guard(d->lock);
+    d->levelPeriod = seconds;
+}
+
+qint64 TrafficServer::currentTimeSlot() const
+{
+    return d->timeSlot();
+}
+
+QStringList TrafficServer::requests(Port port) const
+{
+    std::lock_guard guard(d->lock);
+    return d->log[Impl::index(port)];
+}
+
+void TrafficServer::clearRequests()
+{
+    std::lock_guard guard(d->lock);
+    d->log[0].clear();
+    d->log[1].clear();
+}
+
+} // namespace standin
