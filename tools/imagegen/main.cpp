@@ -1,6 +1,9 @@
 // Draws the client's images: the window pattern, the tab bar background and the
 // four tab icons in their normal and selected looks.
+#include "HomeImages.h"
+
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
@@ -142,6 +145,10 @@ int main(int argc, char *argv[])
         const QString label = QString::fromUtf8(tabs[i].label);
         ok &= save(tabItem(tabs[i].icon, label, false), dir, QStringLiteral("bnt%1_a.png").arg(i + 1));
         ok &= save(tabItem(tabs[i].icon, label, true), dir, QStringLiteral("bnt%1_b.png").arg(i + 1));
+    }
+    for (const NamedImage &named : homeImages()) {
+        dir.mkpath(QFileInfo(dir.filePath(named.name)).path());
+        ok &= save(named.image, dir, named.name);
     }
     return ok ? 0 : 1;
 }

@@ -1,0 +1,161 @@
+#include "screens/CameraCell.h"
+
+#include "core/manager/CoreManager.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIFont.h"
+#include "platform/uikit/UIImage.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UILabelExt.h"
+
+#include <QLabel>
+
+using platform::UIButton;
+using platform::UIImage;
+using platform::UIImageView;
+
+namespace {
+QImage starImage(bool faved)
+{
+    return UIImage::imageNamed(faved ? QStringLiteral("Favorites-a.png") : QStringLiteral("Favorites-b.png"));
+}
+
+QString iconName(const Varlo &varlo)
+{
+    const QString code = varlo.typeCode.value_or(QString());
+    if (code == QLatin1String("1"))
+        return QStringLiteral("load_icon.png");
+    if (code == QLatin1String("2"))
+        return QStringLiteral("ruyou_icon.png");
+    return QStringLiteral("action_icon.png");
+}
+} // namespace
+
+CameraCell::CameraCell(Kind kind, const QString &reuseIdentifier, QWidget *parent)
+    : UITableViewCell(reuseIdentifier, parent), kind_(kind)
+{
+}
+
+double CameraCell::cellSubHeight(const Varlo &varlo)
+{
+    const QString name = varlo.puName.value_or(QString());
+    return platform::sizeWithFont(name, platform::UIFont::boldSystemFontOfSize(15), QSizeF(206, 1000)).height() - 24;
+}
+
+void CameraCell::buildViews()
+{
+    setGeometry(0, 0, 320, 71);
+    setAttribute(Qt::WA_TranslucentBackground);
+    if (kind_ == Kind::Home) {
+        backView = new UIImageView(UIImage::imageNamed(QStringLiteral("homelistback.png")), this);
+        backView->setObjectName(QStringLiteral("backView"));
+        backView->setGeometry(4, 0, 312, 71);
+    } else {
+        applyRowPattern();
+    }
+
+    iconBtn = new UIButton(this);
+    iconBtn->setObjectName(QStringLiteral("iconBtn"));
+    iconBtn->setGeometry(13, 4, 50, 50);
+
+    lb_varloName = new QLabel(this);
+    lb_varloName->setObjectName(QStringLiteral("lb_varloName"));
+    lb_varloName->setGeometry(71, 8, 206, 24);
+    lb_varloName->setFont(platform::UIFont::boldSystemFontOfSize(15));
+    lb_varloName->setAttribute(Qt::WA_TranslucentBackground);
+    lb_varloName->setStyleSheet(QStringLiteral("color: #1c2736; background: transparent;"));
+
+    lb_lable = new QLabel(this);
+    lb_lable->setObjectName(QStringLiteral("lb_lable"));
+    lb_lable->setGeometry(71, 40, 232, 20);
+    lb_lable->setFont(platform::UIFont::systemFontOfSize(13));
+    lb_lable->setAttribute(Qt::WA_TranslucentBackground);
+    lb_lable->setStyleSheet(QStringLiteral("color: #5d6b7e; background: transparent;"));
+
+    btn_fav = new UIButton(this);
+    btn_fav->setObjectName(QStringLiteral("btn_fav"));
+    btn_fav->setGeometry(272, 4, 29, 40);
+    btn_fav->setImage(UIImage::imageNamed(QStringLiteral("Favorites-a.png")), UIButton::Normal);
+    btn_fav->setImage(UIImage::imageNamed(QStringLiteral("Favorites-a.png")), UIButton::Highlighted);
+    connect(btn_fav, &QAbstractButton::clicked, this, &CameraCell::favSelected);
+
+    splitLineView = new UIImageView(UIImage::imageNamed(QStringLiteral("homelistsplit.png")), this);
+    splitLineView->setObjectName(QStringLiteral("splitLineView"));
+    if (kind_ == Kind::Home)
+        splitLineView->setGeometry(7, 69, 307, 2);
+    else
+        splitLineView->setGeometry(3, 64, 307, 2);
+    setSelectionStyle(SelectionStyleNone);
+}
+
+void CameraCell::applyRowPattern()
+{
+    // The road row has no background view: the row picture is repeated instead.
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setBrush(QPalette::Window, QBrush(UIImage::imageNamed(QStringLiteral("homelistback.png"))));
+    setPalette(pal);
+}
+
+bool CameraCell::takeOutlets()
+{
+    if (kind_ == Kind::Road)
+        applyRowPattern();
+    iconBtn = findChild<UIButton *>(QStringLiteral("iconBtn"));
+    lb_varloName = findChild<QLabel *>(QStringLiteral("lb_varloName"));
+    lb_lable = findChild<QLabel *>(QStringLiteral("lb_lable"));
+    btn_fav = findChild<UIButton *>(QStringLiteral("btn_fav"));
+    splitLineView = findChild<UIImageView *>(QStringLiteral("splitLineView"));
+    backView = findChild<UIImageView *>(QStringLiteral("backView"));
+    if (lb_varloName)
+        lb_varloName->setFont(platform::UIFont::boldSystemFontOfSize(15));
+    if (lb_lable)
+        lb_lable->setFont(platform::UIFont::systemFontOfSize(13));
+    return iconBtn && lb_varloName && lb_lable && btn_fav && splitLineView;
+}
+
+void CameraCell::initWithVarlo(const Varlo &varlo, const QString &)
+{
+    varlo_ = varlo;
+    const int cellHeight = height();
+    const int nameHeight = lb_varloName->height();
+    const int lineHeight = lb_lable->height();
+
+    lb_varloName->setText(varlo.puName.value_or(QString()));
+    platform::reSizeMake(lb_varloName);
+    int nameGrowth = lb_varloName->height() - nameHeight;
+
+    lb_lable->setText(varlo.getLableString());
+    platform::reSizeMake(lb_lable);
+    const int lineGrowth = std::max(0, lb_lable->height() - lineHeight);
+
+    lb_lable->setGeometry(lb_lable->x(), lb_lable->y() + nameGrowth, lb_lable->width(), lb_lable->height());
+    // The road row's split line never moves up; the home row's follows a shorter name.
+    if (kind_ == Kind::Road)
+        nameGrowth = std::max(0, nameGrowth);
+    splitLineView->move(splitLineView->x(), splitLineView->y() + nameGrowth + lineGrowth);
+    nameGrowth = std::max(0, nameGrowth);
+
+    setGeometry(0, 0, width(), cellHeight + nameGrowth + lineGrowth);
+    if (backView)
+        backView->setGeometry(backView->x(), backView->y(), backView->width(), height());
+
+    const QImage icon = UIImage::imageNamed(iconName(varlo));
+    iconBtn->setImage(icon, UIButton::Normal);
+    iconBtn->setImage(icon, UIButton::Highlighted);
+    btn_fav->setImage(starImage(varlo.isFaved), UIButton::Normal);
+}
+
+void CameraCell::favSelected()
+{
+    if (varlo_.isFaved)
+        CoreManager::removeFavVarlo(varlo_);
+    else
+        CoreManager::addFavVarlo(varlo_);
+    const QImage star = starImage(varlo_.isFaved);
+    btn_fav->setImage(star, UIButton::Normal);
+    btn_fav->setImage(star, UIButton::Selected);
+    btn_fav->setImage(star, UIButton::Highlighted);
+    if (favChanged)
+        favChanged(varlo_);
+    tellDelegate();
+}

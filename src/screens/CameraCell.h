@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/entity/Varlo.h"
+#include "platform/uikit/UITableViewCell.h"
+
+#include <QPointer>
+#include <functional>
+
+class QLabel;
+namespace platform {
+class UIButton;
+class UIImageView;
+} // namespace platform
+
+// What HomeListCell and RoadListCell share: one camera in a row with its type
+// icon, its name and second line (both wrapping), the favourite star and a
+// split line; the row grows with a long name. The two differ only in the
+// background view and in how the split line follows a shrinking name.
+class CameraCell : public platform::UITableViewCell {
+    Q_OBJECT
+public:
+    // The height the camera's name takes beyond one 24-point line (negative
+    // for a shorter name): bold system 15 wrapped within 206 x 1000, minus 24.
+    static double cellSubHeight(const Varlo &varlo);
+
+    // Fills the cell with the camera and sizes it; on a new or a reused cell.
+    // The type name is not shown.
+    void initWithVarlo(const Varlo &varlo, const QString &typeName);
+
+    const Varlo &varlo() const { return varlo_; }
+
+    platform::UIButton *iconBtn = nullptr;
+    QLabel *lb_varloName = nullptr;
+    QLabel *lb_lable = nullptr;
+    platform::UIButton *btn_fav = nullptr;
+    platform::UIImageView *splitLineView = nullptr;
+    platform::UIImageView *backView = nullptr;  // HomeListCell only
+
+    // Told the camera's new state after the star changed it (the record the
+    // list holds is a copy of the cell's).
+    std::function<void(const Varlo &varlo)> favChanged;
+
+public slots:
+    // The star's action: adds or removes the favourite and tells the delegate.
+    void favSelected();
+
+protected:
+    enum class Kind { Home, Road };
+    CameraCell(Kind kind, const QString &reuseIdentifier, QWidget *parent);
+
+    // The views of the cell built in code.
+    void buildViews();
+    // Outlets of an interface file: the views found by name; false when one is missing.
+    bool takeOutlets();
+    virtual void tellDelegate() = 0;
+    void applyRowPattern();
+
+    Kind kind_;
+    Varlo varlo_;
+};

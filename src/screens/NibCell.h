@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/foundation/Log.h"
+#include "platform/uikit/UiLoader.h"
+
+#include <QString>
+#include <QWidget>
+
+// Loads a cell from the interface file named like its class: the file must
+// hold exactly one top-level object, and it must be a cell of that class. A
+// file that breaks either rule is a build fault of the client; it is reported
+// in the log with its reason and no cell is returned.
+template <class Cell>
+Cell *loadCellFromNib(const QString &name)
+{
+    const QList<QWidget *> objects = platform::UiLoader::loadTopLevelObjects(name);
+    if (objects.size() != 1) {
+        platform::Log::write(QStringLiteral("Wrong number of objects in NIB file !"));
+        qDeleteAll(objects);
+        return nullptr;
+    }
+    auto *cell = qobject_cast<Cell *>(objects.last());
+    if (!cell) {
+        platform::Log::write(QStringLiteral("Unexpected object in NIB file !"));
+        qDeleteAll(objects);
+        return nullptr;
+    }
+    return cell;
+}

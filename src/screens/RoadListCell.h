@@ -1,0 +1,36 @@
+#pragma once
+
+#include "screens/CameraCell.h"
+
+class RoadListCell;
+
+class RoadListCellDelegate {
+public:
+    virtual ~RoadListCellDelegate() = default;
+    virtual void favSelected(RoadListCell *cell) = 0;
+};
+
+// A camera row of the road, search and event screens; its background is the
+// row picture repeated.
+class RoadListCell : public CameraCell {
+    Q_OBJECT
+public:
+    // The cell built in code, 320 x 71.
+    RoadListCell(Style style, const QString &reuseIdentifier, QWidget *parent = nullptr);
+
+    static double getCellSubHeigth(const Varlo &varlo) { return cellSubHeight(varlo); }
+
+    // The cell of the interface file "RoadListCell", owned by the caller; nullptr
+    // (with the reason in the log) when the file does not hold exactly one cell.
+    static RoadListCell *_cellFromNib();
+
+    // Must be a QObject implementing RoadListCellDelegate; not owned.
+    void setDelegate(QObject *delegate) { delegate_ = delegate; }
+
+private:
+    struct FromNib {};
+    RoadListCell(FromNib, QWidget *parent);
+    void tellDelegate() override;
+
+    QPointer<QObject> delegate_;
+};
