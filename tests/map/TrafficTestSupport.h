@@ -1,0 +1,48 @@
+#pragma once
+
+#include "map/traffic/QRVTmcImageOverlay.h"
+#include "map/traffic/QRVTmcServiceControllerDelegate.h"
+
+#include "support/QtPrinters.h"
+
+#include <QFile>
+#include <QList>
+#include <QStringList>
+#include <memory>
+
+// Keeps what the traffic service hands over, the way the map screen would.
+class RecordingTmcDelegate : public QRVTmcServiceControllerDelegate {
+public:
+    QList<std::shared_ptr<QRVTmcImageOverlay>> overlays;
+    QStringList removed;
+    QList<platform::Error> errors;
+
+    void qrvtmcServiceReturnImageOverlay(const std::shared_ptr<QRVTmcImageOverlay> &overlay) override
+    {
+        overlays.append(overlay);
+    }
+    void qrvtmcServiceRemoveImageOverlayWithName(const QString &key) override
+    {
+        removed.append(key);
+        for (qsizetype i = 0; i < overlays.size(); ++i)
+            if (overlays[i]->imagePath().contains(key)) {
+                overlays.removeAt(i);
+                break;
+            }
+    }
+    void qrvconnectionDidFailWithError(const platform::Error &error) override { errors.append(error); }
+
+    std::shared_ptr<QRVTmcImageOverlay> overlayFor(const QString &key) const
+    {
+        for (const auto &o : overlays)
+            if (o->imagePath().contains(key))
+                return o;
+        return nullptr;
+    }
+};
+
+inline bool writeText(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
