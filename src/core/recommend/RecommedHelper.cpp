@@ -1,0 +1,268 @@
+#include "core/recommend/RecommedHelper.h"
+
+#include "core/utils/ReplyValue.h"
+#include "core/utils/UITools.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+#include "platform/net/HttpClient.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <memory>
+
+namespace {
+
+using Text = std::optional<QString>;
+
+const char *const SQL_CREATE_RECOMMEND =
+    "create table if not exists recommend (req_serial text,status text,seq_id text,prod_manager text,"
+    "opinion_title text,opinion_content text,submit_time text,recommend_type Interger,respon_content text,"
+    "respon_time text)";
+const char *const SQL_DEL_RECOMMEND = "delete from recommend where req_serial=?";
+const char *const SQL_INSERT_RECOMMEND =
+    "insert into recommend (req_serial,status,seq_id,prod_manager,opinion_title,opinion_content,submit_time,"
+    "recommend_type,respon_content,respon_time) values (?,?,?,?,?,?,?,?,?,?) ";
+const char *const SQL_QUERY_RECOMMEND =
+    "select req_serial,status,seq_id,prod_manager,opinion_title,opinion_content,submit_time,recommend_type,"
+    "respon_content,respon_time from recommend order by submit_time";
+const char *const SQL_QUERY_RECOMMEND_NORESPONS =
+    "select req_serial,status,seq_id,prod_manager,opinion_title,opinion_content,submit_time,recommend_type,"
+    "respon_content,respon_time from recommend where status='0' order by submit_time";
+const char *const SQL_QUERY_RECOMMEND_SERIAL = "select count(*) from recommend where req_serial=?";
+
+// A file locked by another writer is waited for this long before giving up.
+constexpr int kBusyTimeoutMs = 5000;
+
+std::unique_ptr<SQLite::Database> openDatabase()
+{
+    try {
+        return std::make_unique<SQLite::Database>(QFile::encodeName(RecommedHelper::dbinit()).toStdString(),
+                                                  SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs);
+    } catch (const std::exception &) {
+        platform::Log::write(QStringLiteral("Could not open db."));
+        return nullptr;
+    }
+}
+
+void fill(std::optional<platform::Error> *out, const platform::Error &error)
+{
+    if (out)
+        *out = error;
+}
+
+Text columnText(SQLite::Statement &statement, const char *name)
+{
+    const SQLite::Column column = statement.getColumn(name);
+    if (column.isNull())
+        return std::nullopt;
+    return QString::fromStdString(column.getString());
+}
+
+RecommendEntity readItem(SQLite::Statement &statement)
+{
+    RecommendEntity item;
+    item.req_serial = columnText(statement, "req_serial");
+    item.status = columnText(statement, "status");
+    item.seq_id = columnText(statement, "seq_id");
+    item.prod_manager = columnText(statement, "prod_manager");
+    item.opinion_title = columnText(statement, "opinion_title");
+    item.opinion_content = columnText(statement, "opinion_content");
+    item.submit_time = columnText(statement, "submit_time");
+    item.recommend_type = statement.getColumn("recommend_type").getInt();
+    item.respon_content = columnText(statement, "respon_content");
+    item.respon_time = columnText(statement, "respon_time");
+    return item;
+}
+
+std::optional<RecommedHelper::Items> queryItems(const char *sql)
+{
+    const auto database = openDatabase();
+    if (!database)
+        return std::nullopt;
+    try {
+        // Only storing creates the table: before that the store is empty.
+        if (!database->tableExists("recommend"))
+            return RecommedHelper::Items{};
+        SQLite::Statement query(*database, sql);
+        RecommedHelper::Items items;
+        while (query.executeStep())
+            items.append(readItem(query));
+        return items;
+    } catch (const std::exception &e) {
+        platform::Log::write(QStringLiteral("The feedback store could not be read: %1").arg(QString::fromUtf8(e.what())));
+        return std::nullopt;
+    }
+}
+
+// The reply body as a JSON object whose "resp_code" is the text "0".
+std::optional<QJsonObject> acceptedReply(const platform::HttpResponse &response)
+{
+    if (response.statusCode != 200)
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(response.body);
+    if (!document.isObject())
+        return std::nullopt;
+    const QJsonValue code = document.object().value(QLatin1String("resp_code"));
+    if (!code.isString() || code.toString() != QLatin1String("0"))
+        return std::nullopt;
+    return document.object();
+}
+
+QString serverUrl(const char *key)
+{
+    return platform::Bundle::serverUrlTable().value(QLatin1String(key)).toString();
+}
+
+} // namespace
+
+QString RecommedHelper::dbinit()
+{
+    return platform::documentsPath(QStringLiteral("recommend.db"));
+}
+
+platform::Error RecommedHelper::myError()
+{
+    return platform::Error{QStringLiteral("ERROR_MYERROR"), -1, {}};
+}
+
+bool RecommedHelper::addRecommendToDB(const RecommendEntity &item)
+{
+    const auto database = openDatabase();
+    if (!database)
+        return false;
+    try {
+        SQLite::Transaction transaction(*database, SQLite::TransactionBehavior::EXCLUSIVE);
+        database->exec(SQL_CREATE_RECOMMEND);
+        SQLite::Statement remove(*database, SQL_DEL_RECOMMEND);
+        remove.bind(1, item.req_serial.value_or(QString()).toStdString());
+        remove.exec();
+        SQLite::Statement insert(*database, SQL_INSERT_RECOMMEND);
+        int index = 1;
+        for (const Text *text : {&item.req_serial, &item.status, &item.seq_id, &item.prod_manager,
+                                 &item.opinion_title, &item.opinion_content, &item.submit_time}) {
+            insert.bind(index++, text->value_or(QString()).toStdString());
+        }
+        insert.bind(index++, item.recommend_type);
+        insert.bind(index++, item.respon_content.value_or(QString()).toStdString());
+        insert.bind(index++, item.respon_time.value_or(QString()).toStdString());
+        insert.exec();
+        transaction.commit();
+        return true;
+    } catch (const std::exception &e) {
+        // The transaction rolls back as it goes: no half-written item stays.
+        platform::Log::write(QStringLiteral("A feedback item was not written: %1").arg(QString::fromUtf8(e.what())));
+        return false;
+    }
+}
+
+std::optional<RecommedHelper::Items> RecommedHelper::queryRecommendFromDB()
+{
+    return queryItems(SQL_QUERY_RECOMMEND);
+}
+
+std::optional<RecommedHelper::Items> RecommedHelper::querNoResponsyRecommendFromDB()
+{
+    return queryItems(SQL_QUERY_RECOMMEND_NORESPONS);
+}
+
+bool RecommedHelper::hasRecommend(const QString &serial)
+{
+    const auto database = openDatabase();
+    if (!database)
+        return false;
+    try {
+        if (!database->tableExists("recommend"))
+            return false;
+        SQLite::Statement query(*database, SQL_QUERY_RECOMMEND_SERIAL);
+        query.bind(1, serial.toStdString());
+        return query.executeStep() && query.getColumn(0).getInt() > 0;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+void RecommedHelper::submitRecommendToServer(const RecommendEntity &item, std::optional<platform::Error> *error)
+{
+    const QList<std::pair<QString, QString>> fields = {
+        {QStringLiteral("req_serial"), item.req_serial.value_or(QString())},
+        {QStringLiteral("opinion_title"), item.opinion_title.value_or(QString())},
+        {QStringLiteral("opinion_content"), item.opinion_content.value_or(QString())},
+        {QStringLiteral("opinion_type"), QStringLiteral("0%1").arg(item.recommend_type)},
+        {QStringLiteral("submit_time"), item.submit_time.value_or(QString())},
+        {QStringLiteral("client_type"), QStringLiteral("051")},
+        {QStringLiteral("req_type"), QStringLiteral("1")},
+    };
+    const platform::HttpResponse response = platform::HttpClient::postForm(serverUrl("RECOMMEND_URL"), fields);
+    if (response.error) {
+        fill(error, *response.error);
+        return;
+    }
+    // Anything but an accepted item, a failing HTTP status included, means the
+    // server does not have it: the caller must not keep it as sent.
+    if (!acceptedReply(response))
+        fill(error, myError());
+}
+
+std::optional<RecommedHelper::Items> RecommedHelper::queryRecommendFromServer(RecommendEntity &item,
+                                                                             std::optional<platform::Error> *error)
+{
+    const QString serial = item.req_serial.value_or(QString());
+    platform::Log::write(QStringLiteral("recommendEntity.req_serial:%1").arg(serial));
+    QString url = serverUrl("RECOMMEND_REPEAT_URL");
+    url.replace(QLatin1String("%@"), UITools::getQueryUtfString(serial));
+
+    const platform::HttpResponse response = platform::HttpClient::get(url);
+    if (response.error) {
+        fill(error, *response.error);
+        return std::nullopt;
+    }
+    const std::optional<QJsonObject> reply = acceptedReply(response);
+    if (!reply) {
+        fill(error, myError());
+        return std::nullopt;
+    }
+
+    item.status = textOrNumber(reply->value(QLatin1String("status")));
+    Items answers;
+    for (const QJsonValue &element : reply->value(QLatin1String("datas")).toArray()) {
+        const QJsonObject data = element.toObject();
+        RecommendEntity answer;
+        answer.seq_id = textOrNumber(data.value(QLatin1String("seq_id")));
+        answer.prod_manager = textOrNumber(data.value(QLatin1String("prod_manager")));
+        answer.opinion_title = textOrNumber(data.value(QLatin1String("opinion_title")));
+        answer.opinion_content = textOrNumber(data.value(QLatin1String("opinion_content")));
+        answer.submit_time = textOrNumber(data.value(QLatin1String("submit_time")));
+        answers.append(answer);
+    }
+    return answers;
+}
+
+std::optional<RecommedHelper::Items> RecommedHelper::queryRecommendALL(std::optional<platform::Error> *error)
+{
+    const std::optional<Items> unanswered = querNoResponsyRecommendFromDB();
+    for (RecommendEntity item : unanswered.value_or(Items{})) {
+        std::optional<platform::Error> failure;
+        const std::optional<Items> answers = queryRecommendFromServer(item, &failure);
+        if (failure) {
+            fill(error, *failure);
+            break;
+        }
+        for (const RecommendEntity &answer : answers.value_or(Items{})) {
+            if (!answer._isRespons())
+                continue;
+            item.status = RecommendStatusRespons;
+            item.respon_content = answer.opinion_content;
+            item.respon_time = answer.submit_time;
+            addRecommendToDB(item);
+            break;
+        }
+    }
+    return queryRecommendFromDB();
+}

@@ -1,0 +1,225 @@
+#include "feedback/FeedbackServer.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutexLocker>
+#include <httplib.h>
+
+namespace standin {
+
+namespace {
+
+QString formDecode(QByteArray part)
+{
+    part.replace('+', ' ');
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(part));
+}
+
+QList<QPair<QString, QString>> parseForm(const QByteArray &body)
+{
+    QList<QPair<QString, QString>> fields;
+    for (const QByteArray &pair : body.split('&')) {
+        if (pair.isEmpty())
+            continue;
+        const int eq = pair.indexOf('=');
+        if (eq < 0)
+            fields.append({formDecode(pair), QString()});
+        else
+            fields.append({formDecode(pair.left(eq)), formDecode(pair.mid(eq + 1))});
+    }
+    return fields;
+}
+
+void sendJson(httplib::Response &res, const QJsonObject &object)
+{
+    res.status = 200;
+    res.set_content(QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString(),
+                    "application/json; charset=utf-8");
+}
+
+// Answers the request with the fault; false when there is none.
+bool sendFault(httplib::Response &res, FeedbackServer::Fault fault)
+{
+    switch (fault) {
+    case FeedbackServer::Fault::None:
+        return false;
+    case FeedbackServer::Fault::HttpError:
+        res.status = 500;
+        res.set_content("Internal Server Error", "text/plain");
+        return true;
+    case FeedbackServer::Fault::Refused:
+        sendJson(res, {{QStringLiteral("resp_code"), QStringLiteral("1")},
+                       {QStringLiteral("resp_msg"), QStringLiteral("请求被拒绝")}});
+        return true;
+    case FeedbackServer::Fault::NumericCode:
+        sendJson(res, {{QStringLiteral("resp_code"), 0}});
+        return true;
+    case FeedbackServer::Fault::NoCode:
+        sendJson(res, {{QStringLiteral("resp_msg"), QStringLiteral("ok")}});
+        return true;
+    case FeedbackServer::Fault::Html:
+        res.status = 200;
+        res.set_content("<html><head><title>Maintenance</title></head><body>系统维护中</body></html>",
+                        "text/html; charset=utf-8");
+        return true;
+    }
+    return false;
+}
+
+QJsonObject answerObject(const FeedbackServer::Answer &answer)
+{
+    return {{QStringLiteral("seq_id"), answer.seqId},
+            {QStringLiteral("prod_manager"), answer.prodManager},
+            {QStringLiteral("opinion_title"), answer.opinionTitle},
+            {QStringLiteral("opinion_content"), answer.opinionContent},
+            {QStringLiteral("submit_time"), answer.submitTime}};
+}
+
+} // namespace
+
+QString FeedbackServer::Submission::value(const QString &name) const
+{
+    for (const auto &field : fields)
+        if (field.first == name)
+            return field.second;
+    return QString();
+}
+
+FeedbackServer::FeedbackServer() = default;
+
+FeedbackServer::~FeedbackServer()
+{
+    stop();
+}
+
+int FeedbackServer::start(int port)
+{
+    stop();
+    server_ = std::make_unique<httplib::Server>();
+    // One request per connection: a stop then never waits for an idle
+    // keep-alive connection of a client to time out.
+    server_->set_keep_alive_max_count(1);
+
+    server_->Post("/feedback/submit", [this](const httplib::Request &req, httplib::Response &res) {
+        Submission submission;
+        submission.contentType = QString::fromStdString(req.get_header_value("Content-Type"));
+        submission.body = QByteArray::fromStdString(req.body);
+        submission.fields = parseForm(submission.body);
+
+        QMutexLocker lock(&mutex_);
+        if (sendFault(res, submitFault_))
+            return;
+        if (submission.value(QStringLiteral("req_serial")).isEmpty()) {
+            sendJson(res, {{QStringLiteral("resp_code"), QStringLiteral("1")},
+                           {QStringLiteral("resp_msg"), QStringLiteral("缺少流水号")}});
+            return;
+        }
+        submissions_.append(submission);
+        sendJson(res, {{QStringLiteral("resp_code"), QStringLiteral("0")}});
+    });
+
+    server_->Get("/feedback/answers", [this](const httplib::Request &req, httplib::Response &res) {
+        const QString serial = QString::fromStdString(req.get_param_value("req_serial"));
+        QMutexLocker lock(&mutex_);
+        polled_.append(serial);
+        if (sendFault(res, pollFaults_.value(serial, pollFaultAll_)))
+            return;
+
+        QString status = QStringLiteral("0");
+        QJsonArray datas;
+        if (scripts_.contains(serial)) {
+            const Script &script = scripts_[serial];
+            status = script.status;
+            for (const Answer &answer : script.answers)
+                datas.append(answerObject(answer));
+        } else if (autoAnswer_) {
+            for (const Submission &s : submissions_) {
+                if (s.value(QStringLiteral("req_serial")) != serial)
+                    continue;
+                status = QStringLiteral("1");
+                datas.append(answerObject({QStringLiteral("1"), QStringLiteral("客服中心"), QString(),
+                                           QStringLiteral("感谢您的反馈，我们已收到并会尽快处理。"),
+                                           QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}));
+                break;
+            }
+        }
+        sendJson(res, {{QStringLiteral("resp_code"), QStringLiteral("0")},
+                       {QStringLiteral("status"), status},
+                       {QStringLiteral("datas"), datas}});
+    });
+
+    const int bound = port == 0 ? server_->bind_to_any_port("127.0.0.1")
+                                : (server_->bind_to_port("127.0.0.1", port) ? port : -1);
+    if (bound <= 0) {
+        server_.reset();
+        return 0;
+    }
+    port_ = bound;
+    thread_ = std::thread([server = server_.get()] { server->listen_after_bind(); });
+    // A stop before the loop runs would not reach it; wait until it does.
+    while (!server_->is_running())
+        std::this_thread::yield();
+    return port_;
+}
+
+void FeedbackServer::stop()
+{
+    if (server_)
+        server_->stop();
+    if (thread_.joinable())
+        thread_.join();
+    server_.reset();
+}
+
+QString FeedbackServer::submitUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1/feedback/submit").arg(port_);
+}
+
+QString FeedbackServer::pollUrlFormat() const
+{
+    return QStringLiteral("http://127.0.0.1:%1/feedback/answers?req_serial=%@").arg(port_);
+}
+
+QList<FeedbackServer::Submission> FeedbackServer::submissions() const
+{
+    QMutexLocker lock(&mutex_);
+    return submissions_;
+}
+
+QStringList FeedbackServer::polledSerials() const
+{
+    QMutexLocker lock(&mutex_);
+    return polled_;
+}
+
+void FeedbackServer::setAnswers(const QString &serial, const QString &status, const QList<Answer> &answers)
+{
+    QMutexLocker lock(&mutex_);
+    scripts_[serial] = Script{status, answers};
+}
+
+void FeedbackServer::setAutoAnswer(bool on)
+{
+    QMutexLocker lock(&mutex_);
+    autoAnswer_ = on;
+}
+
+void FeedbackServer::setSubmitFault(Fault fault)
+{
+    QMutexLocker lock(&mutex_);
+    submitFault_ = fault;
+}
+
+void FeedbackServer::setPollFault(Fault fault, const QString &serial)
+{
+    QMutexLocker lock(&mutex_);
+    if (serial.isEmpty())
+        pollFaultAll_ = fault;
+    else
+        pollFaults_[serial] = fault;
+}
+
+} // namespace standin

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <thread>
+
+namespace httplib {
+class Server;
+}
+
+namespace standin {
+
+// The feedback server for the demo and the tests, on 127.0.0.1 on its own
+// thread. It keeps every submission and answers polls from a script:
+//   POST /feedback/submit                  form fields req_serial, opinion_title,
+//                                          opinion_content, opinion_type,
+//                                          submit_time, client_type, req_type
+//                                          -> {"resp_code":"0"}
+//   GET  /feedback/answers?req_serial=<s>  -> {"resp_code":"0","status":..,"datas":[..]}
+// A refused connection is a stopped server.
+class FeedbackServer {
+public:
+    // One received form, as it came.
+    struct Submission {
+        QString contentType;
+        QByteArray body;
+        QList<QPair<QString, QString>> fields; // decoded, in the order sent
+        QString value(const QString &name) const;
+    };
+
+    // One element of a poll's "datas".
+    struct Answer {
+        QString seqId;
+        QString prodManager;
+        QString opinionTitle;
+        QString opinionContent;
+        QString submitTime;
+    };
+
+    // How a request is to be answered when it should not succeed.
+    enum class Fault {
+        None,
+        HttpError,     // status 500 with a plain text
+        Refused,       // status 200, {"resp_code":"1"}
+        NumericCode,   // status 200, {"resp_code":0}: a number, not the text
+        NoCode,        // status 200, a JSON object without "resp_code"
+        Html,          // status 200, an HTML page
+    };
+
+    FeedbackServer();
+    ~FeedbackServer();
+    FeedbackServer(const FeedbackServer &) = delete;
+    FeedbackServer &operator=(const FeedbackServer &) = delete;
+
+    // Starts serving; port 0 takes a free one. Returns the port, 0 on failure.
+    int start(int port = 0);
+    void stop();
+    int port() const { return port_; }
+
+    // The two entries of the server URL table that point here:
+    // "RECOMMEND_URL" and "RECOMMEND_REPEAT_URL" (with its "%@").
+    QString submitUrl() const;
+    QString pollUrlFormat() const;
+
+    QList<Submission> submissions() const;
+    // Serials asked about, in the order of the polls.
+    QStringList polledSerials() const;
+
+    // The answers a serial's polls get, with the item status sent along.
+    void setAnswers(const QString &serial, const QString &status, const QList<Answer> &answers);
+    // Every submitted item is answered by the operator from its first poll on
+    // (the demo uses this; scripted answers still come first).
+    void setAutoAnswer(bool on);
+
+    void setSubmitFault(Fault fault);
+    // The fault for polls of one serial, or of all when the serial is empty.
+    void setPollFault(Fault fault, const QString &serial = QString());
+
+private:
+    struct Script {
+        QString status;
+        QList<Answer> answers;
+    };
+
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int port_ = 0;
+
+    mutable QMutex mutex_;
+    QList<Submission> submissions_;
+    QStringList polled_;
+    QMap<QString, Script> scripts_;
+    bool autoAnswer_ = false;
+    Fault submitFault_ = Fault::None;
+    Fault pollFaultAll_ = Fault::None;
+    QMap<QString, Fault> pollFaults_;
+};
+
+} // namespace standin
