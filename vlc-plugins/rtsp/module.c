@@ -15,6 +15,7 @@
 
 static int Open(vlc_object_t *);
 static void Close(vlc_object_t *);
+static int Refuse(vlc_object_t *);
 
 vlc_module_begin()
     set_shortname("RTSP")
@@ -32,6 +33,15 @@ vlc_module_begin()
                    "once playing, before giving up."), true)
         change_integer_range(100, 600000)
         change_safe()
+
+    /* When the session fails, libVLC would go on to try its byte-stream
+     * accesses for rtsp:// (SAT>IP, RealRTSP), which talk to the same server
+     * again and hide our failure behind time-outs of their own. This one
+     * comes first and ends the search. */
+    add_submodule()
+        set_capability("access", 1000)
+        add_shortcut("rtsp")
+        set_callbacks(Refuse, NULL)
 vlc_module_end()
 
 static int Demux(demux_t *demux)
@@ -78,6 +88,12 @@ static int Open(vlc_object_t *obj)
     demux->pf_demux = Demux;
     demux->pf_control = Control;
     return VLC_SUCCESS;
+}
+
+static int Refuse(vlc_object_t *obj)
+{
+    msg_Dbg(obj, "RTSP is played by the RTSP access only");
+    return VLC_ETIMEOUT;
 }
 
 static void Close(vlc_object_t *obj)

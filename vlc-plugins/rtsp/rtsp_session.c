@@ -487,6 +487,15 @@ int rtsp_session_open(demux_t *demux)
         goto error;
     }
 
+    /* Frame threading holds the first picture back by one frame per thread;
+     * a live picture matters more than decoding throughput here. A thread
+     * count the user chose is left alone. */
+    if (demux->p_input != NULL && var_InheritInteger(demux, "avcodec-threads") == 0)
+    {
+        var_Create(demux->p_input, "avcodec-threads", VLC_VAR_INTEGER);
+        var_SetInteger(demux->p_input, "avcodec-threads", 1);
+    }
+
     /* read when the streams are set up, so the last value set wins */
     sys->tcp = var_InheritBool(demux, "rtsp-tcp");
     for (size_t i = 0; i < sys->track_count; i++)

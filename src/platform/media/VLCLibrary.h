@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vlc/vlc.h>
+
+namespace platform::media {
+
+// The process's one libVLC instance, started on first use and kept for the
+// rest of the process.
+class VLCLibrary {
+public:
+    // The instance; nullptr when libVLC refused to start (see startError()).
+    static libvlc_instance_t *sharedInstance();
+    // Empty while the library runs; "libvlc failed to initialize" when it did not start.
+    static QString startError();
+    // The options the library starts with: "VLCParams" of the application's
+    // property list, or the built-in defaults.
+    static QStringList startOptions();
+    static QStringList defaultOptions();
+};
+
+} // namespace platform::media

@@ -1,0 +1,56 @@
+#include "platform/media/VideoSurface.h"
+
+#include <QEvent>
+#include <QMetaObject>
+#include <QPainter>
+#include <QPointer>
+
+namespace platform::media {
+
+VideoSurface::VideoSurface(QWidget *parent) : QWidget(parent), sink_(std::make_shared<FrameSink>())
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    // The listener is cleared before the view goes, so the pointer stays valid
+    // for every call that sees it.
+    sink_->setFrameListener([this] { QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection); });
+}
+
+VideoSurface *VideoSurface::surfaceFor(QWidget *view)
+{
+    if (auto *surface = qobject_cast<VideoSurface *>(view))
+        return surface;
+    if (auto *surface = view->findChild<VideoSurface *>(QString(), Qt::FindDirectChildrenOnly))
+        return surface;
+    auto *surface = new VideoSurface(view);
+    surface->setGeometry(view->rect());
+    surface->lower();
+    surface->show();
+    view->installEventFilter(surface);
+    return surface;
+}
+
+bool VideoSurface::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parent() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+}
+
+VideoSurface::~VideoSurface()
+{
+    sink_->setFrameListener({});
+}
+
+void VideoSurface::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+    const QImage frame = sink_->lastFrame();
+    if (frame.isNull())
+        return;
+    const QSize size = frame.size().scaled(this->size(), Qt::KeepAspectRatio);
+    const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+    painter.drawImage(target, frame);
+}
+
+} // namespace platform::media

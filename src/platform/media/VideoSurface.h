@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/media/FrameSink.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace platform::media {
+
+// The view a player draws into: it shows the last picture of its frame sink,
+// scaled to fit with black bars. Works offscreen as well.
+class VideoSurface : public QWidget {
+    Q_OBJECT
+public:
+    explicit VideoSurface(QWidget *parent = nullptr);
+    ~VideoSurface() override;
+
+    // The view itself when it is a surface; otherwise its surface child, made
+    // on first use, which fills the view and stays behind its other children.
+    static VideoSurface *surfaceFor(QWidget *view);
+
+    // Shared with the player that draws into it, which may outlive the view.
+    std::shared_ptr<FrameSink> frameSink() const { return sink_; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::shared_ptr<FrameSink> sink_;
+};
+
+} // namespace platform::media

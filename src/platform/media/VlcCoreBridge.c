@@ -1,0 +1,53 @@
+#include "VlcCoreBridge.h"
+
+#include <vlc_common.h>
+#include <vlc_configuration.h>
+#include <vlc_variables.h>
+
+#include <stdlib.h>
+#include <string.h>
+
+/* libVLC 3's media player begins with the common object members. */
+static vlc_object_t *player_object(libvlc_media_player_t *player)
+{
+    return (vlc_object_t *)player;
+}
+
+void libvlc_media_player_set_rtspTcp(libvlc_media_player_t *player, int value)
+{
+    if (player == NULL)
+        return;
+    config_PutInt(player_object(player), "rtsp-tcp", (int64_t)value);
+}
+
+int libvlc_media_player_get_rtspTcp(libvlc_media_player_t *player)
+{
+    if (player == NULL || config_GetType("rtsp-tcp") == 0)
+        return 1;
+    return (int)config_GetInt(player_object(player), "rtsp-tcp");
+}
+
+char *libvlc_media_player_get_resultString(libvlc_media_player_t *player)
+{
+    if (player == NULL)
+        return NULL;
+    /* The input of a play is a child of its player; only it has the variable. */
+    char *text = NULL;
+    vlc_list_t *children = vlc_list_children(player_object(player));
+    if (children == NULL)
+        return NULL;
+    for (int i = children->i_count - 1; i >= 0 && text == NULL; i--)
+    {
+        vlc_object_t *child = children->p_values[i].p_address;
+        if (var_Type(child, "result-string") != 0)
+        {
+            char *value = var_GetString(child, "result-string");
+            if (value != NULL && *value != '\0')
+                text = value;
+            else
+                free(value);
+        }
+    }
+    vlc_list_release(children);
+    return text;
+}

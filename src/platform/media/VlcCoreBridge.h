@@ -1,0 +1,25 @@
+#pragma once
+
+// What the player needs of libVLC beyond its published interface, reached
+// through libvlccore: the media player is a libVLC object in libVLC 3.
+#include <vlc/vlc.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Stores the value as the library-wide "rtsp-tcp" option of the RTSP access:
+// nonzero plays RTP inside the RTSP connection, 0 over UDP. Every RTSP session
+// started afterwards reads it, whatever player starts it.
+void libvlc_media_player_set_rtspTcp(libvlc_media_player_t *player, int value);
+
+// The current value of "rtsp-tcp" (1 when the RTSP access is not installed).
+int libvlc_media_player_get_rtspTcp(libvlc_media_player_t *player);
+
+// A copy (free() it) of the "result-string" of the player's current input: the
+// text of the last RTSP reply. NULL when there is no input or no text.
+char *libvlc_media_player_get_resultString(libvlc_media_player_t *player);
+
+#ifdef __cplusplus
+}
+#endif

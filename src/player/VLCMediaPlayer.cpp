@@ -1,0 +1,312 @@
+#include "player/VLCMediaPlayer.h"
+
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/media/VLCLibrary.h"
+#include "platform/media/VlcCoreBridge.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+const libvlc_event_type_t kEvents[] = {
+    libvlc_MediaPlayerMediaChanged,    // 256
+    libvlc_MediaPlayerOpening,         // 258
+    libvlc_MediaPlayerBuffering,       // 259
+    libvlc_MediaPlayerPlaying,         // 260
+    libvlc_MediaPlayerPaused,          // 261
+    libvlc_MediaPlayerEndReached,      // 265
+    libvlc_MediaPlayerEncounteredError,// 266
+    libvlc_MediaPlayerTimeChanged,     // 267
+    libvlc_MediaPlayerPositionChanged, // 268
+};
+
+} // namespace
+
+// Read and written on the main thread only; libVLC's threads only copy the pointer.
+struct VLCMediaPlayer::Target {
+    VLCMediaPlayer *player = nullptr;
+};
+
+VLCMediaPlayer::VLCMediaPlayer(QObject *parent) : VLCMediaPlayer(nullptr, parent) {}
+
+VLCMediaPlayer::VLCMediaPlayer(QWidget *drawable, QObject *parent)
+    : QObject(parent), target_(std::make_shared<Target>())
+{
+    target_->player = this;
+    if (libvlc_instance_t *library = platform::media::VLCLibrary::sharedInstance())
+        instance_ = libvlc_media_player_new(library);
+    if (instance_) {
+        libvlc_event_manager_t *events = libvlc_media_player_event_manager(instance_);
+        for (libvlc_event_type_t type : kEvents)
+            libvlc_event_attach(events, type, &VLCMediaPlayer::handleEvent, this);
+    }
+    setDrawable(drawable);
+}
+
+VLCMediaPlayer::~VLCMediaPlayer()
+{
+    target_->player = nullptr;
+    delegate_ = nullptr;
+    if (!instance_)
+        return;
+    const libvlc_state_t state = libvlc_media_player_get_state(instance_);
+    if (state != libvlc_Stopped && state != libvlc_NothingSpecial) {
+        platform::Log::write(QStringLiteral("You released the media player before ensuring that it is stopped"));
+        libvlc_media_player_stop(instance_);
+    }
+    // Detaching waits for a handler that is running, so none runs after this.
+    libvlc_event_manager_t *events = libvlc_media_player_event_manager(instance_);
+    for (libvlc_event_type_t type : kEvents)
+        libvlc_event_detach(events, type, &VLCMediaPlayer::handleEvent, this);
+    libvlc_media_player_release(instance_);
+    instance_ = nullptr;
+}
+
+void VLCMediaPlayer::setDrawable(QWidget *view)
+{
+    drawable_ = view;
+    if (!view || !instance_)
+        return;
+    auto sink = platform::media::VideoSurface::surfaceFor(view)->frameSink();
+    sink->attachTo(instance_);
+    sinks_.push_back(std::move(sink));
+}
+
+std::shared_ptr<platform::media::FrameSink> VLCMediaPlayer::frameSink() const
+{
+    return sinks_.empty() ? nullptr : sinks_.back();
+}
+
+void VLCMediaPlayer::setTcpMode(int tcp)
+{
+    if (instance_)
+        libvlc_media_player_set_rtspTcp(instance_, tcp);
+}
+
+void VLCMediaPlayer::setMedia(std::shared_ptr<VLCMedia> media)
+{
+    if (media == media_)
+        return;
+    if (media && media_ && media->libVLCMediaDescriptor() == media_->libVLCMediaDescriptor())
+        return;
+    media_ = std::move(media);
+    if (instance_)
+        libvlc_media_player_set_media(instance_, media_ ? media_->libVLCMediaDescriptor() : nullptr);
+    Q_EMIT mediaChanged();
+}
+
+bool VLCMediaPlayer::play()
+{
+    if (!instance_) {
+        // The library never started: the screen shows it like any failed play.
+        auto target = target_;
+        const QString error = platform::media::VLCLibrary::startError();
+        platform::dispatchToMain([target, error] {
+            if (target->player)
+                target->player->deliverState(PlayerStateError, error, std::nullopt);
+        });
+        return false;
+    }
+    return libvlc_media_player_play(instance_) == 0;
+}
+
+void VLCMediaPlayer::stop()
+{
+    if (instance_)
+        libvlc_media_player_stop(instance_);
+}
+
+void VLCMediaPlayer::pause()
+{
+    if (instance_)
+        libvlc_media_player_pause(instance_);
+}
+
+bool VLCMediaPlayer::isPlaying() const
+{
+    return cachedState_ == PlayerStateOpening || cachedState_ == PlayerStateBuffering
+           || cachedState_ == PlayerStatePlaying;
+}
+
+void VLCMediaPlayer::jumpForward(int seconds)
+{
+    if (isSeekable())
+        setTime(VLCTime(time().intValue() + qint64(seconds) * 1000));
+}
+
+void VLCMediaPlayer::jumpBackward(int seconds)
+{
+    if (isSeekable())
+        setTime(VLCTime(time().intValue() - qint64(seconds) * 1000));
+}
+
+void VLCMediaPlayer::setTime(const VLCTime &time)
+{
+    if (instance_)
+        libvlc_media_player_set_time(instance_, time.intValue());
+}
+
+void VLCMediaPlayer::setPosition(float position)
+{
+    if (instance_)
+        libvlc_media_player_set_position(instance_, position);
+}
+
+void VLCMediaPlayer::setRate(float rate)
+{
+    if (instance_)
+        libvlc_media_player_set_rate(instance_, rate);
+}
+
+float VLCMediaPlayer::rate() const { return instance_ ? libvlc_media_player_get_rate(instance_) : 1.0f; }
+bool VLCMediaPlayer::isSeekable() const { return instance_ && libvlc_media_player_is_seekable(instance_); }
+bool VLCMediaPlayer::canPause() const { return instance_ && libvlc_media_player_can_pause(instance_); }
+bool VLCMediaPlayer::willPlay() const { return instance_ && libvlc_media_player_will_play(instance_); }
+bool VLCMediaPlayer::hasVideoOut() const { return instance_ && libvlc_media_player_has_vout(instance_) > 0; }
+float VLCMediaPlayer::framesPerSecond() const
+{
+    if (!instance_)
+        return 0.0f;
+    // libVLC 3 keeps the call only for compatibility; it still answers.
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    return libvlc_media_player_get_fps(instance_);
+    QT_WARNING_POP
+}
+
+void VLCMediaPlayer::gotoNextFrame()
+{
+    if (instance_)
+        libvlc_media_player_next_frame(instance_);
+}
+
+std::optional<QSizeF> VLCMediaPlayer::videoSize() const
+{
+    unsigned width = 0, height = 0;
+    if (!instance_ || libvlc_video_get_size(instance_, 0, &width, &height) != 0)
+        return std::nullopt;
+    return QSizeF(width, height);
+}
+
+bool VLCMediaPlayer::saveVideoSnapshotAt(const QString &path, int width, int height)
+{
+    return instance_ && libvlc_video_take_snapshot(instance_, 0, path.toLocal8Bit().constData(),
+                                                   unsigned(width), unsigned(height)) == 0;
+}
+
+// --- events -------------------------------------------------------------------
+
+void VLCMediaPlayer::handleEvent(const libvlc_event_t *event, void *opaque)
+{
+    // libVLC's thread: build the values and queue the calls, nothing more.
+    auto *self = static_cast<VLCMediaPlayer *>(opaque);
+    auto target = self->target_;
+    switch (event->type) {
+    case libvlc_MediaPlayerMediaChanged: {
+        auto media = platform::media::VLCMedia::mediaWithDescriptor(event->u.media_player_media_changed.new_media);
+        platform::dispatchToMain([target, media] {
+            VLCMediaPlayer *player = target->player;
+            if (!player)
+                return;
+            if (!(player->media_ && media && player->media_->libVLCMediaDescriptor() == media->libVLCMediaDescriptor()))
+                player->media_ = media;
+            Q_EMIT player->mediaChanged();
+        });
+        return;
+    }
+    case libvlc_MediaPlayerTimeChanged: {
+        const qint64 ms = event->u.media_player_time_changed.new_time;
+        platform::dispatchToMain([target, ms] {
+            if (target->player)
+                target->player->deliverTime(ms);
+        });
+        return;
+    }
+    case libvlc_MediaPlayerPositionChanged: {
+        const float position = event->u.media_player_position_changed.new_position;
+        platform::dispatchToMain([target, position] {
+            if (VLCMediaPlayer *player = target->player) {
+                player->position_ = position;
+                Q_EMIT player->positionChanged();
+            }
+        });
+        return;
+    }
+    default:
+        break;
+    }
+
+    int state;
+    std::optional<QString> error;
+    std::optional<float> buffering;
+    switch (event->type) {
+    case libvlc_MediaPlayerEndReached: state = PlayerStateStopped; break;
+    case libvlc_MediaPlayerOpening: state = PlayerStateOpening; break;
+    case libvlc_MediaPlayerBuffering:
+        state = PlayerStateBuffering;
+        // The screen shows whole percentages.
+        buffering = std::trunc(event->u.media_player_buffering.new_cache);
+        break;
+    case libvlc_MediaPlayerPlaying: state = PlayerStatePlaying; break;
+    case libvlc_MediaPlayerPaused: state = PlayerStatePaused; break;
+    case libvlc_MediaPlayerEncounteredError: {
+        state = PlayerStateError;
+        // The input still exists while its error is being reported.
+        char *text = libvlc_media_player_get_resultString(self->instance_);
+        error = QString::fromLocal8Bit(text ? text : "");
+        std::free(text);
+        break;
+    }
+    default:
+        platform::Log::write(QStringLiteral("%1: Unknown event").arg(QLatin1String("HandleMediaInstanceStateChanged")));
+        return;
+    }
+    platform::dispatchToMain([target, state, error, buffering] {
+        if (target->player)
+            target->player->deliverState(state, error, buffering);
+    });
+}
+
+void VLCMediaPlayer::deliverState(int state, std::optional<QString> error, std::optional<float> buffering)
+{
+    if (error)
+        errDescript_ = *error;
+    if (buffering)
+        bufferring_ = *buffering;
+    cachedState_ = state;
+    Q_EMIT stateChanged();
+    notifyDelegate(kVLCMediaPlayerStateChanged);
+}
+
+void VLCMediaPlayer::deliverTime(qint64 ms)
+{
+    cachedTime_ = VLCTime(ms);
+    // The remaining time needs a position to divide by.
+    if (position_ > 0)
+        cachedRemainingTime_ = VLCTime(qint64(-(double(ms) / position_ * (1.0 - position_))));
+    else
+        cachedRemainingTime_ = VLCTime::nullTime();
+    Q_EMIT timeChanged();
+    Q_EMIT remainingTimeChanged();
+    notifyDelegate(kVLCMediaPlayerTimeChanged);
+}
+
+void VLCMediaPlayer::notifyDelegate(const QString &name)
+{
+    // An observer or the delegate may destroy the player: nothing of it is
+    // touched afterwards.
+    auto target = target_;
+    platform::NotificationCenter::defaultCenter().post(
+        name, {{QStringLiteral("object"), QVariant::fromValue(static_cast<QObject *>(this))}});
+    if (!target->player)
+        return;
+    if (VLCMediaPlayerDelegate *delegate = delegate_) {
+        if (name == kVLCMediaPlayerStateChanged)
+            delegate->mediaPlayerStateChanged(this);
+        else
+            delegate->mediaPlayerTimeChanged(this);
+    }
+}

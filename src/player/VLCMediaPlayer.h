@@ -1,0 +1,139 @@
+#pragma once
+
+#include "player/VLCMediaPlayerDelegate.h"
+#include "platform/media/FrameSink.h"
+#include "platform/media/VLCMedia.h"
+#include "platform/media/VLCTime.h"
+#include "platform/media/VideoSurface.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSizeF>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <vlc/vlc.h>
+
+using VLCMedia = platform::media::VLCMedia;
+using VLCTime = platform::media::VLCTime;
+
+// One libVLC player on the shared library instance. libVLC raises its events on
+// its own threads; the player stores what they carry and tells its delegate on
+// the main thread, in the order the events came. Use it on the main thread.
+class VLCMediaPlayer : public QObject {
+    Q_OBJECT
+public:
+    enum State {
+        PlayerStateStopped = 0,   // the end of the stream was reached
+        PlayerStateOpening = 1,
+        PlayerStateBuffering = 2,
+        PlayerStateEnded = 3,     // never produced
+        PlayerStateError = 4,
+        PlayerStatePlaying = 5,
+        PlayerStatePaused = 6,
+    };
+
+    explicit VLCMediaPlayer(QObject *parent = nullptr);
+    explicit VLCMediaPlayer(QWidget *drawable, QObject *parent = nullptr);
+    // Stop the player first; one still playing is stopped here, with a log line.
+    ~VLCMediaPlayer() override;
+
+    void setDelegate(VLCMediaPlayerDelegate *delegate) { delegate_ = delegate; }
+    VLCMediaPlayerDelegate *delegate() const { return delegate_; }
+
+    // The view the video shows in: a VideoSurface, or any view, which then
+    // gets one that fills it.
+    void setDrawable(QWidget *view);
+    QWidget *drawable() const { return drawable_; }
+
+    // Nonzero: RTP inside the RTSP connection; 0: RTP over UDP. Library-wide,
+    // for every RTSP session started afterwards, whatever player starts it.
+    void setTcpMode(int tcp);
+
+    void setMedia(std::shared_ptr<VLCMedia> media);
+    std::shared_ptr<VLCMedia> media() const { return media_; }
+
+    // False when the library could not start; the player then reports an error.
+    bool play();
+    void stop();
+    void pause();
+
+    int state() const { return cachedState_; }
+    // The text of the last error event; empty when it had none, absent before the first.
+    std::optional<QString> errDescript() const { return errDescript_; }
+    // The whole percentage of the last buffering event.
+    float bufferring() const { return bufferring_; }
+    VLCTime time() const { return cachedTime_; }
+    // The null time until the position is known.
+    VLCTime remainingTime() const { return cachedRemainingTime_; }
+    float position() const { return position_; }
+    libvlc_media_player_t *libVLCMediaPlayer() const { return instance_; }
+    bool isPlaying() const;
+
+    void jumpForward(int seconds);
+    void jumpBackward(int seconds);
+    void extraShortJumpForward() { jumpForward(3); }
+    void extraShortJumpBackward() { jumpBackward(3); }
+    void shortJumpForward() { jumpForward(10); }
+    void shortJumpBackward() { jumpBackward(10); }
+    void mediumJumpForward() { jumpForward(60); }
+    void mediumJumpBackward() { jumpBackward(60); }
+    void longJumpForward() { jumpForward(300); }
+    void longJumpBackward() { jumpBackward(300); }
+    void fastForward() { fastForwardAtRate(2.0f); }
+    void fastForwardAtRate(float rate) { setRate(rate); }
+    void rewind() { rewindAtRate(2.0f); }
+    void rewindAtRate(float rate) { setRate(-rate); }
+
+    void setTime(const VLCTime &time);
+    void setPosition(float position);
+    void setRate(float rate);
+    float rate() const;
+    bool isSeekable() const;
+    bool canPause() const;
+    bool willPlay() const;
+    void gotoNextFrame();
+    bool hasVideoOut() const;
+    float framesPerSecond() const;
+    float fps() const { return framesPerSecond(); }
+    // Absent without video output ("No video output").
+    std::optional<QSizeF> videoSize() const;
+    // False without video output ("No video output").
+    bool saveVideoSnapshotAt(const QString &path, int width, int height);
+
+    // The frames shown through the current drawable, for inspection.
+    std::shared_ptr<platform::media::FrameSink> frameSink() const;
+
+Q_SIGNALS:
+    void stateChanged();
+    void timeChanged();
+    void remainingTimeChanged();
+    void positionChanged();
+    void mediaChanged();
+
+private:
+    struct Target;
+    static void handleEvent(const libvlc_event_t *event, void *opaque);
+    void deliverState(int state, std::optional<QString> error, std::optional<float> buffering);
+    void deliverTime(qint64 ms);
+    void notifyDelegate(const QString &name);
+
+    VLCMediaPlayerDelegate *delegate_ = nullptr;
+    libvlc_media_player_t *instance_ = nullptr;
+    std::shared_ptr<VLCMedia> media_;
+    VLCTime cachedTime_;
+    VLCTime cachedRemainingTime_;
+    int cachedState_ = PlayerStateStopped;
+    float position_ = 0;
+    QPointer<QWidget> drawable_;
+    std::optional<QString> errDescript_;
+    float bufferring_ = 0;
+
+    // What queued calls reach the player through; cleared when it goes.
+    std::shared_ptr<Target> target_;
+    // Sinks the library player may still draw into; they live as long as it.
+    std::vector<std::shared_ptr<platform::media::FrameSink>> sinks_;
+};
