@@ -71,13 +71,12 @@ std::pair<QByteArray, int> split(const QByteArray &datagram)
 
 TEST_F(PtzControllerTest, SendsTheInfoRequestByteForByte)
 {
-    PtzController controller;
-    controller.initWithVarlo(varlo);
-    EXPECT_EQ(controller.address(), QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(controller.destId(), QStringLiteral("PU-001:1"));
-    EXPECT_EQ(controller.port(), QString::number(camera.port()));
+    auto controller = PtzController::initWithVarlo(varlo);
+    EXPECT_EQ(controller->address(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(controller->destId(), QStringLiteral("PU-001:1"));
+    EXPECT_EQ(controller->port(), QString::number(camera.port()));
 
-    controller.ptzByOpId(QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("0"));
+    controller->ptzByOpId(QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("0"));
     const QNetworkDatagram datagram = camera.next();
     ASSERT_TRUE(datagram.isValid());
 
@@ -103,7 +102,7 @@ TEST_F(PtzControllerTest, SendsTheInfoRequestByteForByte)
     EXPECT_EQ(split(datagram.data()).first.size(), 196);
 
     // Every command is the same request with only its values changed.
-    controller.ptzByOpId(QStringLiteral("2"), QStringLiteral("5"), QStringLiteral("0"));
+    controller->ptzByOpId(QStringLiteral("2"), QStringLiteral("5"), QStringLiteral("0"));
     QByteArray again = camera.next().data();
     again.replace("OpId=\"2\"", "OpId=\"1\"");
     EXPECT_EQ(again, expected);
@@ -132,10 +131,9 @@ TEST_F(PtzControllerTest, ContentLengthCountsTheWholeBody)
     for (const LengthCase &c : cases) {
         SCOPED_TRACE(c.what);
         varlo.puidAndChannelno = c.destId;
-        PtzController controller;
-        controller.initWithVarlo(varlo);
-        controller.setUserId(c.userId);
-        controller.ptzByOpId(c.opId, c.param1, c.param2);
+        auto controller = PtzController::initWithVarlo(varlo);
+        controller->setUserId(c.userId);
+        controller->ptzByOpId(c.opId, c.param1, c.param2);
         const QNetworkDatagram datagram = camera.next();
         ASSERT_TRUE(datagram.isValid());
         const auto [body, length] = split(datagram.data());
@@ -150,10 +148,9 @@ TEST_F(PtzControllerTest, ContentLengthCountsTheWholeBody)
 
 TEST_F(PtzControllerTest, AnUnsetUserIdIsSentEmpty)
 {
-    PtzController controller;
-    controller.initWithVarlo(varlo);
-    ASSERT_FALSE(controller.userId());
-    controller.ptzByOpId(QStringLiteral("3"), QString(), QString());
+    auto controller = PtzController::initWithVarlo(varlo);
+    ASSERT_FALSE(controller->userId());
+    controller->ptzByOpId(QStringLiteral("3"), QString(), QString());
     const QByteArray data = camera.next().data();
     EXPECT_TRUE(data.contains("UserID=\"\" DestID=\"PU-001:1\""));
     EXPECT_FALSE(data.contains("null"));
@@ -182,9 +179,8 @@ TEST_F(PtzControllerTest, ACommandThatCannotGoOutIsToldAndNotSent)
         varlo.vauptzadd = c.host;
         if (c.port)
             varlo.vauptzport = c.port;
-        PtzController controller;
-        controller.initWithVarlo(varlo);
-        controller.ptzByOpId(c.opId, QStringLiteral("5"), QStringLiteral("0"));
+        auto controller = PtzController::initWithVarlo(varlo);
+        controller->ptzByOpId(c.opId, QStringLiteral("5"), QStringLiteral("0"));
         EXPECT_EQ(platform::UIAlertView::takeShownLog(), kSendFailedAlert);
         EXPECT_TRUE(camera.nothingArrives());
         TearDown();
@@ -194,9 +190,8 @@ TEST_F(PtzControllerTest, ACommandThatCannotGoOutIsToldAndNotSent)
 TEST_F(PtzControllerTest, ThePortIsReadAsTheNumberItStartsWith)
 {
     varlo.vauptzport = QStringLiteral(" %1;udp").arg(camera.port());
-    PtzController controller;
-    controller.initWithVarlo(varlo);
-    controller.ptzByOpId(QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("0"));
+    auto controller = PtzController::initWithVarlo(varlo);
+    controller->ptzByOpId(QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("0"));
     EXPECT_TRUE(camera.next().isValid());
 }
 
@@ -207,9 +202,8 @@ TEST_F(PtzControllerTest, RepliesOfTheCameraAreReadAndDropped)
     const quint16 freePort = probe.port();
     probe.socket.close();
     varlo.vauptzport = QString::number(freePort);
-    PtzController controller;
-    controller.initWithVarlo(varlo);
-    ASSERT_EQ(controller.udpSocket()->localPort(), freePort);
+    auto controller = PtzController::initWithVarlo(varlo);
+    ASSERT_EQ(controller->udpSocket()->localPort(), freePort);
 
     QUdpSocket cameraSide;
     for (int i = 0; i < 3; ++i)
@@ -218,7 +212,7 @@ TEST_F(PtzControllerTest, RepliesOfTheCameraAreReadAndDropped)
     EXPECT_TRUE(platform::UIAlertView::takeShownLog().isEmpty());
 
     // Its own commands come back to it, and are dropped as well.
-    controller.ptzByOpId(QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("0"));
+    controller->ptzByOpId(QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("0"));
     testsupport::waitUntil([] { return false; }, 50);
     EXPECT_TRUE(platform::UIAlertView::takeShownLog().isEmpty());
 }

@@ -66,13 +66,14 @@ PtzController::PtzController() = default;
 
 PtzController::~PtzController() = default;
 
-PtzController &PtzController::initWithVarlo(const Varlo &varlo)
+std::unique_ptr<PtzController> PtzController::initWithVarlo(const Varlo &varlo)
 {
-    address_ = varlo.vauptzadd;
-    port_ = varlo.vauptzport;
-    destId_ = varlo.puidAndChannelno;
-    openUDPServer();
-    return *this;
+    auto controller = std::make_unique<PtzController>();
+    controller->address_ = varlo.vauptzadd;
+    controller->port_ = varlo.vauptzport;
+    controller->destId_ = varlo.puidAndChannelno;
+    controller->openUDPServer();
+    return controller;
 }
 
 void PtzController::openUDPServer()

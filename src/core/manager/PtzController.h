@@ -21,8 +21,8 @@ public:
     PtzController(const PtzController &) = delete;
     PtzController &operator=(const PtzController &) = delete;
 
-    // Addresses the controller to the camera's control endpoint and opens the socket.
-    PtzController &initWithVarlo(const Varlo &varlo);
+    // A controller addressed to the camera's control endpoint, its socket open.
+    static std::unique_ptr<PtzController> initWithVarlo(const Varlo &varlo);
 
     // Makes the socket, binds it to the control port (a failed bind is of no
     // consequence: sends still go out from a port the system picks) and waits
