@@ -3,6 +3,8 @@
 #include "platform/foundation/Log.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -44,6 +46,22 @@ TEST_F(DBHelperTest, SchemaOfANewFileMatchesTheStatements)
                       QString::fromStdString(schema.getColumn(1).getString()));
     actual.remove("sqlite_sequence"); // SQLite's own, made for AUTOINCREMENT
     EXPECT_EQ(actual, expected);
+
+    // And as the sqlite3 shell's ".schema" prints it, where the shell is installed.
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (shell.isEmpty())
+        return;
+    QProcess process;
+    process.start(shell, {DBHelper::databasePath(), QStringLiteral(".schema")});
+    ASSERT_TRUE(process.waitForFinished(10000));
+    QStringList printed = QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    printed.removeAll(QStringLiteral("CREATE TABLE sqlite_sequence(name,seq);"));
+    QStringList wanted;
+    for (const QString &sql : expected)
+        wanted << sql + ';';
+    printed.sort();
+    wanted.sort();
+    EXPECT_EQ(printed, wanted);
 }
 
 TEST_F(DBHelperTest, AddingTheSameCameraTwiceKeepsOneRowAndHistoryMovesItToTheTop)
