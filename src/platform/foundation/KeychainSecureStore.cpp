@@ -1,6 +1,5 @@
 #include "platform/foundation/KeychainSecureStore.h"
 
-#include <QPointer>
 #include <qt6keychain/keychain.h>
 
 #include <atomic>
@@ -47,9 +46,10 @@ KeychainSecureStore::KeychainSecureStore(QString service, int timeoutMs)
 
 KeychainSecureStore::~KeychainSecureStore()
 {
-    QMetaObject::invokeMethod(context_, [c = context_] { delete c; }, Qt::QueuedConnection);
     thread_.quit();
     thread_.wait();
+    // The thread has ended, so its object may go from here.
+    delete context_;
 }
 
 KeychainSecureStore::Answer KeychainSecureStore::run(const std::function<QKeychain::Job *()> &makeJob,
