@@ -59,13 +59,15 @@ private:
 
 class FakeLocationWorld {
 public:
-    FakeLocationWorld()
+    // With realGeocoder the platform's own geocoder answers (at KELVORA_GEOCODER_URL).
+    explicit FakeLocationWorld(bool realGeocoder = false)
     {
         platform::LocationServices services;
         services.servicesEnabled = [this] { return enabled; };
         services.authorization = [this] { return authorization; };
         services.makeManager = [this] { return std::make_unique<FakeManager>(*this); };
-        services.makeGeocoder = [this] { return std::make_unique<FakeGeocoder>(*this); };
+        if (!realGeocoder)
+            services.makeGeocoder = [this] { return std::make_unique<FakeGeocoder>(*this); };
         platform::LocationServices::install(services);
     }
     ~FakeLocationWorld() { platform::LocationServices::reset(); }

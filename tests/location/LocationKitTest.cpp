@@ -250,6 +250,49 @@ TEST_F(LocationKitTest, TheDelegateMayDropItsKitWhenTold)
     EXPECT_TRUE(testsupport::waitUntil([&] { return world.geocoders.isEmpty(); }, 1000));
 }
 
+struct StandInCase {
+    const char *what;
+    double latitude;
+    double longitude;
+    int failureStatus;
+    QStringList calls;
+    std::optional<QString> city;
+    std::optional<QString> address;
+};
+
+// Scripted fixes, answered by the stand-in geocoder over HTTP.
+TEST(LocationKitWithStandInGeocoder, CityAndAddressOfTheSampleCities)
+{
+    testsupport::TempDocuments documents;
+    standin::GeocoderServer server;
+    ASSERT_GT(server.start(0), 0);
+    qputenv("KELVORA_GEOCODER_URL", server.baseUrl().toUtf8());
+    fakes::FakeLocationWorld world(true);
+    const QStringList found{QStringLiteral("found")};
+    const StandInCase cases[] = {
+        {"a road in a district", 26.0880, 119.3035, 0, found, kFuzhou, kGulou + kWusi},
+        {"a district away from its roads", 30.7470, 120.8100, 0, found, QStringLiteral("嘉兴市"), QStringLiteral("南湖区")},
+        {"in the city, outside its districts", 26.3000, 119.3000, 0, found, kFuzhou, std::nullopt},
+        {"far from any town", 28.0000, 123.5000, 0, found, std::nullopt, std::nullopt},
+        {"the geocoder failing", 26.0880, 119.3035, 503, {QStringLiteral("error")}, std::nullopt, std::nullopt},
+    };
+    for (const StandInCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        server.setFailureStatus(c.failureStatus);
+        RecordingDelegate delegate;
+        auto kit = std::make_shared<LocationKit>();
+        kit->setDelegate(&delegate);
+        kit->startUpdatingLocation();
+        world.manager()->fix(c.latitude, c.longitude);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !delegate.calls.isEmpty(); }));
+        EXPECT_EQ(delegate.calls, c.calls);
+        EXPECT_EQ(kit->city(), c.city);
+        EXPECT_EQ(kit->address(), c.address);
+        EXPECT_EQ(CoreManager::queryLastLocation(), (GeoPosition{c.latitude, c.longitude}));
+    }
+    qunsetenv("KELVORA_GEOCODER_URL");
+}
+
 // The real platform: the demo's NMEA track in Fuzhou and the stand-in geocoder.
 TEST(LocationKitOnThePlatform, FindsTheStreetOfTheReplayedTrack)
 {
