@@ -75,17 +75,28 @@ TEST_F(CoreManagerTest, InitAreasFillsTheTableAndAFailureLeavesItAlone)
     CoreManager manager;
     manager.initAreas();
     EXPECT_FALSE(manager.error.has_value());
-    const int count = DBHelper::countAreas();
-    EXPECT_GT(count, 0);
+    EXPECT_GT(DBHelper::countAreas(), 1);
     ASSERT_TRUE(CoreManager::queryAreaByAreaCode(QStringLiteral("350100")).has_value());
     EXPECT_EQ(CoreManager::queryAreaByName(QStringLiteral("福建省"))->areaCode, QStringLiteral("350000"));
+
+    // From here on the table holds one marker area that no answer of the server has.
+    ASSERT_TRUE(DBHelper::addAreas({area("990000", "marker")}));
+
+    // A success without any area is no reason to empty the table.
+    server.setFault(PlatformServer::Fault::EmptyPayload);
+    CoreManager empty;
+    empty.initAreas();
+    server.setFault(PlatformServer::Fault::None);
+    EXPECT_FALSE(empty.error.has_value());
+    EXPECT_EQ(CoreManager::countAreas(), 1);
 
     makeServerUnreachable();
     CoreManager offline;
     offline.initAreas();
     ASSERT_TRUE(offline.error.has_value());
     EXPECT_EQ(offline.error->domain, platform::kURLErrorDomain);
-    EXPECT_EQ(CoreManager::countAreas(), count);
+    EXPECT_EQ(CoreManager::countAreas(), 1);
+    EXPECT_TRUE(CoreManager::queryAreaByAreaCode(QStringLiteral("990000")).has_value());
 }
 
 TEST_F(CoreManagerTest, PlayAddressGoesOnTheCameraWithTheSettingsOfTheMoment)
