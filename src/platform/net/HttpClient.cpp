@@ -1,0 +1,335 @@
+#include "platform/net/HttpClient.h"
+
+#include "platform/foundation/Bundle.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QLocale>
+#include <QMutex>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <QSysInfo>
+#include <QThread>
+#include <QThreadStorage>
+#include <atomic>
+#include <cerrno>
+#include <iconv.h>
+
+namespace platform {
+
+namespace {
+
+std::atomic<int> timeoutMs{10000};
+
+// One cookie store for the process. QNetworkAccessManager wants a jar of its
+// own (it takes ownership and lives in one thread), so every manager gets a
+// thin jar that forwards to this store under a lock.
+class CookieStore : public QNetworkCookieJar {
+public:
+    using QNetworkCookieJar::allCookies;
+    using QNetworkCookieJar::setAllCookies;
+};
+
+QMutex &cookieLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+CookieStore &cookieStore()
+{
+    static CookieStore *store = new CookieStore;  // outlives every manager
+    return *store;
+}
+
+class SharedCookieJar : public QNetworkCookieJar {
+public:
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &url) const override
+    {
+        QMutexLocker locker(&cookieLock());
+        return cookieStore().cookiesForUrl(url);
+    }
+    bool setCookiesFromUrl(const QList<QNetworkCookie> &cookies, const QUrl &url) override
+    {
+        QMutexLocker locker(&cookieLock());
+        return cookieStore().setCookiesFromUrl(cookies, url);
+    }
+};
+
+// Each thread that asks gets its own manager; Qt's managers are bound to their
+// thread. It goes when the thread ends.
+QNetworkAccessManager *threadManager()
+{
+    static QThreadStorage<QNetworkAccessManager *> managers;
+    if (!managers.hasLocalData()) {
+        auto *manager = new QNetworkAccessManager;
+        manager->setCookieJar(new SharedCookieJar);
+        manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        managers.setLocalData(manager);
+    }
+    return managers.localData();
+}
+
+QNetworkRequest makeRequest(const QUrl &url)
+{
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, HttpClient::userAgent());
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(timeoutMs.load());
+    return request;
+}
+
+Error transportError(const QNetworkReply *reply)
+{
+    int code = URLErrorUnknown;
+    switch (reply->error()) {
+    case QNetworkReply::ConnectionRefusedError: code = URLErrorCannotConnectToHost; break;
+    case QNetworkReply::HostNotFoundError: code = URLErrorCannotFindHost; break;
+    // A transfer that goes quiet for too long is aborted by the manager, which
+    // reports it as cancelled; nothing else cancels our requests.
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError: code = URLErrorTimedOut; break;
+    case QNetworkReply::RemoteHostClosedError: code = URLErrorNetworkConnectionLost; break;
+    case QNetworkReply::TooManyRedirectsError: code = -1007; break;
+    case QNetworkReply::SslHandshakeFailedError: code = -1200; break;
+    case QNetworkReply::ProtocolFailure:
+    case QNetworkReply::ProtocolUnknownError: code = URLErrorBadServerResponse; break;
+    default: break;
+    }
+    return makeError(kURLErrorDomain, code, reply->errorString());
+}
+
+HttpResponse finish(QNetworkReply *reply)
+{
+    HttpResponse response;
+    response.url = reply->url();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError failure = reply->error();
+    // Errors below 200 are the network's (refused, timed out, cut off, proxy);
+    // above, Qt reports HTTP statuses, which are replies like any other.
+    const bool networkFailure = failure != QNetworkReply::NoError && failure < QNetworkReply::ContentAccessDenied;
+    if (networkFailure || (failure != QNetworkReply::NoError && !status.isValid())) {
+        response.error = transportError(reply);
+        return response;
+    }
+    response.statusCode = status.toInt();
+    response.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+    response.body = reply->readAll();
+    return response;
+}
+
+HttpResponse perform(const QString &urlText, const QByteArray *postBody, const QByteArray &postType)
+{
+    HttpResponse response;
+    Error error;
+    const auto url = HttpClient::parseUrl(urlText, &error);
+    if (!url) {
+        response.error = error;
+        return response;
+    }
+    QNetworkAccessManager *manager = threadManager();
+    QNetworkRequest request = makeRequest(*url);
+    QNetworkReply *reply = nullptr;
+    if (postBody) {
+        request.setHeader(QNetworkRequest::ContentTypeHeader, postType);
+        reply = manager->post(request, *postBody);
+    } else {
+        reply = manager->get(request);
+    }
+    if (!reply->isFinished()) {
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    response = finish(reply);
+    delete reply;
+    return response;
+}
+
+// The thread that runs the requests nobody waits for.
+QObject *backgroundContext()
+{
+    static QObject *context = [] {
+        auto *thread = new QThread;
+        thread->setObjectName(QStringLiteral("HttpClient background"));
+        auto *ctx = new QObject;
+        ctx->moveToThread(thread);
+        QObject::connect(thread, &QThread::finished, ctx, &QObject::deleteLater);
+        thread->start();
+        qAddPostRoutine([] {
+            // Lets the manager of the background thread go before the
+            // application does.
+            QThread *t = backgroundContext()->thread();
+            t->quit();
+            t->wait(2000);
+        });
+        return ctx;
+    }();
+    return context;
+}
+
+QString decodeWithIconv(const QByteArray &body, const QByteArray &charset, bool *ok)
+{
+    *ok = false;
+    iconv_t cd = iconv_open("UTF-8", charset.constData());
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return QString();
+    QByteArray out;
+    out.resize(body.size() * 4 + 16);
+    char *in = const_cast<char *>(body.constData());
+    size_t inLeft = static_cast<size_t>(body.size());
+    char *dst = out.data();
+    size_t outLeft = static_cast<size_t>(out.size());
+    while (inLeft > 0) {
+        if (iconv(cd, &in, &inLeft, &dst, &outLeft) == static_cast<size_t>(-1)) {
+            if (errno == EILSEQ || errno == EINVAL) {
+                // A byte the character set does not know becomes U+FFFD.
+                ++in;
+                --inLeft;
+                if (outLeft < 3)
+                    break;
+                *dst++ = '\xEF'; *dst++ = '\xBF'; *dst++ = '\xBD';
+                outLeft -= 3;
+                continue;
+            }
+            break;
+        }
+    }
+    iconv_close(cd);
+    out.truncate(out.size() - static_cast<qsizetype>(outLeft));
+    *ok = true;
+    return QString::fromUtf8(out);
+}
+
+} // namespace
+
+QString HttpResponse::text() const
+{
+    return HttpClient::decode(body, contentType);
+}
+
+QString HttpClient::decode(const QByteArray &body, const QString &contentType)
+{
+    QByteArray charset;
+    const QStringList parts = contentType.split(QLatin1Char(';'));
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QString part = parts.at(i).trimmed();
+        if (part.startsWith(QLatin1String("charset="), Qt::CaseInsensitive)) {
+            QString name = part.mid(8).trimmed();
+            if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
+                name = name.mid(1, name.size() - 2);
+            charset = name.toLatin1();
+        }
+    }
+    if (!charset.isEmpty()) {
+        QStringDecoder decoder(charset.constData());
+        if (decoder.isValid())
+            return decoder.decode(body);
+        bool ok = false;
+        const QString text = decodeWithIconv(body, charset, &ok);
+        if (ok)
+            return text;
+    }
+    return QString::fromUtf8(body);
+}
+
+std::optional<QUrl> HttpClient::parseUrl(const QString &text, Error *error)
+{
+    auto bad = [&]() -> std::optional<QUrl> {
+        if (error)
+            *error = makeError(kURLErrorDomain, URLErrorBadURL, QStringLiteral("unsupported URL"));
+        return std::nullopt;
+    };
+    for (const QChar c : text) {
+        if (c.unicode() <= 0x20 || c.unicode() >= 0x7F)
+            return bad();
+    }
+    const QUrl url = QUrl::fromEncoded(text.toLatin1(), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()
+        || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+        return bad();
+    return url;
+}
+
+HttpResponse HttpClient::get(const QString &url)
+{
+    return perform(url, nullptr, QByteArray());
+}
+
+QByteArray HttpClient::formBody(const QList<std::pair<QString, QString>> &fields)
+{
+    QByteArray body;
+    for (const auto &[name, value] : fields) {
+        if (!body.isEmpty())
+            body.append('&');
+        body.append(QUrl::toPercentEncoding(name));
+        body.append('=');
+        body.append(QUrl::toPercentEncoding(value));
+    }
+    return body;
+}
+
+HttpResponse HttpClient::postForm(const QString &url, const QList<std::pair<QString, QString>> &fields)
+{
+    const QByteArray body = formBody(fields);
+    return perform(url, &body, QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8"));
+}
+
+void HttpClient::getAsync(const QString &urlText)
+{
+    const auto url = parseUrl(urlText);
+    if (!url)
+        return;
+    QMetaObject::invokeMethod(backgroundContext(), [url = *url] {
+        QNetworkReply *reply = threadManager()->get(makeRequest(url));
+        QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    }, Qt::QueuedConnection);
+}
+
+void HttpClient::setTransferTimeout(int milliseconds)
+{
+    timeoutMs.store(milliseconds);
+}
+
+int HttpClient::transferTimeout()
+{
+    return timeoutMs.load();
+}
+
+QString HttpClient::userAgent()
+{
+    const QVariantMap info = Bundle::infoDictionary();
+    QString name = info.value(QStringLiteral("CFBundleDisplayName")).toString();
+    if (name.isEmpty())
+        name = info.value(QStringLiteral("CFBundleName")).toString();
+    const QString shortVersion = info.value(QStringLiteral("CFBundleShortVersionString")).toString();
+    const QString build = info.value(QStringLiteral("CFBundleVersion")).toString();
+    QString version;
+    if (shortVersion.isEmpty())
+        version = build;
+    else if (!build.isEmpty() && build != shortVersion)
+        version = QStringLiteral("%1 rv:%2").arg(shortVersion, build);
+    else
+        version = shortVersion;
+    return QStringLiteral("%1 %2 (%3; %4 %5; %6)")
+        .arg(name, version, QSysInfo::currentCpuArchitecture(), QSysInfo::productType(),
+             QSysInfo::productVersion(), QLocale::system().name());
+}
+
+int HttpClient::cookieCount()
+{
+    QMutexLocker locker(&cookieLock());
+    return static_cast<int>(cookieStore().allCookies().size());
+}
+
+void HttpClient::clearCookies()
+{
+    QMutexLocker locker(&cookieLock());
+    cookieStore().setAllCookies({});
+}
+
+} // namespace platform
