@@ -1,0 +1,162 @@
+#include "core/entity/Varlo.h"
+
+#include "core/manager/LastLocation.h"
+#include "core/utils/ReplyValue.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr double kUnknownDistance = 9999999.0;
+
+using Text = std::optional<QString>;
+
+Text read(const QJsonObject &dic, QLatin1StringView key)
+{
+    return textOrNumber(dic.value(key));
+}
+
+QString readOr(const QJsonObject &dic, QLatin1StringView key, const QString &fallback)
+{
+    return textOrNumber(dic.value(key)).value_or(fallback);
+}
+
+bool isYes(const Text &flag)
+{
+    return flag && *flag == QLatin1String("1");
+}
+
+double distanceFrom(const std::optional<GeoPosition> &from, const Varlo &varlo)
+{
+    if (!from || !varlo.latitude || !varlo.longitude)
+        return kUnknownDistance;
+    const GeoPosition to{leadingDouble(*varlo.latitude), leadingDouble(*varlo.longitude)};
+    return distanceInMeters(*from, to);
+}
+
+} // namespace
+
+Varlo Varlo::dic2Object(const QJsonObject &dic)
+{
+    using L = QLatin1StringView;
+    Varlo v;
+    v.varloId = read(dic, L("varloId"));
+    v.puidAndChannelno = read(dic, L("puidAndChannelno"));
+    v.puName = read(dic, L("puName"));
+    v.isOnline = read(dic, L("isOnline"));
+    v.playbackflag = readOr(dic, L("playbackflag"), QStringLiteral("1"));
+    v.ptzlag = readOr(dic, L("ptzlag"), QStringLiteral("1"));
+    v.vauptzadd = readOr(dic, L("vauptzadd"), QString());
+    v.vauptzport = readOr(dic, L("vauptzport"), QString());
+    v.vaurtspadd = readOr(dic, L("vaurtspadd"), QString());
+    v.vaurtspport = readOr(dic, L("vaurtspport"), QString());
+    v.oldName = readOr(dic, L("oldName"), QString());
+    v.provincesId = readOr(dic, L("provincesId"), QString());
+    v.cityId = readOr(dic, L("cityId"), QString());
+    v.provincesName = readOr(dic, L("provincesName"), QString());
+    v.cityName = readOr(dic, L("cityName"), QString());
+    v.latitude = readOr(dic, L("latitude"), QString());
+    v.longitude = readOr(dic, L("longitude"), QString());
+    v.showflag = read(dic, L("showflag"));
+    v.highflag = read(dic, L("highflag"));
+    v.panoramaflag = read(dic, L("panoramaflag"));
+    v.accessFlag = read(dic, L("accessFlag"));
+    v.rtspAddr = readOr(dic, L("rtspAddr"), QString());
+    v.actionId = readOr(dic, L("actionId"), QString());
+    if (auto netType = read(dic, L("netType")))
+        v.netType = std::move(netType);
+    if (auto linkType = read(dic, L("linkType")))
+        v.linkType = std::move(linkType);
+    v.showPlayErrorFlag = objectToStringForKey(dic, L("showPlayErrorFlag")).value_or(QStringLiteral("0"));
+
+    const QJsonValue type = dic.value(L("varloType"));
+    if (type.isObject()) {
+        const QJsonObject t = type.toObject();
+        v.typeCode = readOr(t, L("typeCode"), QString());
+        v.typeName = readOr(t, L("typeName"), QString());
+        v.imgUrl = readOr(t, L("imgUrl"), QString());
+        v.thumUrl = readOr(t, L("thumUrl"), QString());
+        v.userId = readOr(t, L("userId"), QString());
+    }
+    return v;
+}
+
+double Varlo::getDistance() const
+{
+    return distanceFrom(LastLocation::queryLastLocation(), *this);
+}
+
+QString distanceText(double metres)
+{
+    if (metres < 1000)
+        return QStringLiteral("%1米").arg(static_cast<qint64>(metres));
+    return QStringLiteral("%1公里").arg(static_cast<qint64>(metres) / 1000);
+}
+
+QString Varlo::getDistanceName() const
+{
+    auto usable = [](const Text &t) { return t && !t->isEmpty() && *t != QLatin1String("0"); };
+    if (!usable(latitude) || !usable(longitude))
+        return QString();
+    const auto from = LastLocation::queryLastLocation();
+    if (!from)
+        return QString();
+    return distanceText(distanceFrom(from, *this));
+}
+
+QString Varlo::getLableString() const
+{
+    QString quality;
+    if (isYes(highflag) && isYes(panoramaflag))
+        quality = QStringLiteral("高清,全景");
+    else if (isYes(highflag))
+        quality = QStringLiteral("高清");
+    else if (isYes(panoramaflag))
+        quality = QStringLiteral("全景");
+    else
+        quality = QStringLiteral("标清");
+    return getDistanceName() + QStringLiteral("  ") + quality + QStringLiteral("  ") + lable.value_or(QString());
+}
+
+QString Varlo::getFullName() const
+{
+    QString suffix;
+    if (isYes(highflag) && isYes(panoramaflag))
+        suffix = QStringLiteral("(高清、全景)");
+    else if (isYes(highflag))
+        suffix = QStringLiteral("(高清)");
+    else if (isYes(panoramaflag))
+        suffix = QStringLiteral("(全景)");
+    return puName.value_or(QString()) + suffix;
+}
+
+QString Varlo::description() const
+{
+    auto t = [](const Text &v) { return v ? *v : QStringLiteral("(null)"); };
+    return QStringLiteral("gid=%1,puName=%2,rtspAddr=%3,imgUrl=%4,userId=%5,nettype=%6,latitude=%7,longitude=%8")
+        .arg(t(varloId), t(puName), t(rtspAddr), t(imgUrl), t(userId), t(netType), t(latitude), t(longitude));
+}
+
+int Varlo::compareVarloByJW(const Varlo &other) const
+{
+    return getDistance() > other.getDistance() ? 1 : -1;
+}
+
+void Varlo::sortByJW(QList<Varlo> &list)
+{
+    // One read of the stored position and one distance per camera; the sort
+    // then orders by a strict "nearer than", so equal distances keep their order.
+    const auto from = LastLocation::queryLastLocation();
+    std::vector<std::pair<double, qsizetype>> keyed;
+    keyed.reserve(list.size());
+    for (qsizetype i = 0; i < list.size(); ++i)
+        keyed.emplace_back(distanceFrom(from, list.at(i)), i);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<Varlo> sorted;
+    sorted.reserve(list.size());
+    for (const auto &entry : keyed)
+        sorted.append(std::move(list[entry.second]));
+    list = std::move(sorted);
+}
