@@ -1,0 +1,451 @@
+#include "platform/PlatformServer.h"
+
+#include "platform/SampleData.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QStringEncoder>
+#include <QTextStream>
+#include <chrono>
+#include <httplib.h>
+#include <iconv.h>
+
+namespace standin {
+
+namespace {
+
+const char *const kJsonType = "application/json;charset=UTF-8";
+
+QString decodePart(const std::string &part)
+{
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(QByteArray::fromStdString(part)));
+}
+
+QList<std::pair<QString, QString>> parseQuery(const std::string &raw)
+{
+    QList<std::pair<QString, QString>> fields;
+    if (raw.empty())
+        return fields;
+    size_t start = 0;
+    while (start <= raw.size()) {
+        size_t end = raw.find('&', start);
+        if (end == std::string::npos)
+            end = raw.size();
+        const std::string field = raw.substr(start, end - start);
+        const size_t eq = field.find('=');
+        if (eq == std::string::npos)
+            fields.append({decodePart(field), QString()});
+        else
+            fields.append({decodePart(field.substr(0, eq)), decodePart(field.substr(eq + 1))});
+        start = end + 1;
+    }
+    return fields;
+}
+
+QByteArray toGbk(const QByteArray &utf8)
+{
+    iconv_t cd = iconv_open("GBK", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return utf8;
+    QByteArray out(utf8.size() * 2 + 16, '\0');
+    char *in = const_cast<char *>(utf8.constData());
+    size_t inLeft = utf8.size();
+    char *dst = out.data();
+    size_t outLeft = out.size();
+    iconv(cd, &in, &inLeft, &dst, &outLeft);
+    iconv_close(cd);
+    out.truncate(out.size() - static_cast<qsizetype>(outLeft));
+    return out;
+}
+
+QJsonObject envelope()
+{
+    return QJsonObject{{"returnCode", "1"}, {"msg", "操作成功"}};
+}
+
+QJsonObject refusal(const QString &msg)
+{
+    return QJsonObject{{"returnCode", "0"}, {"msg", msg}};
+}
+
+} // namespace
+
+QString PlatformServer::Request::value(const QString &name) const
+{
+    for (const auto &[key, v] : query) {
+        if (key == name)
+            return v;
+    }
+    return QString();
+}
+
+int PlatformServer::Request::count(const QString &name) const
+{
+    int n = 0;
+    for (const auto &field : query)
+        n += field.first == name ? 1 : 0;
+    return n;
+}
+
+struct PlatformServer::Impl {
+    Options options;
+    mutable QMutex mutex;
+    Fault fault = Fault::None;
+    int dripIntervalMs = 1000;
+    int drips = 20;
+    QList<Request> requests;
+    QString base;  // http://127.0.0.1:<port>
+
+    QJsonObject withAddresses(QJsonObject o) const
+    {
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            if (it.value().isString() && it.value().toString().startsWith(QLatin1String("/img/")))
+                it.value() = base + it.value().toString();
+            else if (it.value().isObject())
+                it.value() = withAddresses(it.value().toObject());
+        }
+        return o;
+    }
+
+    QJsonObject cameraObject(const SampleCamera &cam, bool withPlayAddress) const
+    {
+        QJsonObject o = withAddresses(cam.object);
+        if (withPlayAddress)
+            o.insert("rtspAddr", QStringLiteral("%1/live/%2").arg(options.rtspBase, cam.key));
+        return o;
+    }
+
+    QJsonArray cameras(const std::function<bool(const SampleCamera &)> &keep) const
+    {
+        QJsonArray list;
+        for (const SampleCamera &cam : SampleData::instance().cameras) {
+            if (keep(cam))
+                list.append(cameraObject(cam, false));
+        }
+        return list;
+    }
+
+    QJsonObject answer(const QString &path, const Request &r) const;
+};
+
+QJsonObject PlatformServer::Impl::answer(const QString &path, const Request &r) const
+{
+    const SampleData &data = SampleData::instance();
+    QJsonObject reply = envelope();
+    if (path == QLatin1String("/area/all")) {
+        QJsonArray all = data.provinces;
+        for (const QJsonValue &city : data.cities)
+            all.append(city);
+        reply.insert("areas", all);
+    } else if (path == QLatin1String("/area/provinces")) {
+        reply.insert("areas", data.provinces);
+    } else if (path == QLatin1String("/area/citys")) {
+        QJsonArray list;
+        for (const QJsonValue &city : data.cities) {
+            if (city.toObject().value("parentCode").toString() == r.value("provinceCode"))
+                list.append(city);
+        }
+        reply.insert("areas", list);
+    } else if (path == QLatin1String("/area/havedatas") || path == QLatin1String("/area/hot")) {
+        reply.insert("areas", data.cities);
+    } else if (path.startsWith(QLatin1String("/action/")) && path.size() > 8
+               && (path == QLatin1String("/action/homepage") || path == QLatin1String("/action/recommend")
+                   || path == QLatin1String("/action/normal"))) {
+        const QString placement = path.mid(8);
+        QJsonArray list;
+        for (const SampleEvent &ev : data.events) {
+            if (ev.cityId == r.value("areaCode") && ev.placement == placement)
+                list.append(withAddresses(ev.object));
+        }
+        reply.insert("actions", list);
+    } else if (path == QLatin1String("/version/check")) {
+        reply.insert("clientVersion", data.version);
+    } else if (path == QLatin1String("/action/page")) {
+        const SampleEvent *ev = data.event(r.value("actionId"));
+        if (!ev)
+            return refusal(QStringLiteral("活动不存在"));
+        reply.insert("varlos", cameras([&](const SampleCamera &c) { return ev->cameraKeys.contains(c.key); }));
+    } else if (path == QLatin1String("/action/videos")) {
+        reply.insert("videos", data.videosOf(r.value("actionId"), options.rtspBase));
+    } else if (path == QLatin1String("/varlo/list")) {
+        const QString city = r.value("cityCode");
+        const QString type = r.value("typeCode");
+        const QString name = r.value("name");
+        reply.insert("varlos", cameras([&](const SampleCamera &c) {
+                         return c.cityId == city && (type.isEmpty() || c.typeCode == type)
+                                && (name.isEmpty() || c.name.contains(name));
+                     }));
+    } else if (path == QLatin1String("/user/auth") || path == QLatin1String("/user/varlos")) {
+        const SampleData::Member *member = nullptr;
+        for (const auto &m : data.members) {
+            if (m.userName == r.value("userName") && m.password == r.value("password")
+                && m.areaCode == r.value("areaCode"))
+                member = &m;
+        }
+        if (!member)
+            return refusal(QStringLiteral("用户名或密码错误"));
+        if (path == QLatin1String("/user/varlos"))
+            reply.insert("varlos",
+                         cameras([&](const SampleCamera &c) { return member->cameraKeys.contains(c.key); }));
+    } else if (path == QLatin1String("/varlo/play")) {
+        const QString key = r.value("varloId").isEmpty() ? r.value("puidAndChannelno") : r.value("varloId");
+        const SampleCamera *cam = data.camera(key);
+        if (!cam)
+            return refusal(QStringLiteral("监控点不存在或已下线"));
+        reply.insert("varlo", cameraObject(*cam, true));
+    } else if (path == QLatin1String("/action/varlo")) {
+        const SampleEvent *ev = data.event(r.value("actionId"));
+        if (!ev || ev->cameraKeys.isEmpty())
+            return refusal(QStringLiteral("活动不存在"));
+        reply.insert("varlo", cameraObject(*data.camera(ev->cameraKeys.first()), true));
+    } else if (path == QLatin1String("/varlo/playback") || path == QLatin1String("/user/recommend")) {
+        // Recorded; nothing to send back.
+    } else {
+        return refusal(QStringLiteral("未知的请求"));
+    }
+    return reply;
+}
+
+PlatformServer::PlatformServer() : PlatformServer(Options{}) {}
+
+PlatformServer::PlatformServer(Options options) : d(std::make_unique<Impl>())
+{
+    d->options = std::move(options);
+}
+
+PlatformServer::~PlatformServer()
+{
+    stop();
+}
+
+QString PlatformServer::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(port_);
+}
+
+int PlatformServer::start(int port)
+{
+    stop();
+    server_ = std::make_unique<httplib::Server>();
+    Impl *impl = d.get();
+
+    auto handler = [impl](const httplib::Request &req, httplib::Response &res) {
+        const bool moved = !req.matches[1].str().empty();
+        const QString sign = QString::fromStdString(req.matches[2].str());
+        const QString timestamp = QString::fromStdString(req.matches[3].str());
+        const QString appKey = decodePart(req.matches[4].str());
+        const QString path = QString::fromStdString(req.matches[5].str());
+        const size_t q = req.target.find('?');
+        Request record;
+        record.signature = sign;
+        record.timestamp = timestamp;
+        record.appKey = appKey;
+        record.path = path;
+        record.rawQuery = q == std::string::npos ? QString() : QString::fromStdString(req.target.substr(q + 1));
+        record.query = parseQuery(q == std::string::npos ? std::string() : req.target.substr(q + 1));
+        record.userAgent = QString::fromStdString(req.get_header_value("User-Agent"));
+        record.acceptEncoding = QString::fromStdString(req.get_header_value("Accept-Encoding"));
+        record.cookie = QString::fromStdString(req.get_header_value("Cookie"));
+
+        Fault fault;
+        int dripInterval;
+        int drips;
+        {
+            QMutexLocker locker(&impl->mutex);
+            impl->requests.append(record);
+            fault = impl->fault;
+            dripInterval = impl->dripIntervalMs;
+            drips = impl->drips;
+        }
+        if (fault == Fault::Redirect && !moved) {
+            res.set_redirect("/moved" + req.target, 302);
+            return;
+        }
+        res.set_header("Set-Cookie", "JSESSIONID=standin-session; Path=/");
+
+        const QByteArray expected =
+            QCryptographicHash::hash((impl->options.appSecret + timestamp + appKey + impl->options.appSecret).toUtf8(),
+                                     QCryptographicHash::Md5)
+                .toHex()
+                .toUpper();
+        QJsonObject reply;
+        if (appKey != impl->options.appKey || sign.toLatin1() != expected)
+            reply = refusal(QStringLiteral("签名验证失败"));
+        else
+            reply = impl->answer(path, record);
+
+        switch (fault) {
+        case Fault::Html:
+            res.set_content("<html><head><title>502 Bad Gateway</title></head><body>代理服务器错误</body></html>",
+                            "text/html;charset=UTF-8");
+            return;
+        case Fault::NumericReturnCode:
+            reply.insert("returnCode", 1);
+            reply.remove("msg");
+            break;
+        case Fault::RefusedWithoutMsg:
+            reply = QJsonObject{{"returnCode", "0"}};
+            break;
+        case Fault::EmptyPayload:
+            reply = envelope();
+            break;
+        default: break;
+        }
+        const QByteArray body = QJsonDocument(reply).toJson(QJsonDocument::Compact);
+        if (fault == Fault::NoCharset) {
+            res.set_content(body.toStdString(), "application/json");
+        } else if (fault == Fault::GbkCharset) {
+            res.set_content(toGbk(body).toStdString(), "application/json; charset=GBK");
+        } else if (fault == Fault::SlowDrip) {
+            // Each drip is one byte of leading blank, so the reply stays valid
+            // JSON if the client waits for all of it.
+            const std::string payload = std::string(static_cast<size_t>(drips), ' ') + body.toStdString();
+            res.set_content_provider(
+                payload.size(), kJsonType,
+                [payload, dripInterval, drips](size_t offset, size_t, httplib::DataSink &sink) {
+                    if (offset < static_cast<size_t>(drips)) {
+                        if (offset > 0)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(dripInterval));
+                        return sink.write(payload.data() + offset, 1);
+                    }
+                    return sink.write(payload.data() + offset, payload.size() - offset);
+                });
+        } else {
+            res.set_content(body.toStdString(), kJsonType);
+        }
+    };
+    // One request per connection: a stop then never waits for an idle client.
+    server_->set_keep_alive_max_count(1);
+    server_->Get(R"((/moved)?/varlo/api/([^/]*)/([^/]*)/([^/]*)(/[^?]*))", handler);
+    server_->Get(R"(/img/([A-Za-z0-9_-]+)\.png)", [](const httplib::Request &req, httplib::Response &res) {
+        res.set_content(std::string(), "image/png");
+        res.status = 404;
+    });
+
+    const int bound = port == 0 ? server_->bind_to_any_port("127.0.0.1") : (server_->bind_to_port("127.0.0.1", port) ? port : -1);
+    if (bound <= 0) {
+        server_.reset();
+        return 0;
+    }
+    port_ = bound;
+    {
+        QMutexLocker locker(&d->mutex);
+        d->base = baseUrl();
+    }
+    thread_ = std::thread([server = server_.get()] { server->listen_after_bind(); });
+    // A stop before the loop runs would not reach it; wait until it does.
+    while (!server_->is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return port_;
+}
+
+void PlatformServer::stop()
+{
+    if (server_) {
+        server_->stop();
+        if (thread_.joinable())
+            thread_.join();
+        server_.reset();
+    }
+}
+
+QVariantMap PlatformServer::urlTable() const
+{
+    QVariantMap t;
+    t.insert("URL_BASE", baseUrl() + QStringLiteral("/varlo/api/%@/%@/%@"));
+    t.insert("APP_KEY", d->options.appKey);
+    t.insert("APP_SECRET", d->options.appSecret);
+    t.insert("PLAYERVERSION", d->options.playerVersion);
+    t.insert("URL_AREA", "/area/all");
+    t.insert("URL_PROVINCE", "/area/provinces");
+    t.insert("URL_CITYS", "/area/citys?provinceCode=%@");
+    t.insert("URL_AREA_HAVEDATAS", "/area/havedatas");
+    t.insert("URL_HOTAREA", "/area/hot");
+    t.insert("URL_ACTION_LIST_HOMEPAGE", "/action/homepage?areaCode=%@&typeCode=%@");
+    t.insert("URL_ACTION_LIST_RECOMMEND", "/action/recommend?areaCode=%@&typeCode=%@");
+    t.insert("URL_ACTION_LIST_NORMAL", "/action/normal?areaCode=%@&typeCode=%@");
+    t.insert("URL_VERSION", "/version/check?clientType=1");
+    t.insert("URL_ACTION_PAGE", "/action/page?actionId=%@&cityCode=%@");
+    t.insert("URL_ACTION_VIDEO", "/action/videos?actionId=%@");
+    t.insert("URL_VARLO_LIST", "/varlo/list?cityCode=%@&typeCode=%@&name=%@");
+    t.insert("URL_USER_AUTHOR", "/user/auth?areaCode=%@&userName=%@&password=%@");
+    t.insert("URL_USER_VARLOLIST", "/user/varlos?areaCode=%@&userName=%@&password=%@");
+    t.insert("URL_VARLO_PLAY",
+             "/varlo/play?varloId=%@&requestId=%@&streamType=%@&imsi=%@&provinceCode=%@&cityCode=%@"
+             "&areaFlag=%@&userId=%@&puidAndChannelno=%@&areaCode=%@&origin=%@&ptzFlag=%@&actionId=%@"
+             "&typeCode=%@&netType=%@&playerVersion=%@");
+    t.insert("URL_ACTION_VARLO",
+             "/action/varlo?actionId=%@&requestId=%@&streamType=%@&imsi=%@&provinceCode=%@&cityCode=%@"
+             "&flag=%@&extra=%@");
+    t.insert("URL_PLAY_CALLBACK",
+             "/varlo/playback?varloId=%@&requestId=%@&status=%@&subStatus=%@&playTime=%d&errorMsg=%@");
+    t.insert("URL_USER_RECOMMEND", "/user/recommend?imsi=%@&content=%@");
+    return t;
+}
+
+void PlatformServer::setRtspBase(const QString &rtspBase)
+{
+    QMutexLocker locker(&d->mutex);
+    d->options.rtspBase = rtspBase;
+}
+
+void PlatformServer::setFault(Fault fault)
+{
+    QMutexLocker locker(&d->mutex);
+    d->fault = fault;
+}
+
+void PlatformServer::setDrip(int intervalMs, int drips)
+{
+    QMutexLocker locker(&d->mutex);
+    d->dripIntervalMs = intervalMs;
+    d->drips = drips;
+}
+
+QList<PlatformServer::Request> PlatformServer::requests() const
+{
+    QMutexLocker locker(&d->mutex);
+    return d->requests;
+}
+
+QList<PlatformServer::Request> PlatformServer::playReports() const
+{
+    QList<Request> reports;
+    for (const Request &r : requests()) {
+        if (r.path == QLatin1String("/varlo/playback"))
+            reports.append(r);
+    }
+    return reports;
+}
+
+void PlatformServer::clearRequests()
+{
+    QMutexLocker locker(&d->mutex);
+    d->requests.clear();
+}
+
+bool writeStringTable(const QString &path, const QVariantMap &table)
+{
+    auto escape = [](QString s) {
+        return s.replace('&', "&amp;").replace('<', "&lt;").replace('>', "&gt;");
+    };
+    QString xml = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+        "<plist version=\"1.0\">\n<dict>\n");
+    for (auto it = table.cbegin(); it != table.cend(); ++it)
+        xml += QStringLiteral("\t<key>%1</key>\n\t<string>%2</string>\n")
+                   .arg(escape(it.key()), escape(it.value().toString()));
+    xml += QStringLiteral("</dict>\n</plist>\n");
+    // Written whole or not at all: a reader never sees half a table.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(xml.toUtf8());
+    return file.commit();
+}
+
+} // namespace standin

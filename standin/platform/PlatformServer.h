@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QUrlQuery>
+#include <QVariantMap>
+#include <memory>
+#include <thread>
+
+namespace httplib {
+class Server;
+}
+
+namespace standin {
+
+// The platform's API server for the demo and the tests, on 127.0.0.1 on its own
+// thread. Every request key of the server URL table is served from the sample
+// data; a request whose signature does not match is refused ("returnCode" "0"
+// with a "msg"). Play addresses point at <rtspBase>/live/<camera>.
+class PlatformServer {
+public:
+    struct Options {
+        QString appKey = QStringLiteral("kelvora-demo");
+        QString appSecret = QStringLiteral("6f1c2a9e5b7d4e3f");
+        QString playerVersion = QStringLiteral("3.2.0");
+        QString rtspBase = QStringLiteral("rtsp://127.0.0.1:8554");
+    };
+
+    // How the next replies go wrong, for the tests.
+    enum class Fault {
+        None,
+        Html,               // a proxy's HTML error page
+        NumericReturnCode,  // "returnCode": 1 as a number
+        RefusedWithoutMsg,  // "returnCode": "0" and no "msg"
+        NoCharset,          // UTF-8 JSON, Content-Type without a charset
+        GbkCharset,         // the same reply encoded in GBK, saying so
+        SlowDrip,           // headers, then one byte now and then more after the drip interval
+        Redirect,           // 302 to the same request under /moved
+        EmptyPayload,       // a success without the payload key
+    };
+
+    // One request as it arrived: its path after the signed part, and its query.
+    struct Request {
+        QString signature;
+        QString timestamp;
+        QString appKey;
+        QString path;
+        QList<std::pair<QString, QString>> query;  // decoded, in order
+        QString rawQuery;
+        QString userAgent;
+        QString acceptEncoding;
+        QString cookie;
+        QString value(const QString &name) const;
+        int count(const QString &name) const;
+    };
+
+    PlatformServer();
+    explicit PlatformServer(Options options);
+    ~PlatformServer();
+    PlatformServer(const PlatformServer &) = delete;
+    PlatformServer &operator=(const PlatformServer &) = delete;
+
+    // Starts serving; port 0 takes a free one. Returns the port, 0 on failure.
+    int start(int port = 0);
+    void stop();
+    int port() const { return port_; }
+    QString baseUrl() const;
+
+    // The server URL table that points here: URL_BASE, APP_KEY, APP_SECRET,
+    // PLAYERVERSION and one entry per request key.
+    QVariantMap urlTable() const;
+
+    void setRtspBase(const QString &rtspBase);
+    void setFault(Fault fault);
+    // The pause between the drips of Fault::SlowDrip, and how many drips.
+    void setDrip(int intervalMs, int drips);
+
+    // Every request the API received, in order; the play reports among them.
+    QList<Request> requests() const;
+    QList<Request> playReports() const;
+    void clearRequests();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int port_ = 0;
+};
+
+// Writes a property list of texts (the form of "ServerUrl.plist").
+bool writeStringTable(const QString &path, const QVariantMap &table);
+
+} // namespace standin

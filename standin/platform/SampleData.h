@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+namespace standin {
+
+// The platform's sample content: two provinces with two cities each, a few
+// dozen cameras around those cities, featured events with their cameras and
+// recorded videos, and the newest client version.
+struct SampleCamera {
+    QJsonObject object;   // as the platform sends it, without "rtspAddr"
+    QString cityId;
+    QString typeCode;
+    QString name;
+    QString key;          // varloId, or puidAndChannelno when it has no id
+    QString actionId;     // the event it belongs to, if any
+};
+
+struct SampleEvent {
+    QJsonObject object;
+    QString actionId;
+    QString cityId;
+    QString placement;    // "homepage", "recommend" or "normal"
+    QList<QString> cameraKeys;
+};
+
+struct SampleData {
+    QJsonArray provinces;
+    QJsonArray cities;              // every city, with its camera count
+    QList<SampleCamera> cameras;
+    QList<SampleEvent> events;
+    QJsonArray videosOf(const QString &actionId, const QString &rtspBase) const;
+    QJsonObject version;
+
+    // The member accounts: user name, password, area code, and their cameras.
+    struct Member {
+        QString userName;
+        QString password;
+        QString areaCode;
+        QList<QString> cameraKeys;
+    };
+    QList<Member> members;
+
+    const SampleCamera *camera(const QString &key) const;
+    const SampleEvent *event(const QString &actionId) const;
+
+    static const SampleData &instance();
+};
+
+} // namespace standin

@@ -1,0 +1,123 @@
+#include "platform/net/HttpClient.h"
+#include "support/TempDocuments.h"
+
+#include <httplib.h>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <thread>
+
+using platform::HttpClient;
+
+namespace {
+
+// A small server that echoes what it is sent.
+class EchoServer {
+public:
+    EchoServer()
+    {
+        server_.set_keep_alive_max_count(1);
+        server_.Post("/form", [](const httplib::Request &req, httplib::Response &res) {
+            res.set_content(req.get_header_value("Content-Type") + "\n" + req.body, "text/plain; charset=utf-8");
+        });
+        server_.Get("/status", [](const httplib::Request &, httplib::Response &res) {
+            res.status = 500;
+            res.set_content("{\"oops\":true}", "application/json");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~EchoServer()
+    {
+        server_.stop();
+        thread_.join();
+    }
+    QString url(const char *path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path); }
+
+private:
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+};
+
+} // namespace
+
+TEST(HttpClientTest, FormPostIsUrlEncodedUtf8)
+{
+    EchoServer echo;
+    const auto response = HttpClient::postForm(echo.url("/form"),
+                                               {{"opinion_title", "画面卡顿 & 黑屏"}, {"opinion_type", "01"},
+                                                {"empty", ""}});
+    ASSERT_FALSE(response.error.has_value()) << response.error->localizedDescription().toStdString();
+    EXPECT_EQ(response.statusCode, 200);
+    EXPECT_EQ(response.text(),
+              "application/x-www-form-urlencoded; charset=utf-8\n"
+              "opinion_title=%E7%94%BB%E9%9D%A2%E5%8D%A1%E9%A1%BF%20%26%20%E9%BB%91%E5%B1%8F&opinion_type=01&empty=");
+}
+
+TEST(HttpClientTest, AnHttpErrorStatusIsAReplyNotAFailure)
+{
+    EchoServer echo;
+    const auto response = HttpClient::get(echo.url("/status"));
+    EXPECT_FALSE(response.error.has_value());
+    EXPECT_EQ(response.statusCode, 500);
+    EXPECT_EQ(response.body, "{\"oops\":true}");
+}
+
+TEST(HttpClientTest, WorksFromAWorkerThread)
+{
+    EchoServer echo;
+    int status = 0;
+    QThread *worker = QThread::create([&] { status = HttpClient::get(echo.url("/status")).statusCode; });
+    worker->start();
+    ASSERT_TRUE(testsupport::waitUntil([worker] { return worker->isFinished(); }));
+    delete worker;
+    EXPECT_EQ(status, 500);
+}
+
+TEST(HttpClientTest, DecodesByTheNamedCharsetAndUtf8Otherwise)
+{
+    const QByteArray utf8 = QStringLiteral("福州五一广场").toUtf8();
+    const QByteArray gbk = QByteArray::fromHex("b8a3d6ddcee5d2bbb9e3b3a1");
+    const QByteArray latin1 = QByteArray::fromHex("e9");
+    const struct {
+        QByteArray body;
+        const char *type;
+        QString text;
+    } cases[] = {
+        {utf8, "application/json", QStringLiteral("福州五一广场")},
+        {utf8, "application/json;charset=UTF-8", QStringLiteral("福州五一广场")},
+        {gbk, "application/json; charset=\"GBK\"", QStringLiteral("福州五一广场")},
+        {latin1, "text/plain; charset=ISO-8859-1", QStringLiteral("é")},
+        {utf8, "application/json; charset=no-such-charset", QStringLiteral("福州五一广场")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(HttpClient::decode(c.body, QString::fromLatin1(c.type)), c.text) << c.type;
+}
+
+TEST(HttpClientTest, TakesOnlyWellFormedHttpUrls)
+{
+    const struct {
+        QString url;
+        bool ok;
+    } cases[] = {
+        {"http://127.0.0.1:8080/a?b=%E7%A6%8F&c=1", true},
+        {"https://127.0.0.1/x", true},
+        {"http://127.0.0.1/a b", false},
+        {"http://127.0.0.1/福", false},
+        {"rtsp://127.0.0.1/live", false},
+        {"not a url", false},
+        {"", false},
+    };
+    for (const auto &c : cases) {
+        platform::Error error;
+        EXPECT_EQ(HttpClient::parseUrl(c.url, &error).has_value(), c.ok) << c.url.toStdString();
+        if (!c.ok) {
+            EXPECT_EQ(error.code, platform::URLErrorBadURL);
+        }
+    }
+    const auto bad = HttpClient::get("http://127.0.0.1/a b");
+    ASSERT_TRUE(bad.error.has_value());
+    EXPECT_EQ(bad.error->domain, platform::kURLErrorDomain);
+}
