@@ -183,6 +183,11 @@ QString FeedbackServer::pollUrlFormat() const
     return QStringLiteral("http://127.0.0.1:%1/feedback/answers?req_serial=%@").arg(port_);
 }
 
+QVariantMap FeedbackServer::urlTable() const
+{
+    return {{QStringLiteral("RECOMMEND_URL"), submitUrl()}, {QStringLiteral("RECOMMEND_REPEAT_URL"), pollUrlFormat()}};
+}
+
 QList<FeedbackServer::Submission> FeedbackServer::submissions() const
 {
     QMutexLocker lock(&mutex_);

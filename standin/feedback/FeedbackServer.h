@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <memory>
 #include <thread>
 
@@ -66,6 +67,8 @@ public:
     // "RECOMMEND_URL" and "RECOMMEND_REPEAT_URL" (with its "%@").
     QString submitUrl() const;
     QString pollUrlFormat() const;
+    // The same two, keyed as in the table, to merge into it.
+    QVariantMap urlTable() const;
 
     QList<Submission> submissions() const;
     // Serials asked about, in the order of the polls.
