@@ -43,8 +43,7 @@ public:
     bool bindToPort(quint16 port, Error *error = nullptr);
     quint16 localPort() const;
 
-    // Hands the next datagram to didReceiveData. A timeout below zero means
-    // none; the client never asks for one.
+    // Hands the next datagram to didReceiveData, however long it takes.
     bool beginReceiving(Error *error = nullptr);
 
     // Sends one datagram. Returns false (and fills error) when the datagram is
