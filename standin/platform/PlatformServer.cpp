@@ -2,7 +2,12 @@
 
 #include "platform/SampleData.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPolygonF>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -61,6 +66,41 @@ QByteArray toGbk(const QByteArray &utf8)
     return out;
 }
 
+// A picture for the sample's image addresses: a street scene in colours of
+// the name's own, so each camera and event looks different and stays the same.
+QByteArray samplePicture(const QString &name)
+{
+    const bool banner = name.startsWith(QLatin1String("action-"));
+    const bool thumb = name.endsWith(QLatin1String("-thumb"));
+    const QSize size = thumb ? QSize(120, 90) : banner ? QSize(640, 240) : QSize(320, 180);
+    const uint seed = qHash(name);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, size.height());
+    sky.setColorAt(0, QColor::fromHsv(int(seed % 360), 120, 230));
+    sky.setColorAt(1, QColor::fromHsv(int((seed / 7) % 360), 60, 120));
+    p.fillRect(image.rect(), sky);
+    const double w = size.width();
+    const double h = size.height();
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 240, 180, 200));
+    p.drawEllipse(QPointF(w * (0.2 + (seed % 60) / 100.0), h * 0.25), h * 0.12, h * 0.12);
+    p.setBrush(QColor(60, 60, 70));
+    p.drawPolygon(QPolygonF({QPointF(w * 0.42, h * 0.55), QPointF(w * 0.58, h * 0.55), QPointF(w, h), QPointF(0, h)}));
+    p.setBrush(QColor(230, 230, 230));
+    for (int i = 0; i < 4; ++i) {
+        const double y = h * (0.6 + i * 0.1);
+        p.drawRect(QRectF(w * 0.495 - i * 2, y, 4 + i * 4, h * 0.05));
+    }
+    p.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
 QJsonObject envelope()
 {
     return QJsonObject{{"returnCode", "1"}, {"msg", "操作成功"}};
@@ -114,8 +154,14 @@ struct PlatformServer::Impl {
     {
         QJsonObject o = withAddresses(cam.object);
         if (withPlayAddress)
-            o.insert("rtspAddr", QStringLiteral("%1/live/%2").arg(options.rtspBase, cam.key));
+            o.insert("rtspAddr", playAddress(cam.key));
         return o;
+    }
+
+    QString playAddress(const QString &key) const
+    {
+        QString address = options.rtspBase;
+        return address.replace(QLatin1String("{camera}"), key);
     }
 
     QJsonArray cameras(const std::function<bool(const SampleCamera &)> &keep) const
@@ -169,7 +215,9 @@ QJsonObject PlatformServer::Impl::answer(const QString &path, const Request &r) 
             return refusal(QStringLiteral("活动不存在"));
         reply.insert("varlos", cameras([&](const SampleCamera &c) { return ev->cameraKeys.contains(c.key); }));
     } else if (path == QLatin1String("/action/videos")) {
-        reply.insert("videos", data.videosOf(r.value("actionId"), options.rtspBase));
+        reply.insert("videos", data.videosOf(r.value("actionId"), [this](const QString &video) {
+                          return playAddress(video);
+                      }));
     } else if (path == QLatin1String("/varlo/list")) {
         const QString city = r.value("cityCode");
         const QString type = r.value("typeCode");
@@ -272,10 +320,14 @@ int PlatformServer::start(int port)
                 .toHex()
                 .toUpper();
         QJsonObject reply;
-        if (appKey != impl->options.appKey || sign.toLatin1() != expected)
+        if (appKey != impl->options.appKey || sign.toLatin1() != expected) {
             reply = refusal(QStringLiteral("签名验证失败"));
-        else
+        } else {
+            // Answers are quick; taking them one at a time keeps the options
+            // a test changes from under them.
+            QMutexLocker locker(&impl->mutex);
             reply = impl->answer(path, record);
+        }
 
         switch (fault) {
         case Fault::Html:
@@ -321,8 +373,7 @@ int PlatformServer::start(int port)
     server_->set_keep_alive_max_count(1);
     server_->Get(R"((/moved)?/varlo/api/([^/]*)/([^/]*)/([^/]*)(/[^?]*))", handler);
     server_->Get(R"(/img/([A-Za-z0-9_-]+)\.png)", [](const httplib::Request &req, httplib::Response &res) {
-        res.set_content(std::string(), "image/png");
-        res.status = 404;
+        res.set_content(samplePicture(QString::fromStdString(req.matches[1].str())).toStdString(), "image/png");
     });
 
     const int bound = port == 0 ? server_->bind_to_any_port("127.0.0.1") : (server_->bind_to_port("127.0.0.1", port) ? port : -1);
@@ -390,6 +441,12 @@ void PlatformServer::setRtspBase(const QString &rtspBase)
 {
     QMutexLocker locker(&d->mutex);
     d->options.rtspBase = rtspBase;
+}
+
+QString PlatformServer::playAddress(const QString &camera) const
+{
+    QMutexLocker locker(&d->mutex);
+    return d->playAddress(camera);
 }
 
 void PlatformServer::setFault(Fault fault)

@@ -18,14 +18,18 @@ namespace standin {
 // The platform's API server for the demo and the tests, on 127.0.0.1 on its own
 // thread. Every request key of the server URL table is served from the sample
 // data; a request whose signature does not match is refused ("returnCode" "0"
-// with a "msg"). Play addresses point at <rtspBase>/live/<camera>.
+// with a "msg"). Play addresses and recorded videos point at the RTSP base.
 class PlatformServer {
 public:
     struct Options {
         QString appKey = QStringLiteral("kelvora-demo");
         QString appSecret = QStringLiteral("6f1c2a9e5b7d4e3f");
         QString playerVersion = QStringLiteral("3.2.0");
-        QString rtspBase = QStringLiteral("rtsp://127.0.0.1:8554");
+        // A camera's play address: the base with "{camera}" replaced by the
+        // camera's id (or its device and channel id); a base without "{camera}"
+        // (one local clip, "rtsp://127.0.0.1:8554/clip") is every camera's
+        // address. Recorded videos use "video-<id>" in the camera's place.
+        QString rtspBase = QStringLiteral("rtsp://127.0.0.1:8554/live/{camera}");
     };
 
     // How the next replies go wrong, for the tests.
@@ -73,6 +77,8 @@ public:
     QVariantMap urlTable() const;
 
     void setRtspBase(const QString &rtspBase);
+    // The play address the server gives for a camera key or a video.
+    QString playAddress(const QString &camera) const;
     void setFault(Fault fault);
     // The pause between the drips of Fault::SlowDrip, and how many drips.
     void setDrip(int intervalMs, int drips);

@@ -224,7 +224,8 @@ const SampleEvent *SampleData::event(const QString &actionId) const
     return nullptr;
 }
 
-QJsonArray SampleData::videosOf(const QString &actionId, const QString &rtspBase) const
+QJsonArray SampleData::videosOf(const QString &actionId,
+                                const std::function<QString(const QString &)> &address) const
 {
     QJsonArray videos;
     const SampleEvent *ev = event(actionId);
@@ -236,7 +237,7 @@ QJsonArray SampleData::videosOf(const QString &actionId, const QString &rtspBase
         videos.append(QJsonObject{
             {"videoId", videoId},
             {"videoName", names.at(i)},
-            {"rtsp", QStringLiteral("%1/video/%2").arg(rtspBase).arg(videoId)},
+            {"rtsp", address(QStringLiteral("video-%1").arg(videoId))},
             {"mediaType", "mp4"},
             {"videoSize", "12.5M"},
             {"lable", "回放"},

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <functional>
 
 namespace standin {
 
@@ -32,7 +33,8 @@ struct SampleData {
     QJsonArray cities;              // every city, with its camera count
     QList<SampleCamera> cameras;
     QList<SampleEvent> events;
-    QJsonArray videosOf(const QString &actionId, const QString &rtspBase) const;
+    // The recorded videos of an event; address() gives the play URL of "video-<id>".
+    QJsonArray videosOf(const QString &actionId, const std::function<QString(const QString &)> &address) const;
     QJsonObject version;
 
     // The member accounts: user name, password, area code, and their cameras.

@@ -187,7 +187,7 @@ TEST_F(ServerTest, EventsPagesVideosAndTheEventCamera)
     EXPECT_EQ(page->varlolist.size(), 4);
     const QList<VideoInfo> videos = h.queryVideosByActionId(banner[0].actionId);
     ASSERT_EQ(videos.size(), 2);
-    EXPECT_TRUE(videos[0].rtsp->startsWith("rtsp://127.0.0.1:8554/video/"));
+    EXPECT_TRUE(videos[0].rtsp->startsWith("rtsp://127.0.0.1:8554/live/video-"));
 
     const auto camera = h.queryVarloFromActionInfo(recommended[0], QStringLiteral("u1"), QStringLiteral("r9"));
     ASSERT_TRUE(camera.has_value());
@@ -211,7 +211,10 @@ TEST_F(ServerTest, PlayReportIsSentWithoutWaitingInMilliseconds)
     HttpHelper().playCallback(camera, 12, "0", "3", QStringLiteral("451 & 读取失败"));
     HttpHelper().playCallback(camera, 3000000.5, "1", "1", std::nullopt);
     ASSERT_TRUE(testsupport::waitUntil([&] { return server.playReports().size() == 2; }));
-    const auto reports = server.playReports();
+    // The two reports race each other; tell them apart by their status.
+    auto reports = server.playReports();
+    if (reports[0].value("status") != "0")
+        std::swap(reports[0], reports[1]);
     EXPECT_EQ(values(reports[0]), (QStringList{"10001", requestId, "0", "3", "12000", "451 & 读取失败"}));
     EXPECT_EQ(reports[1].value("playTime"), "3000000500") << "beyond 32 bits";
     EXPECT_EQ(reports[1].value("errorMsg"), "");
@@ -327,4 +330,17 @@ TEST(FillFormat, SubstitutesInOrderAndChecksTheCount)
     EXPECT_EQ(HttpHelper::fillFormat("/a", {V(QString("extra"))}), std::nullopt);
     EXPECT_EQ(HttpHelper::fillFormat("/a?n=%d", {V(QString("text"))}), std::nullopt);
     EXPECT_EQ(HttpHelper::fillFormat("/a?x=%@", {V(QString("%@%d"))}), QStringLiteral("/a?x=%25%40%25d"));
+}
+
+TEST_F(ServerTest, TheShippedTableNamesEveryRequestOfTheServer)
+{
+    qunsetenv("KELVORA_SERVER_URL_TABLE");
+    const QVariantMap shipped = HttpHelper::loadDictionary();
+    const QVariantMap served = server.urlTable();
+    for (auto it = served.cbegin(); it != served.cend(); ++it) {
+        ASSERT_TRUE(shipped.contains(it.key())) << it.key().toStdString();
+        if (it.key() != "URL_BASE") {
+            EXPECT_EQ(shipped.value(it.key()), it.value()) << it.key().toStdString();
+        }
+    }
 }

@@ -1,0 +1,83 @@
+// The stand-in servers for the run command: `kelvora-standin --demo DIR` starts
+// every local server on its fixed port, writes DIR/ServerUrl.plist pointing at
+// them, and serves until it is stopped.
+#include "platform/PlatformServer.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QSocketNotifier>
+#include <QTextStream>
+#include <csignal>
+#include <memory>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// Fixed local ports of the demo.
+constexpr int kPlatformPort = 18080;
+constexpr int kRtspPort = 8554;  // the clip server's "/clip"; every camera plays it
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kelvora-standin"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Local stand-in servers for the Kelvora client."));
+    parser.addHelpOption();
+    QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("Serve on the demo's fixed ports and write "
+                                                                    "DIR/ServerUrl.plist."),
+                            QStringLiteral("DIR"));
+    parser.addOption(demo);
+    parser.process(app);
+    if (!parser.isSet(demo)) {
+        parser.showHelp(1);
+    }
+    const QString dir = parser.value(demo);
+    QDir().mkpath(dir);
+    const QString tablePath = QDir(dir).filePath(QStringLiteral("ServerUrl.plist"));
+    // A table left from an earlier run points at servers that are gone.
+    QFile::remove(tablePath);
+
+    QTextStream err(stderr);
+    QVariantMap table;
+
+    standin::PlatformServer::Options platformOptions;
+    platformOptions.rtspBase = QStringLiteral("rtsp://127.0.0.1:%1/clip").arg(kRtspPort);
+    standin::PlatformServer platform(platformOptions);
+    if (platform.start(kPlatformPort) != kPlatformPort) {
+        err << "kelvora-standin: cannot listen on 127.0.0.1:" << kPlatformPort << Qt::endl;
+        return 1;
+    }
+    table.insert(platform.urlTable());
+    err << "platform API on " << platform.baseUrl() << Qt::endl;
+
+    if (!standin::writeStringTable(tablePath, table)) {
+        err << "kelvora-standin: cannot write " << tablePath << Qt::endl;
+        return 1;
+    }
+    err << "server URL table in " << tablePath << Qt::endl;
+
+    // SIGINT/SIGTERM end the event loop so every server stops cleanly.
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
+        auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+        std::signal(SIGINT, onSignal);
+        std::signal(SIGTERM, onSignal);
+    }
+    const int code = app.exec();
+    QFile::remove(tablePath);
+    return code;
+}
