@@ -165,6 +165,9 @@ struct TrafficServer::Impl {
     {
         Listener &l = listeners[i];
         l.server = std::make_unique<httplib::Server>();
+        // One request per connection: an idle kept-alive connection would hold
+        // stop() until its time-out, and the client needs no more.
+        l.server->set_keep_alive_max_count(1);
         if (i == 0)
             l.server->Get("/", [this](const httplib::Request &q, httplib::Response &r) { handleStatus(q, r); });
         else
