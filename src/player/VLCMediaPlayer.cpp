@@ -61,6 +61,8 @@ VLCMediaPlayer::~VLCMediaPlayer()
     libvlc_event_manager_t *events = libvlc_media_player_event_manager(instance_);
     for (libvlc_event_type_t type : kEvents)
         libvlc_event_detach(events, type, &VLCMediaPlayer::handleEvent, this);
+    for (const auto &sink : sinks_)
+        sink->detach();
     libvlc_media_player_release(instance_);
     instance_ = nullptr;
 }

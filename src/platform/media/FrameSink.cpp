@@ -6,6 +6,7 @@ namespace platform::media {
 
 void FrameSink::attachTo(libvlc_media_player_t *player)
 {
+    player_ = player;
     libvlc_video_set_callbacks(player, &FrameSink::lock, &FrameSink::unlock, &FrameSink::display, this);
     libvlc_video_set_format_callbacks(player, &FrameSink::format, &FrameSink::cleanup);
 }
@@ -16,9 +17,24 @@ std::optional<FrameSink::Clock::time_point> FrameSink::firstFrameTime() const
     return first_;
 }
 
+void FrameSink::detach()
+{
+    player_ = nullptr;
+}
+
 QImage FrameSink::lastFrame() const
 {
+    // Decoders hand out pictures with padding rows (640x482 for 640x480); only
+    // the player knows the visible size. Asked outside the lock, which libVLC's
+    // video thread takes.
+    unsigned width = 0, height = 0;
+    libvlc_media_player_t *player = player_;
+    const bool known = player && libvlc_video_get_size(player, 0, &width, &height) == 0 && width && height;
     std::lock_guard lock(mutex_);
+    if (known)
+        visible_ = QSize(int(width), int(height));
+    if (visible_.isValid() && visible_.width() <= last_.width() && visible_.height() <= last_.height())
+        return last_.copy(QRect(QPoint(0, 0), visible_));
     return last_.copy();
 }
 

@@ -32,8 +32,11 @@ public:
     // Pictures shown since the start, and when the first one was shown.
     int frameCount() const { return frames_.load(); }
     std::optional<Clock::time_point> firstFrameTime() const;
-    // A copy of the last picture; null before the first.
+    // A copy of the last picture's visible part; null before the first. Asks
+    // the player for the visible size: call it on the main thread.
     QImage lastFrame() const;
+    // The player lets go of the sink (before it is released).
+    void detach();
 
     // Called on libVLC's thread after each picture; set to nothing to stop.
     void setFrameListener(std::function<void()> listener);
@@ -46,7 +49,9 @@ private:
     static void unlock(void *opaque, void *picture, void *const *planes);
     static void display(void *opaque, void *picture);
 
+    std::atomic<libvlc_media_player_t *> player_{nullptr};
     mutable std::mutex mutex_;
+    mutable QSize visible_;
     std::vector<uchar> buffer_;
     unsigned width_ = 0, height_ = 0, pitch_ = 0;
     QImage last_;

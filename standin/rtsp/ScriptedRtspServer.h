@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace standin::rtsp {
+
+// What the scripted server does with one kind of request.
+struct ScriptedReply {
+    enum class Action {
+        Answer,   // reply with the status (and the usual headers when it is 200)
+        Silent,   // never reply
+        Reset,    // reset the connection instead of replying
+        Garbage,  // reply with bytes that are not RTSP
+    };
+    Action action = Action::Answer;
+    QString status = QStringLiteral("200 OK");  // code and reason phrase
+};
+
+// What the server does once it has answered PLAY.
+struct AfterPlay {
+    enum class Action { Nothing, Reset, Garbage };
+    Action action = Action::Nothing;
+    int delayMs = 0;
+};
+
+// An RTSP server of our own on 127.0.0.1 whose answers a test scripts: error
+// replies, silence, resets and garbage. It describes one H.264 stream and one
+// G.711 stream and sends no media; over UDP it records the datagrams that
+// reach its RTP ports. One client at a time; runs on its own thread.
+class ScriptedRtspServer {
+public:
+    struct Datagram {
+        uint16_t port = 0;
+        QByteArray data;
+    };
+
+    ScriptedRtspServer();
+    ~ScriptedRtspServer();
+    ScriptedRtspServer(const ScriptedRtspServer &) = delete;
+    ScriptedRtspServer &operator=(const ScriptedRtspServer &) = delete;
+
+    // Set before start(). Requests without a script are answered "200 OK".
+    void setReply(const QString &method, const ScriptedReply &reply);
+    void setAfterPlay(const AfterPlay &afterPlay);
+
+    bool start(QString *error = nullptr);
+    void stop();
+
+    uint16_t port() const;
+    // "rtsp://127.0.0.1:<port>/stream"
+    QString url() const;
+    // The server's RTP ports of the two streams, as named in SETUP replies.
+    uint16_t videoRtpPort() const;
+    uint16_t audioRtpPort() const;
+
+    // The methods received, oldest first.
+    std::vector<QString> requests() const;
+    std::vector<Datagram> datagrams() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace standin::rtsp

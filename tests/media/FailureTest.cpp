@@ -1,0 +1,111 @@
+// Every failure of a stream reaches the player as the error state and a text,
+// in bounded time, and the player then stops and goes cleanly.
+#include "PlayerTestSupport.h"
+
+#include "rtsp/ScriptedRtspServer.h"
+
+using namespace mediatest;
+using standin::rtsp::AfterPlay;
+using standin::rtsp::ScriptedReply;
+using standin::rtsp::ScriptedRtspServer;
+
+namespace {
+
+const QString kMethods = QStringLiteral("OPTIONS, DESCRIBE, SETUP, TEARDOWN, PLAY, GET_PARAMETER");
+
+struct FailureCase {
+    const char *name;
+    QString method;          // the request scripted, or empty
+    ScriptedReply reply;
+    AfterPlay afterPlay;
+    QString expectedText;    // errDescript at the error
+};
+
+std::ostream &operator<<(std::ostream &out, const FailureCase &c) { return out << c.name; }
+
+using Action = ScriptedReply::Action;
+
+const FailureCase kCases[] = {
+    {"DescribeNotFound", "DESCRIBE", {Action::Answer, "404 Stream Not Found"}, {}, "404 Stream Not Found"},
+    {"OptionsRefused", "OPTIONS", {Action::Answer, "403 Forbidden"}, {}, "403 Forbidden"},
+    {"SetupRefused", "SETUP", {Action::Answer, "461 Unsupported Transport"}, {}, "461 Unsupported Transport"},
+    {"PlayRefused", "PLAY", {Action::Answer, "454 Session Not Found"}, {}, "454 Session Not Found"},
+    // No reply ever came: no text.
+    {"SilentServer", "OPTIONS", {Action::Silent}, {}, ""},
+    {"GarbageReply", "OPTIONS", {Action::Garbage}, {}, ""},
+    // The successful OPTIONS left its method list; a successful DESCRIBE changes nothing.
+    {"SilentAfterDescribe", "SETUP", {Action::Silent}, {}, kMethods},
+    {"ResetOnSetup", "SETUP", {Action::Reset}, {}, kMethods},
+    // SETUP and PLAY succeeded without a text of their own.
+    {"ResetMidStream", "", {}, {AfterPlay::Action::Reset, 300}, "200 OK"},
+    {"GarbageMidStream", "", {}, {AfterPlay::Action::Garbage, 300}, "200 OK"},
+    {"SilentMidStream", "", {}, {}, "200 OK"},
+};
+
+class StreamFailure : public ::testing::TestWithParam<FailureCase> {};
+
+} // namespace
+
+TEST_P(StreamFailure, EndsInTheErrorStateWithTheLastReplyText)
+{
+    const FailureCase &c = GetParam();
+    ScriptedRtspServer server;
+    if (!c.method.isEmpty())
+        server.setReply(c.method, c.reply);
+    server.setAfterPlay(c.afterPlay);
+    ASSERT_TRUE(server.start());
+
+    auto player = std::make_unique<VLCMediaPlayer>();
+    StateLog log;
+    player->setDelegate(&log);
+    player->setTcpMode(1);
+    // Replies and data are awaited 1 s here, so silence fails fast.
+    player->setMedia(mediaFor(server.url(), {QStringLiteral(":rtsp-reply-timeout=1000")}));
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(player->play());
+
+    ASSERT_TRUE(testsupport::waitUntil([&] { return log.saw(VLCMediaPlayer::PlayerStateError); }, 6000));
+    EXPECT_LT(timer.elapsed(), 4000);
+    ASSERT_EQ(log.errors.size(), 1u);
+    ASSERT_TRUE(log.errors[0].has_value());
+    EXPECT_EQ(*log.errors[0], c.expectedText);
+    EXPECT_EQ(player->errDescript(), std::optional<QString>(c.expectedText));
+
+    // The screen stops the player on an error, then lets it go.
+    timer.restart();
+    player->stop();
+    player.reset();
+    EXPECT_LT(timer.elapsed(), 1500);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripted, StreamFailure, ::testing::ValuesIn(kCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(StreamFailureTest, RefusedConnectionIsAnErrorWithTheReason)
+{
+    VLCMediaPlayer player;
+    StateLog log;
+    player.setDelegate(&log);
+    player.setMedia(mediaFor(QStringLiteral("rtsp://127.0.0.1:%1/stream").arg(closedPort())));
+    ASSERT_TRUE(player.play());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return log.saw(VLCMediaPlayer::PlayerStateError); }, 5000));
+    EXPECT_TRUE(player.errDescript().value_or(QString()).startsWith(QLatin1String("Connection to server failed")))
+        << player.errDescript().value_or(QString()).toStdString();
+    player.stop();
+}
+
+TEST(StreamFailureTest, StopWhileTheServerIsSilentReturnsAtOnce)
+{
+    ScriptedRtspServer server;
+    server.setReply(QStringLiteral("DESCRIBE"), {ScriptedReply::Action::Silent});
+    ASSERT_TRUE(server.start());
+    VLCMediaPlayer player;
+    player.setMedia(mediaFor(server.url()));  // the default ten-second wait
+    ASSERT_TRUE(player.play());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server.requests().size() >= 2; }, 3000));
+    QElapsedTimer timer;
+    timer.start();
+    player.stop();
+    EXPECT_LT(timer.elapsed(), 1000);
+}
