@@ -14,6 +14,7 @@
 #include <QSaveFile>
 #include <QStringEncoder>
 #include <QTextStream>
+#include <QUrl>
 #include <chrono>
 #include <httplib.h>
 #include <iconv.h>
@@ -154,7 +155,8 @@ struct PlatformServer::Impl {
     {
         QJsonObject o = withAddresses(cam.object);
         if (withPlayAddress)
-            o.insert("rtspAddr", playAddress(cam.key));
+            o.insert("rtspAddr", cam.playFault == SampleCamera::PlayFault::Missing ? missingAddress(cam.key)
+                                                                                   : playAddress(cam.key));
         return o;
     }
 
@@ -162,6 +164,15 @@ struct PlatformServer::Impl {
     {
         QString address = options.rtspBase;
         return address.replace(QLatin1String("{camera}"), key);
+    }
+
+    // On the same RTSP server as the working streams, under a path it does not serve.
+    QString missingAddress(const QString &key) const
+    {
+        QUrl url(playAddress(key));
+        url.setPath(QStringLiteral("/offline/") + key);
+        url.setQuery(QString());
+        return url.toString();
     }
 
     QJsonArray cameras(const std::function<bool(const SampleCamera &)> &keep) const
@@ -243,6 +254,8 @@ QJsonObject PlatformServer::Impl::answer(const QString &path, const Request &r) 
         const SampleCamera *cam = data.camera(key);
         if (!cam)
             return refusal(QStringLiteral("监控点不存在或已下线"));
+        if (cam->playFault == SampleCamera::PlayFault::Refused)
+            return refusal(QStringLiteral("该监控点暂时无法观看"));
         reply.insert("varlo", cameraObject(*cam, true));
     } else if (path == QLatin1String("/action/varlo")) {
         const SampleEvent *ev = data.event(r.value("actionId"));

@@ -118,6 +118,12 @@ SampleData build()
                 cam.key = puid;
             }
             cam.object = o;
+            // Three cameras of the first city fail on purpose; each plays on
+            // Wi-Fi by the network rules, so the failure is the one a user sees.
+            if (c == 0 && (n == 2 || n == 5))
+                cam.playFault = SampleCamera::PlayFault::Missing;  // showPlayErrorFlag "1" and "0"
+            else if (c == 0 && n == 8)
+                cam.playFault = SampleCamera::PlayFault::Refused;  // the offline one
             cam.cityId = city.code;
             cam.typeCode = QString::number(type.code);
             cam.name = name;

@@ -18,6 +18,10 @@ struct SampleCamera {
     QString name;
     QString key;          // varloId, or puidAndChannelno when it has no id
     QString actionId;     // the event it belongs to, if any
+    // Cameras that fail on purpose: the play-address request is refused, or the
+    // play address names a stream the RTSP server does not have (404).
+    enum class PlayFault { None, Refused, Missing };
+    PlayFault playFault = PlayFault::None;
 };
 
 struct SampleEvent {
