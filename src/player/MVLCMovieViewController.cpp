@@ -1,0 +1,469 @@
+#include "player/MVLCMovieViewController.h"
+
+#include "core/manager/CoreManager.h"
+#include "core/manager/PtzController.h"
+#include "core/utils/ShareManager.h"
+#include "core/utils/UITools.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/IdleTimer.h"
+#include "platform/uikit/NavigationController.h"
+#include "platform/uikit/UIActivityIndicatorView.h"
+#include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UISwipeGestureRecognizer.h"
+#include "platform/uikit/UITapGestureRecognizer.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <cmath>
+
+namespace {
+
+bool isNonEmpty(const std::optional<QString> &text)
+{
+    return text && !text->isEmpty();
+}
+
+bool equals(const std::optional<QString> &text, const char *value)
+{
+    return text && *text == QLatin1String(value);
+}
+
+bool isOneOf(const std::optional<QString> &text, std::initializer_list<const char *> values)
+{
+    for (const char *v : values)
+        if (equals(text, v))
+            return true;
+    return false;
+}
+
+} // namespace
+
+const QString MVLCMovieViewController::kBusyText = QStringLiteral("现在访问人数过多，请稍候再试");
+
+MVLCMovieViewController::MVLCMovieViewController(QObject *parent)
+    : platform::ViewController(QStringLiteral("MVLCMovieView_iPhone"), parent)
+{
+}
+
+MVLCMovieViewController::~MVLCMovieViewController()
+{
+    stopObservingBackground();
+    // The facade must be stopped before it is released.
+    if (mediaPlayer_)
+        mediaPlayer_->stop();
+    mediaPlayer_.reset();
+}
+
+// ---- Rules ------------------------------------------------------------------
+
+bool MVLCMovieViewController::refusedByNetworkRules(const Varlo &varlo, bool wifi, bool wap3G)
+{
+    if (!equals(varlo.netType, "2"))
+        return false;
+    const Text &link = varlo.linkType;
+    if (isOneOf(link, {"1", "2", "4"}) && wifi)
+        return true;
+    if (isOneOf(link, {"2", "6"}) && !wifi && !wap3G)
+        return true;
+    if (isOneOf(link, {"1", "3", "5"}) && wap3G)
+        return true;
+    return false;
+}
+
+std::vector<int> MVLCMovieViewController::transportCalls(const Text &chosenAreaCode, bool wifi, const Varlo &varlo,
+                                                         bool logingFlag, const Text &areaCode)
+{
+    std::vector<int> calls;
+    if (!equals(chosenAreaCode, "330600") && !equals(chosenAreaCode, "330400"))
+        calls.push_back(1);
+    if (wifi)
+        calls.push_back(1);
+    if (equals(varlo.netType, "1"))
+        calls.push_back(1);
+    else if (equals(varlo.netType, "2"))
+        calls.push_back(0);
+    if (logingFlag && equals(areaCode, "350500"))
+        calls.push_back(0);
+    return calls;
+}
+
+QString MVLCMovieViewController::bufferingText(double percent)
+{
+    return QStringLiteral("视频加载中 ") + QString::asprintf("%3.f%%", percent);
+}
+
+QUrl MVLCMovieViewController::playableUrl(const QString &address)
+{
+    const QUrl url(UITools::getUtfString(address), QUrl::StrictMode);
+    // The media library needs a scheme and, but for local files, a host.
+    if (!url.isValid() || url.scheme().isEmpty())
+        return {};
+    if (url.host().isEmpty() && url.scheme() != QLatin1String("file"))
+        return {};
+    return url;
+}
+
+// ---- Screen events ------------------------------------------------------------
+
+void MVLCMovieViewController::viewDidLoad()
+{
+    QWidget *root = view();
+    movieView_ = outlet<QWidget>("movieView");
+    backview_ = outlet<QWidget>("backview");
+    titleLable_ = outlet<QLabel>("titleLable");
+    stateLable_ = outlet<QLabel>("stateLable");
+    controllerView_ = outlet<QWidget>("controllerView");
+    // The interface file only marks the spinner's place.
+    if (QWidget *placeholder = outlet<QWidget>("activityView")) {
+        activityView_ = qobject_cast<platform::UIActivityIndicatorView *>(placeholder);
+        if (!activityView_)
+            activityView_ = platform::UIActivityIndicatorView::replacePlaceholder(placeholder);
+        activityView_->startAnimating();
+    }
+    if (!movieView_) {
+        // Without its interface file the screen still works, on a bare surface.
+        movieView_ = new QWidget(root);
+        movieView_->setGeometry(root->rect());
+    }
+    // The layer in front passes touches on its empty parts to the video below.
+    if (backview_)
+        backview_->installEventFilter(this);
+
+    if (controllable_ && varlo_ && equals(varlo_->ptzlag, "1"))
+        ptzctroller_ = PtzController::initWithVarlo(*varlo_);
+
+    mediaPlayer_ = std::make_unique<VLCMediaPlayer>();
+    mediaPlayer_->setDelegate(this);
+    mediaPlayer_->setDrawable(movieView_);
+
+    auto *singleTap = new platform::UITapGestureRecognizer(movieView_, 1);
+    auto *doubleTap = new platform::UITapGestureRecognizer(movieView_, 2);
+    singleTap->requireGestureRecognizerToFail(doubleTap);
+    connect(singleTap, &platform::UIGestureRecognizer::recognized, this, [this](auto *g) { toggleHUDVisibility(g); });
+    connect(doubleTap, &platform::UIGestureRecognizer::recognized, this, [this](auto *g) { viewModechange(g); });
+
+    if (titleLable_) {
+        titleLable_->setAlignment(Qt::AlignCenter);
+        titleLable_->setText(varlo_ ? varlo_->puName.value_or(QString()) : QString());
+    }
+    playStatus_ = QStringLiteral("1");
+    playSubStatus_ = QStringLiteral("1");
+}
+
+void MVLCMovieViewController::viewWillAppear(bool animated)
+{
+    view();
+    if (titleLable_)
+        titleLable_->setText(varlo_ ? varlo_->puName.value_or(QString()) : QString());
+    if (backview_)
+        backview_->show();
+    wasPushedAnimated_ = animated;
+
+    if (videoInfo_) {
+        // A recorded video plays from its own address, as it is.
+        const QUrl url(videoInfo_->rtsp.value_or(QString()), QUrl::StrictMode);
+        if (url.isValid() && !url.scheme().isEmpty())
+            playUrl(url);
+        else
+            showNothingToPlay();
+    } else if (varlo_) {
+        if (refusedByNetworkRules(*varlo_, UITools::isWifi(), UITools::isWap3G())) {
+            setState(QStringLiteral("当前网络暂不支持该视频协议"));
+            stopSpinner();
+            return;
+        }
+        startLoad(false);
+    } else if (actionInfo_) {
+        startLoad(true);
+    }
+    observeBackground();
+}
+
+void MVLCMovieViewController::viewWillDisappear(bool animated)
+{
+    platform::IdleTimer::setDisabled(false);
+}
+
+void MVLCMovieViewController::viewDidDisappear(bool animated)
+{
+    if (mediaPlayer_)
+        mediaPlayer_->stop();
+}
+
+bool MVLCMovieViewController::shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) const
+{
+    if (logingFlag_)
+        return orientation == InterfaceOrientation::Portrait || orientation == InterfaceOrientation::PortraitUpsideDown;
+    return true;
+}
+
+void MVLCMovieViewController::observeBackground()
+{
+    if (observingBackground_ || closed_)
+        return;
+    observingBackground_ = true;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, platform::kApplicationDidEnterBackgroundNotification, [this](const QVariantMap &) { dismiss(nullptr); });
+}
+
+void MVLCMovieViewController::stopObservingBackground()
+{
+    if (!observingBackground_)
+        return;
+    observingBackground_ = false;
+    platform::NotificationCenter::defaultCenter().removeObserver(this, platform::kApplicationDidEnterBackgroundNotification);
+}
+
+// ---- Background tasks ---------------------------------------------------------
+
+void MVLCMovieViewController::startLoad(bool eventCamera)
+{
+    // Made over the view but not added: nothing covers the screen, whose own
+    // spinner and label show the progress.
+    auto *hud = new platform::ProgressHUD(view());
+    hud->setDelegate(this);
+    if (eventCamera)
+        loadVarlo(hud);
+    else
+        loadRtspUrl(hud);
+}
+
+void MVLCMovieViewController::loadRtspUrl(platform::ProgressHUD *hud)
+{
+    Varlo camera = *varlo_;
+    const Text areaCode = areaCode_;
+    const Text actionId = actionInfo_ ? actionInfo_->actionId : Text();
+    const Text reqFlag = reqFlag_;
+    hud->showWhileExecuting([this, camera, areaCode, actionId, reqFlag]() mutable -> platform::ProgressHUD::Commit {
+        if (isNonEmpty(camera.rtspAddr))
+            return {};
+        CoreManager manager;
+        manager.getRtspUrlByVarloId(camera, areaCode, actionId, reqFlag, ShareManager::getInstance().netType());
+        return [this, rtspAddr = camera.rtspAddr, error = manager.error] {
+            if (varlo_)
+                varlo_->rtspAddr = rtspAddr;
+            if (error)
+                error_ = error;
+        };
+    });
+}
+
+void MVLCMovieViewController::loadVarlo(platform::ProgressHUD *hud)
+{
+    const ActionInfo event = *actionInfo_;
+    hud->showWhileExecuting([this, event]() -> platform::ProgressHUD::Commit {
+        CoreManager manager;
+        std::optional<Varlo> camera = manager.queryVarloFromActionInfo(event, std::nullopt);
+        return [this, camera, error = manager.error] {
+            if (error)
+                error_ = error;
+            else
+                varlo_ = camera;
+        };
+    });
+}
+
+void MVLCMovieViewController::hudWasHidden(platform::ProgressHUD *hud)
+{
+    // A task that returns after the screen has closed starts nothing.
+    if (closed_)
+        return;
+    if (error_) {
+        const QString text = UITools::getErrorMsg(*error_);
+        setState(text.isEmpty() ? kBusyText : text);
+        playStatus_ = QStringLiteral("0");
+        playSubStatus_ = QStringLiteral("2");
+        stopSpinner();
+        return;
+    }
+    playStatus_ = QStringLiteral("1");
+    playSubStatus_ = QStringLiteral("1");
+    if (!varlo_ || !isNonEmpty(varlo_->rtspAddr)) {
+        showNothingToPlay();
+        return;
+    }
+    const QUrl url = playableUrl(*varlo_->rtspAddr);
+    if (!url.isValid()) {
+        showNothingToPlay();
+        return;
+    }
+    for (int tcp : transportCalls(ShareManager::getInstance().areaCode(), UITools::isWifi(), *varlo_, logingFlag_,
+                                  areaCode_))
+        mediaPlayer_->setTcpMode(tcp);
+    playUrl(url);
+    if (logingFlag_ && equals(varlo_->accessFlag, "1")) {
+        addSwipeGesture();
+        if (controllerView_)
+            controllerView_->show();
+    }
+}
+
+void MVLCMovieViewController::showNothingToPlay()
+{
+    setState(kBusyText);
+    stopSpinner();
+}
+
+void MVLCMovieViewController::playUrl(const QUrl &url)
+{
+    std::shared_ptr<VLCMedia> media = VLCMedia::mediaWithURL(url);
+    if (!media) {
+        showNothingToPlay();
+        return;
+    }
+    playedUrl_ = url;
+    mediaPlayer_->setMedia(std::move(media));
+    mediaPlayer_->play();
+}
+
+// ---- Media player --------------------------------------------------------------
+
+void MVLCMovieViewController::mediaPlayerStateChanged(VLCMediaPlayer *player)
+{
+    errorCode_ = mediaPlayer_->errDescript();
+    switch (mediaPlayer_->state()) {
+    case VLCMediaPlayer::PlayerStateError:
+        playStatus_ = QStringLiteral("0");
+        if (varlo_ && equals(varlo_->showPlayErrorFlag, "1"))
+            setState(QStringLiteral("视频加载失败，错误信息：") + errorCode_.value_or(QString()));
+        else
+            setState(kBusyText);
+        playSubStatus_ = QStringLiteral("3");
+        stopSpinner();
+        mediaPlayer_->stop();
+        break;
+    case VLCMediaPlayer::PlayerStateOpening:
+        startTimer_ = UITools::now();
+        setState(QStringLiteral("视频连接中..."));
+        break;
+    case VLCMediaPlayer::PlayerStateBuffering:
+        setState(bufferingText(mediaPlayer_->bufferring()));
+        break;
+    default:
+        break;
+    }
+    platform::Log::write(mediaPlayer_->remainingTime().stringValue());
+    platform::IdleTimer::setDisabled(mediaPlayer_->state() == VLCMediaPlayer::PlayerStatePlaying);
+}
+
+void MVLCMovieViewController::mediaPlayerTimeChanged(VLCMediaPlayer *player) {}
+
+// ---- Actions ------------------------------------------------------------------------
+
+void MVLCMovieViewController::dismiss(QObject *sender)
+{
+    // The back button and the background notification may both arrive; the
+    // screen closes, and reports, once.
+    if (closed_)
+        return;
+    closed_ = true;
+    stopObservingBackground();
+    if (mediaPlayer_)
+        mediaPlayer_->stop();
+    if (startTimer_)
+        timelong_ = int(startTimer_->msecsTo(UITools::now()) / 1000);
+    if (varlo_ && isNonEmpty(varlo_->rtspAddr)) {
+        CoreManager manager;
+        manager.playCallback(*varlo_, timelong_, playStatus_, playSubStatus_, errorCode_);
+    }
+    if (platform::NavigationController *nav = navigationController())
+        nav->popViewControllerAnimated(wasPushedAnimated_);
+    else
+        dismissModalViewControllerAnimated(true);
+}
+
+void MVLCMovieViewController::addfavVarlo(QObject *sender)
+{
+    // Only a camera that was stored is reported as a favourite.
+    const bool stored = varlo_ && CoreManager::addFavVarlo(*varlo_);
+    auto *alert = new platform::UIAlertView(QStringLiteral("信息"),
+                                            stored ? QStringLiteral("收藏成功") : QStringLiteral("收藏失败"),
+                                            QStringLiteral("确定"));
+    alert->show();
+}
+
+void MVLCMovieViewController::alertViewClickedButtonAtIndex(int buttonIndex)
+{
+    if (buttonIndex == 0)
+        dismiss(nullptr);
+    else if (mediaPlayer_)
+        mediaPlayer_->play();
+}
+
+void MVLCMovieViewController::toggleHUDVisibility(QObject *sender)
+{
+    if (hudVisibility_) {
+        if (movieView_)
+            movieView_->raise();
+    } else if (backview_) {
+        backview_->raise();
+    }
+    hudVisibility_ = !hudVisibility_;
+}
+
+void MVLCMovieViewController::viewModechange(QObject *sender) {}
+
+void MVLCMovieViewController::addSwipeGesture()
+{
+    if (swipesAdded_ || !movieView_)
+        return;
+    swipesAdded_ = true;
+    using Swipe = platform::UISwipeGestureRecognizer;
+    const std::pair<Swipe::Direction, void (MVLCMovieViewController::*)(QObject *)> swipes[] = {
+        {Swipe::Up, &MVLCMovieViewController::upAction},
+        {Swipe::Down, &MVLCMovieViewController::downAction},
+        {Swipe::Left, &MVLCMovieViewController::leftAction},
+        {Swipe::Right, &MVLCMovieViewController::rightAction},
+    };
+    for (const auto &[direction, action] : swipes) {
+        auto *swipe = new Swipe(movieView_, direction);
+        connect(swipe, &platform::UIGestureRecognizer::recognized, this,
+                [this, action = action](platform::UIGestureRecognizer *g) { (this->*action)(g); });
+    }
+}
+
+void MVLCMovieViewController::controll(const QString &code)
+{
+    emit controlled(code);
+}
+
+// ---- Helpers ------------------------------------------------------------------------
+
+void MVLCMovieViewController::setState(const QString &text)
+{
+    if (stateLable_)
+        stateLable_->setText(text);
+}
+
+void MVLCMovieViewController::stopSpinner()
+{
+    if (activityView_)
+        activityView_->stopAnimating();
+}
+
+bool MVLCMovieViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    // Touches that reach the front layer itself (not one of its controls) belong
+    // to the video below it.
+    if (watched != backview_.data() || !movieView_)
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const QPointF local = movieView_->mapFrom(view(), backview_->mapTo(view(), mouse->position()));
+        if (!movieView_->rect().contains(local.toPoint()) && event->type() == QEvent::MouseButtonPress)
+            return false;
+        QMouseEvent forwarded(event->type(), local, mouse->globalPosition(), mouse->button(), mouse->buttons(),
+                              mouse->modifiers(), mouse->pointingDevice());
+        QCoreApplication::sendEvent(movieView_, &forwarded);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
