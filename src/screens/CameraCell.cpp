@@ -44,7 +44,6 @@ double CameraCell::cellSubHeight(const Varlo &varlo)
 void CameraCell::buildViews()
 {
     setGeometry(0, 0, 320, 71);
-    setAttribute(Qt::WA_TranslucentBackground);
     if (kind_ == Kind::Home) {
         backView = new UIImageView(UIImage::imageNamed(QStringLiteral("homelistback.png")), this);
         backView->setObjectName(QStringLiteral("backView"));
@@ -61,14 +60,12 @@ void CameraCell::buildViews()
     lb_varloName->setObjectName(QStringLiteral("lb_varloName"));
     lb_varloName->setGeometry(71, 8, 206, 24);
     lb_varloName->setFont(platform::UIFont::boldSystemFontOfSize(15));
-    lb_varloName->setAttribute(Qt::WA_TranslucentBackground);
     lb_varloName->setStyleSheet(QStringLiteral("color: #1c2736; background: transparent;"));
 
     lb_lable = new QLabel(this);
     lb_lable->setObjectName(QStringLiteral("lb_lable"));
     lb_lable->setGeometry(71, 40, 232, 20);
     lb_lable->setFont(platform::UIFont::systemFontOfSize(13));
-    lb_lable->setAttribute(Qt::WA_TranslucentBackground);
     lb_lable->setStyleSheet(QStringLiteral("color: #5d6b7e; background: transparent;"));
 
     btn_fav = new UIButton(this);

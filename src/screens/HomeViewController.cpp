@@ -1,3 +1,629 @@
 #include "screens/HomeViewController.h"
 
-HomeViewController::HomeViewController(QObject *parent) : platform::ViewController(QStringLiteral("HomeViewController"), parent) {}
+#include "core/manager/CoreManager.h"
+#include "core/utils/LocationKit.h"
+#include "core/utils/ShareManager.h"
+#include "core/utils/UITools.h"
+#include "map/SuperCityChooseViewController.h"
+#include "platform/uikit/ImageLoader.h"
+#include "platform/uikit/NavigationController.h"
+#include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImage.h"
+#include "platform/uikit/UIImageView.h"
+#include "screens/HomeListCell.h"
+#include "screens/MYUIButton.h"
+#include "screens/MemberLoginViewController.h"
+#include "screens/SearchResultView.h"
+#include "screens/TraveMoreViewController.h"
+
+#ifdef KELVORA_HAS_PLAYER
+#include "player/MVLCMovieViewController.h"
+#endif
+
+#include <QEvent>
+#include <QLabel>
+#include <climits>
+
+using platform::ProgressHUD;
+using platform::UIButton;
+
+namespace {
+
+constexpr int kListTag = 0;
+constexpr int kActionTag = 111;
+constexpr int kVersionTag = 321;
+constexpr int kTrafficAlertTag = 111;
+
+const char *kModeTagProperty = "tag";
+
+// The leading integer of a text, as the phone's intValue reads it: blanks,
+// an optional sign and digits; 0 when there are none.
+int leadingInt(const std::optional<QString> &text)
+{
+    if (!text)
+        return 0;
+    const QString t = text->trimmed();
+    int i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')))
+        negative = t[i++] == QLatin1Char('-');
+    long long value = 0;
+    for (; i < t.size() && t[i].isDigit() && t[i].unicode() < 128; ++i) {
+        value = value * 10 + (t[i].unicode() - '0');
+        if (value > INT_MAX)
+            return negative ? INT_MIN : INT_MAX;
+    }
+    return int(negative ? -value : value);
+}
+
+int modeOfTag(int tag)
+{
+    switch (tag) {
+    case 911:
+        return HomeListModeNearby;
+    case 912:
+        return HomeListModeRecent;
+    case 913:
+        return HomeListModeFav;
+    default:
+        return -1;
+    }
+}
+
+HomeViewController::PlayerMaker &playerMaker()
+{
+    static HomeViewController::PlayerMaker maker;
+    return maker;
+}
+
+} // namespace
+
+HomeViewController::HomeViewController(const QString &nibName, QObject *parent)
+    : platform::ViewController(nibName, parent)
+{
+    PageGirdView::registerForInterfaceFiles();
+}
+
+HomeViewController::HomeViewController(QObject *parent)
+    : HomeViewController(QStringLiteral("HomeViewController"), parent)
+{
+}
+
+HomeViewController::~HomeViewController()
+{
+    if (locationKit_)
+        locationKit_->setDelegate(nullptr);
+}
+
+void HomeViewController::setPlayerMaker(PlayerMaker maker)
+{
+    playerMaker() = std::move(maker);
+}
+
+// ---- Appearance --------------------------------------------------------------
+
+void HomeViewController::viewDidLoad()
+{
+    platform::ViewController::viewDidLoad();
+    QWidget *root = view();
+    btn_city = outlet<UIButton>("btn_city");
+    searchBar = outlet<platform::UISearchBar>("searchBar");
+    photosView = outlet<PageGirdView>("photosView");
+    tav_list = outlet<platform::UITableView>("tav_list");
+    tabImageView = outlet<platform::UIImageView>("tabImageView");
+    lb_address = outlet<QLabel>("lb_address");
+    if (searchBar)
+        searchBar->setDelegate(this);
+    if (photosView)
+        photosView->setDataSource(this);
+    if (tav_list) {
+        tav_list->setDataSource(this);
+        tav_list->setDelegate(this);
+    }
+    // A touch anywhere on the screen puts the keyboard away.
+    root->installEventFilter(this);
+    for (QWidget *w : root->findChildren<QWidget *>())
+        if (!qobject_cast<platform::UISearchBar *>(w) && !w->inherits("QLineEdit"))
+            w->installEventFilter(this);
+
+    orderType_ = HomeListModeNearby;
+    if (photosView) {
+        photosView->pageControllBackgroundColorStyle = 1;
+        photosView->titleLabelStyle = 1;
+    }
+    showLiuLiang();
+    reloadLoaction();
+}
+
+bool HomeViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress && searchBar)
+        searchBar->resignFirstResponder();
+    return platform::ViewController::eventFilter(watched, event);
+}
+
+void HomeViewController::viewWillAppear(bool)
+{
+    updateVersion();
+}
+
+// ---- Loads -------------------------------------------------------------------
+
+ProgressHUD *HomeViewController::makeHud(int tag, bool addToView, const QString &label)
+{
+    auto *hud = new ProgressHUD(view());
+    if (addToView)
+        hud->addToView();
+    hud->setDelegate(this);
+    hud->tag = tag;
+    if (!label.isNull())
+        hud->setLabelText(label);
+    return hud;
+}
+
+void HomeViewController::updateVersion()
+{
+    if (version_) {
+        reloadData();
+        return;
+    }
+    ProgressHUD *hud = makeHud(kVersionTag, true, QStringLiteral("正在检查版本信息..."));
+    QPointer<HomeViewController> self(this);
+    hud->showWhileExecuting([self]() -> ProgressHUD::Commit {
+        CoreManager manager;
+        const std::optional<Version> version = manager.versionCheck();
+        const std::optional<platform::Error> error = manager.error;
+        return [self, version, error] {
+            if (error)
+                self->versionError_ = error;
+            else if (version)
+                self->version_ = version;
+        };
+    });
+}
+
+void HomeViewController::reloadData()
+{
+    const std::optional<Area> area = CoreManager::queryLastArea();
+    if (!area) {
+        selectCity();
+        return;
+    }
+    if (btn_city)
+        btn_city->setText(area->areaName.value_or(QString()));
+    if (orderType_ == HomeListModeNearby && varloAll_ && areaCode_ && area->areaCode && *areaCode_ == *area->areaCode) {
+        refushCells();
+        if (tav_list)
+            tav_list->reloadData();
+    } else {
+        loadHud();
+    }
+    upTabBtn();
+}
+
+void HomeViewController::refushCells()
+{
+    const std::optional<Area> area = CoreManager::queryLastArea();
+    if (QList<Varlo> *list = shownList())
+        CoreManager::varloSetFav(*list, std::nullopt, area ? area->areaCode : std::nullopt);
+}
+
+void HomeViewController::loadHud()
+{
+    const std::optional<Area> area = CoreManager::queryLastArea();
+    if (!area) {
+        // Nothing to load without a city; the chooser sets one.
+        selectCity();
+        return;
+    }
+    ProgressHUD *hud = makeHud(kListTag, true, QStringLiteral("正在加载数据..."));
+    areaCode_ = area->areaCode;
+    ShareManager::getInstance().setArea(area);
+    ShareManager::getInstance().setAreaCode(area->areaCode);
+
+    QPointer<HomeViewController> self(this);
+    const int mode = orderType_;
+    const std::optional<QString> code = area->areaCode;
+    hud->showWhileExecuting([self, mode, code]() -> ProgressHUD::Commit {
+        // The favourite marks follow the city stored in the settings now.
+        auto markFavourites = [](QList<Varlo> &list) {
+            const std::optional<Area> chosen = CoreManager::queryLastArea();
+            CoreManager::varloSetFav(list, std::nullopt, chosen ? chosen->areaCode : std::nullopt);
+        };
+        if (mode == HomeListModeNearby) {
+            CoreManager manager;
+            QList<Varlo> list = manager.queryVarloByCityCode(code, std::nullopt, std::nullopt);
+            Varlo::sortByJW(list);
+            const std::optional<platform::Error> error = manager.error;
+            if (!error)
+                markFavourites(list);
+            return [self, list, error] {
+                if (error) {
+                    // A failed load is not the city's list: the next appearance asks again.
+                    self->varloAll_.reset();
+                    self->shown_ = Shown::None;
+                    self->listError_ = error;
+                } else {
+                    self->varloAll_ = list;
+                    self->shown_ = Shown::All;
+                    self->listError_.reset();
+                }
+            };
+        }
+        QList<Varlo> list = mode == HomeListModeRecent ? CoreManager::queryHistoryVarlosByTypeCode(std::nullopt, code)
+                                                       : CoreManager::queryFavVarloByTypeCode(std::nullopt, code);
+        markFavourites(list);
+        return [self, mode, list] {
+            if (mode == HomeListModeRecent) {
+                self->varloList_history_ = list;
+                self->shown_ = Shown::History;
+            } else {
+                self->varloList_fav_ = list;
+                self->shown_ = Shown::Fav;
+            }
+            self->listError_.reset();
+        };
+    });
+}
+
+void HomeViewController::loadActionHud()
+{
+    const std::optional<Area> area = CoreManager::queryLastArea();
+    // Made over the view but not added: the screen stays touchable meanwhile.
+    ProgressHUD *hud = makeHud(kActionTag, false, QString());
+    QPointer<HomeViewController> self(this);
+    const std::optional<QString> code = area ? area->areaCode : std::nullopt;
+    hud->showWhileExecuting([self, code]() -> ProgressHUD::Commit {
+        CoreManager manager;
+        const QList<ActionInfo> list = manager.queryHomePageActionInfosByAreaCode(code, std::nullopt);
+        const std::optional<platform::Error> error = manager.error;
+        return [self, list, error] {
+            if (error) {
+                self->actionError_ = error;
+                self->actionList_.reset();
+            } else {
+                self->actionList_ = list;
+            }
+        };
+    });
+}
+
+void HomeViewController::hudWasHidden(ProgressHUD *hud)
+{
+    switch (hud->tag) {
+    case kVersionTag:
+        if (versionError_) {
+            // A failed check is not the user's business; the next appearance checks again.
+            versionError_.reset();
+            return;
+        }
+        answerVersion();
+        return;
+    case kListTag:
+        if (tav_list)
+            tav_list->reloadData();
+        if (listError_) {
+            const platform::Error error = *listError_;
+            listError_.reset();
+            UITools::easyAlert(UITools::getErrorMsg(error), QStringLiteral("确定"));
+            return;
+        }
+        loadActionHud();
+        return;
+    case kActionTag:
+        if (actionError_) {
+            const platform::Error error = *actionError_;
+            actionError_.reset();
+            UITools::easyAlert(UITools::getErrorMsg(error), QStringLiteral("确定"));
+        }
+        if (photosView)
+            photosView->reloadData();
+        return;
+    default:
+        return;
+    }
+}
+
+void HomeViewController::answerVersion()
+{
+    if (!version_ || leadingInt(version_->nversion) <= kClientBuildNumber) {
+        reloadData();
+        return;
+    }
+    const bool forced = leadingInt(version_->forceVersion) > kClientBuildNumber;
+    const QString memo = version_->fontMemo().value_or(QString());
+    const QString message = forced ? QStringLiteral("您的程序版本过低已停止使用,%1,是否马上升级?").arg(memo)
+                                   : QStringLiteral("发现最新版本,%1,是否马上升级?").arg(memo);
+    auto *alert = new platform::UIAlertView(QStringLiteral("升级提醒"), message, QStringLiteral("是"),
+                                            {QStringLiteral("否")});
+    const QUrl download(version_->filePath.value_or(QString()));
+    QPointer<HomeViewController> self(this);
+    alert->completion = [self, forced, download](int index) {
+        if (index == 0) {
+            // Only a web link is handed to the system.
+            platform::UIApplication::openURL(download);
+            return;
+        }
+        if (forced)
+            platform::UIApplication::terminate(0);
+        else if (self)
+            self->reloadData();
+    };
+    alert->show();
+}
+
+// ---- Modes ---------------------------------------------------------------------
+
+void HomeViewController::modeChange(QObject *sender)
+{
+    const int mode = sender ? modeOfTag(sender->property(kModeTagProperty).toInt()) : -1;
+    if (mode < 0)
+        return;
+    orderType_ = mode;
+    upTabBtn();
+    loadHud();
+}
+
+void HomeViewController::upTabBtn()
+{
+    if (!isViewLoaded())
+        return;
+    UIButton *current = nullptr;
+    for (UIButton *button : view()->findChildren<UIButton *>()) {
+        const int mode = modeOfTag(button->property(kModeTagProperty).toInt());
+        if (mode < 0)
+            continue;
+        button->setBackgroundImage(QImage(), UIButton::Normal);
+        button->setTitleColor(Qt::darkGray);
+        if (mode == orderType_)
+            current = button;
+    }
+    if (current) {
+        current->setBackgroundImage(platform::UIImage::imageNamed(QStringLiteral("tab-on.png")), UIButton::Normal);
+        current->setTitleColor(Qt::white);
+    }
+    if (tabImageView) {
+        const int x = orderType_ == HomeListModeNearby ? 47 : orderType_ == HomeListModeFav ? 153 : 254;
+        tabImageView->move(x, tabImageView->y());
+    }
+}
+
+// ---- Table -----------------------------------------------------------------------
+
+QList<Varlo> *HomeViewController::shownList()
+{
+    switch (shown_) {
+    case Shown::All:
+        return varloAll_ ? &*varloAll_ : nullptr;
+    case Shown::History:
+        return &varloList_history_;
+    case Shown::Fav:
+        return &varloList_fav_;
+    case Shown::None:
+        break;
+    }
+    return nullptr;
+}
+
+QList<Varlo> HomeViewController::varloList_show() const
+{
+    auto *self = const_cast<HomeViewController *>(this);
+    const QList<Varlo> *list = self->shownList();
+    return list ? *list : QList<Varlo>();
+}
+
+int HomeViewController::numberOfRowsInSection(platform::UITableView *, int)
+{
+    const QList<Varlo> *list = shownList();
+    return list ? int(list->size()) : 0;
+}
+
+double HomeViewController::heightForRowAtIndexPath(platform::UITableView *, const platform::IndexPath &indexPath)
+{
+    const QList<Varlo> *list = shownList();
+    if (!list || indexPath.row >= list->size())
+        return 71;
+    return HomeListCell::getCellSubHeigth(list->at(indexPath.row)) + 71;
+}
+
+platform::UITableViewCell *HomeViewController::cellForRowAtIndexPath(platform::UITableView *tableView,
+                                                                     const platform::IndexPath &indexPath)
+{
+    const QList<Varlo> *list = shownList();
+    if (!list || indexPath.row >= list->size())
+        return nullptr;
+    const Varlo &varlo = list->at(indexPath.row);
+    const double sub = HomeListCell::getCellSubHeigth(varlo);
+    const QString identifier = QString::asprintf("HomeListCell%f", sub);
+    auto *cell = static_cast<HomeListCell *>(tableView->dequeueReusableCellWithIdentifier(identifier));
+    if (!cell)
+        cell = new HomeListCell(platform::UITableViewCell::StyleDefault, identifier);
+    cell->initWithVarlo(varlo, varlo.typeName.value_or(QString()));
+    // The row's star changes the camera the list holds too, as it would if the
+    // row held the list's own record.
+    const int row = indexPath.row;
+    QPointer<HomeViewController> self(this);
+    cell->favChanged = [self, row](const Varlo &changed) {
+        if (!self)
+            return;
+        QList<Varlo> *shown = self->shownList();
+        if (shown && row < shown->size() && (*shown)[row].varloId == changed.varloId)
+            (*shown)[row].isFaved = changed.isFaved;
+    };
+    return cell;
+}
+
+void HomeViewController::didSelectRowAtIndexPath(platform::UITableView *, const platform::IndexPath &indexPath)
+{
+    const QList<Varlo> *list = shownList();
+    if (!list || indexPath.row >= list->size())
+        return;
+    Varlo varlo = list->at(indexPath.row);
+    CoreManager::addHistoryVarlo(varlo);
+    showVideo(varlo);
+}
+
+// ---- Banner ------------------------------------------------------------------------
+
+std::optional<int> HomeViewController::numberViewOfPageGirdView(PageGirdView *)
+{
+    return actionList_ ? int(actionList_->size()) : 0;
+}
+
+QWidget *HomeViewController::viewWithIndex(int index, PageGirdView *grid)
+{
+    auto *button = new MYUIButton;
+    button->setGeometry(photosView ? photosView->geometry() : grid->geometry());
+    button->tag = index;
+    connect(button, &QAbstractButton::clicked, this, [this, button] { didImageSelected(button); });
+    if (actionList_ && index < actionList_->size())
+        platform::ImageLoader::shared().setImage(button, QUrl(actionList_->at(index).imgUrl.value_or(QString())));
+    return button;
+}
+
+std::optional<QString> HomeViewController::titleWithPage(int page)
+{
+    if (!actionList_ || page < 0 || page >= actionList_->size())
+        return std::nullopt;
+    return actionList_->at(page).actionName;
+}
+
+void HomeViewController::didImageSelected(QObject *sender)
+{
+    auto *button = qobject_cast<MYUIButton *>(sender);
+    if (!button || !actionList_ || button->tag < 0 || button->tag >= actionList_->size())
+        return;
+    const ActionInfo action = actionList_->at(button->tag);
+    if (action.isSingle())
+        showVideoByAction(action);
+    else
+        showActionPageViewByAction(action);
+}
+
+// ---- Other screens -------------------------------------------------------------------
+
+void HomeViewController::presentPlayer(const std::optional<Varlo> &varlo, const std::optional<ActionInfo> &actionInfo)
+{
+    platform::ViewController *player = nullptr;
+    if (playerMaker()) {
+        player = playerMaker()(varlo, actionInfo);
+    } else {
+#ifdef KELVORA_HAS_PLAYER
+        auto *movie = new MVLCMovieViewController;
+        movie->setVarlo(varlo);
+        movie->setActionInfo(actionInfo);
+        player = movie;
+#endif
+    }
+    if (player)
+        platform::UIApplication::presentModalViewController(this, player, true);
+}
+
+void HomeViewController::showVideo(const Varlo &varlo)
+{
+    presentPlayer(varlo, std::nullopt);
+}
+
+void HomeViewController::showVideoByAction(const ActionInfo &actionInfo)
+{
+    presentPlayer(std::nullopt, actionInfo);
+}
+
+void HomeViewController::showActionPageViewByAction(const ActionInfo &actionInfo)
+{
+    auto *page = new TraveMoreViewController(QStringLiteral("TraveMoreViewController"));
+    page->actionInfo = actionInfo;
+    pushScreen(page);
+}
+
+void HomeViewController::pushScreen(platform::ViewController *screen)
+{
+    if (platform::NavigationController *nav = navigationController())
+        nav->pushViewController(screen, true);
+    else
+        delete screen;
+}
+
+void HomeViewController::selectCity(QObject *)
+{
+    if (photosView)
+        photosView->endAction();
+    pushScreen(new SuperCityChooseViewController(QStringLiteral("SuperCityChooseViewController")));
+}
+
+void HomeViewController::loadCity()
+{
+    if (!CoreManager::queryLastArea())
+        selectCity();
+}
+
+void HomeViewController::loginAction(QObject *)
+{
+    pushScreen(new MemberLoginViewController(QStringLiteral("MemberLoginViewController")));
+}
+
+void HomeViewController::searchBarSearchButtonClicked(platform::UISearchBar *bar)
+{
+    bar->resignFirstResponder();
+    auto *search = new SearchResultView(QStringLiteral("SearchResultView"));
+    search->keyword = bar->text();
+    pushScreen(search);
+}
+
+void HomeViewController::searchBarCancelButtonClicked(platform::UISearchBar *bar)
+{
+    searchBarSearchButtonClicked(bar);
+}
+
+void HomeViewController::favSelected(QObject *)
+{
+    if (orderType_ == HomeListModeFav)
+        loadHud();
+}
+
+// ---- Traffic warning and location -----------------------------------------------------
+
+void HomeViewController::showLiuLiang()
+{
+    if (CoreManager::noAllowAlert())
+        return;
+    auto *alert = new platform::UIAlertView(
+        QStringLiteral("流量收费提示"),
+        QStringLiteral("此操作需要连接到互联网，因此需要产生数据流量费用，收费标准请咨询所属运营商，是否继续？"),
+        QStringLiteral("取消"), {QStringLiteral("不再提示")});
+    alert->tag = kTrafficAlertTag;
+    alert->clickedButtonAtIndex = [tag = alert->tag](int index) {
+        if (tag == kTrafficAlertTag && index == 1)
+            CoreManager::setNoAllowAlert(true);
+    };
+    alert->show();
+}
+
+void HomeViewController::reloadLoaction(QObject *)
+{
+    if (locationKit_)
+        locationKit_->setDelegate(nullptr);
+    locationKit_ = std::make_shared<LocationKit>();
+    locationKit_->setDelegate(this);
+    locationKit_->startUpdatingLocation();
+}
+
+void HomeViewController::locationAddressFinded(LocationKit *kit)
+{
+    if (lb_address)
+        lb_address->setText(kit->address().value_or(QString()));
+}
+
+void HomeViewController::locationUpdatingError(LocationKit *)
+{
+    if (lb_address)
+        lb_address->setText(QStringLiteral("获取位置信息失败"));
+}
+
+void HomeViewController::updatingLocationStart(LocationKit *)
+{
+    if (lb_address)
+        lb_address->setText(QStringLiteral("正在获取位置信息"));
+}

@@ -1,10 +1,158 @@
 #pragma once
 
+#include "core/entity/ActionInfo.h"
+#include "core/entity/Area.h"
+#include "core/entity/Varlo.h"
+#include "core/entity/Version.h"
+#include "core/utils/LocationKitDelegate.h"
+#include "platform/foundation/Error.h"
+#include "platform/uikit/ProgressHUD.h"
+#include "platform/uikit/UISearchBar.h"
+#include "platform/uikit/UITableView.h"
 #include "platform/uikit/ViewController.h"
+#include "screens/PageGirdView.h"
 
-// The home tab: the chosen city's cameras, recent and favourite ones, and the event banner.
-class HomeViewController : public platform::ViewController {
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class LocationKit;
+namespace platform {
+class UIButton;
+class UIImageView;
+} // namespace platform
+
+// The list modes of the home screen.
+enum HomeListMode { HomeListModeFav = 0, HomeListModeRecent = 1, HomeListModeNearby = 2 };
+
+// The home tab: the chosen city's cameras nearest first, or the recent or the
+// favourite cameras; the city's featured events as a banner turning every 2 s;
+// the street address; the version check and the data-traffic warning.
+//
+// Loads run in the background behind a progress overlay: the list (tag 0),
+// the banner (111, no overlay shown) and the version check (321). Each load
+// keeps its own error, so a banner load running while a list load starts never
+// reports, clears or overwrites the list's failure.
+class HomeViewController : public platform::ViewController,
+                           public platform::ProgressHUDDelegate,
+                           public platform::UITableViewDataSource,
+                           public platform::UITableViewDelegate,
+                           public platform::UISearchBarDelegate,
+                           public PageGirdViewDataSource,
+                           public LocationKitDelegate {
     Q_OBJECT
 public:
-    explicit HomeViewController(QObject *parent = nullptr);
+    explicit HomeViewController(const QString &nibName = QStringLiteral("HomeViewController"), QObject *parent = nullptr);
+    explicit HomeViewController(QObject *parent);
+    ~HomeViewController() override;
+
+    // The client's own build number, which the server's versions are compared with.
+    static constexpr int kClientBuildNumber = 9;
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override {}
+    void viewWillDisappear(bool animated) override {}
+
+    void updateVersion();
+    void reloadData();
+    void loadHud();
+    void refushCells();
+    void loadActionHud();
+    void upTabBtn();
+    void showLiuLiang();
+    void showVideo(const Varlo &varlo);
+    void showVideoByAction(const ActionInfo &actionInfo);
+    void showActionPageViewByAction(const ActionInfo &actionInfo);
+    void loadCity();
+
+    // The finished callback of every load.
+    void hudWasHidden(platform::ProgressHUD *hud) override;
+
+    // Table.
+    int numberOfRowsInSection(platform::UITableView *tableView, int section) override;
+    double heightForRowAtIndexPath(platform::UITableView *tableView, const platform::IndexPath &indexPath) override;
+    platform::UITableViewCell *cellForRowAtIndexPath(platform::UITableView *tableView,
+                                                     const platform::IndexPath &indexPath) override;
+    void didSelectRowAtIndexPath(platform::UITableView *tableView, const platform::IndexPath &indexPath) override;
+
+    // Banner.
+    std::optional<int> numberViewOfPageGirdView(PageGirdView *grid) override;
+    QWidget *viewWithIndex(int index, PageGirdView *grid) override;
+    std::optional<QString> titleWithPage(int page) override;
+    std::optional<bool> pageActiveOfPageGirdView(PageGirdView *) override { return true; }
+    std::optional<int> activeTimeOfPageGirdView(PageGirdView *) override { return 2; }
+
+    // Search bar.
+    void searchBarSearchButtonClicked(platform::UISearchBar *searchBar) override;
+    void searchBarCancelButtonClicked(platform::UISearchBar *searchBar) override;
+
+    // Location.
+    void locationAddressFinded(LocationKit *kit) override;
+    void locationUpdatingError(LocationKit *kit) override;
+    void updatingLocationStart(LocationKit *kit) override;
+
+    // State, for the tab bar and for tests.
+    int orderType() const { return orderType_; }
+    const std::optional<QList<Varlo>> &varloAll() const { return varloAll_; }
+    const QList<Varlo> &varloList_history() const { return varloList_history_; }
+    const QList<Varlo> &varloList_fav() const { return varloList_fav_; }
+    // The list the table shows: one of the three, or none.
+    QList<Varlo> varloList_show() const;
+    const std::optional<QList<ActionInfo>> &actionList() const { return actionList_; }
+    const std::optional<QString> &areaCode() const { return areaCode_; }
+    const std::optional<Version> &version() const { return version_; }
+    std::shared_ptr<LocationKit> locationKit() const { return locationKit_; }
+
+    platform::UIButton *btn_city = nullptr;
+    platform::UISearchBar *searchBar = nullptr;
+    PageGirdView *photosView = nullptr;
+    platform::UITableView *tav_list = nullptr;
+    platform::UIImageView *tabImageView = nullptr;
+    QLabel *lb_address = nullptr;
+
+    // Makes the player for a camera or for an event that stands for one. The
+    // player lives in a library above this one; the application (or a test)
+    // may put its own maker in place. Empty restores the default.
+    using PlayerMaker = std::function<platform::ViewController *(const std::optional<Varlo> &,
+                                                                 const std::optional<ActionInfo> &)>;
+    static void setPlayerMaker(PlayerMaker maker);
+
+public slots:
+    void modeChange(QObject *sender);
+    void selectCity(QObject *sender = nullptr);
+    void loginAction(QObject *sender = nullptr);
+    void reloadLoaction(QObject *sender = nullptr);
+    void didImageSelected(QObject *sender);
+    // The cell-delegate answer; nothing sends it (the screen is no cell's delegate).
+    void favSelected(QObject *cell);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    enum class Shown { None, All, History, Fav };
+
+    platform::ProgressHUD *makeHud(int tag, bool addToView, const QString &label);
+    void answerVersion();
+    void presentPlayer(const std::optional<Varlo> &varlo, const std::optional<ActionInfo> &actionInfo);
+    QList<Varlo> *shownList();
+    void pushScreen(platform::ViewController *screen);
+
+    int orderType_ = HomeListModeNearby;
+    std::optional<QList<Varlo>> varloAll_;
+    QList<Varlo> varloList_history_;
+    QList<Varlo> varloList_fav_;
+    Shown shown_ = Shown::None;
+    std::optional<QList<ActionInfo>> actionList_;
+    std::optional<QString> areaCode_;
+    std::optional<Version> version_;
+    std::shared_ptr<LocationKit> locationKit_;
+
+    // Each load's own failure, left by its task and reported by its callback.
+    std::optional<platform::Error> versionError_;
+    std::optional<platform::Error> listError_;
+    std::optional<platform::Error> actionError_;
 };

@@ -182,7 +182,6 @@ void PageGirdView::reloadPageController()
         auto *label = new QLabel(strip);
         label->setObjectName(QStringLiteral("titleLabel"));
         label->setGeometry(QRectF(20, 0, W * 2 / 3 - 20, 20).toRect());
-        label->setAttribute(Qt::WA_TranslucentBackground);
         label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
         label->setFont(platform::UIFont::systemFontOfSize(14));
         label->setText(titleArray_.value(0));

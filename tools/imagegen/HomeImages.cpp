@@ -52,7 +52,8 @@ QImage rowBackground()
 
 QImage splitLine()
 {
-    QImage image(307, 2, QImage::Format_ARGB32_Premultiplied);
+    QImage image(307, 2, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
     QPainter p(&image);
     QLinearGradient dark(0, 0, 307, 0);
     dark.setColorAt(0, QColor(214, 220, 228, 0));
@@ -188,7 +189,77 @@ QImage modeMarker()
     arrow.lineTo(6, 0);
     arrow.lineTo(12, 6);
     arrow.closeSubpath();
-    p.fillPath(arrow, QColor(255, 255, 255));
+    // The colour of the list below: a notch under the chosen mode.
+    p.fillPath(arrow, QColor(238, 242, 247));
+    return image;
+}
+
+QImage cityButton()
+{
+    QImage image = blank(72, 30);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(255, 255, 255, 120), 1));
+    p.setBrush(QColor(0, 0, 0, 45));
+    p.drawRoundedRect(QRectF(0.5, 0.5, 71, 29), 6, 6);
+    QPainterPath arrow;
+    arrow.moveTo(60, 13);
+    arrow.lineTo(66, 13);
+    arrow.lineTo(63, 17);
+    arrow.closeSubpath();
+    p.fillPath(arrow, QColor(255, 255, 255, 220));
+    return image;
+}
+
+QImage loginButton()
+{
+    QImage image = blank(36, 30);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(255, 255, 255, 120), 1));
+    p.setBrush(QColor(0, 0, 0, 45));
+    p.drawRoundedRect(QRectF(0.5, 0.5, 35, 29), 6, 6);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 235));
+    p.drawEllipse(QPointF(18, 11), 5, 5);
+    QPainterPath body;
+    body.moveTo(8, 25);
+    body.cubicTo(8, 16, 28, 16, 28, 25);
+    body.closeSubpath();
+    p.drawPath(body);
+    return image;
+}
+
+QImage locationPin()
+{
+    QImage image = blank(16, 16);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath pin;
+    pin.moveTo(8, 15.5);
+    pin.cubicTo(3, 9.5, 2.5, 7.5, 2.5, 6);
+    pin.arcTo(QRectF(2.5, 0.5, 11, 11), 180, -180);
+    pin.cubicTo(13.5, 7.5, 13, 9.5, 8, 15.5);
+    p.fillPath(pin, QColor(226, 72, 58));
+    p.setBrush(Qt::white);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPointF(8, 6), 2.2, 2.2);
+    return image;
+}
+
+QImage relocate()
+{
+    QImage image = blank(24, 24);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(52, 104, 170), 2, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(QRectF(5, 5, 14, 14), 60 * 16, 290 * 16);
+    QPainterPath head;
+    head.moveTo(15.5, 3.5);
+    head.lineTo(19.5, 6.8);
+    head.lineTo(14.5, 8.8);
+    head.closeSubpath();
+    p.fillPath(head, QColor(52, 104, 170));
     return image;
 }
 
@@ -288,6 +359,10 @@ QList<NamedImage> homeImages()
         {QStringLiteral("tab-on.png"), modeButtonOn()},
         {QStringLiteral("tab-marker.png"), modeMarker()},
         {QStringLiteral("img_banner.png"), bannerBackdrop()},
+        {QStringLiteral("city-btn.png"), cityButton()},
+        {QStringLiteral("login-btn.png"), loginButton()},
+        {QStringLiteral("location-pin.png"), locationPin()},
+        {QStringLiteral("relocate.png"), relocate()},
         {QStringLiteral("banner/banner-day.png"),
          bannerPicture(QColor(86, 156, 230), QColor(200, 226, 248), QColor(120, 140, 170), false, 1)},
         {QStringLiteral("banner/banner-dusk.png"),

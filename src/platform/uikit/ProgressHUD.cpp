@@ -25,7 +25,6 @@ ProgressHUD::ProgressHUD(QWidget *view) : QWidget(view), view_(view)
     // Until it is added, the overlay is only a hidden companion of the view: it
     // goes with the view and so never outlives the screen it reports to.
     hide();
-    setAttribute(Qt::WA_NoSystemBackground);
     spin_ = new QTimer(this);
     spin_->setInterval(80);
     connect(spin_, &QTimer::timeout, this, [this] {

@@ -237,7 +237,6 @@ bool UIScrollView::eventFilter(QObject *watched, QEvent *event)
 
 UIPageControl::UIPageControl(QWidget *parent) : QWidget(parent)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
 }
 
 void UIPageControl::setNumberOfPages(int pages)

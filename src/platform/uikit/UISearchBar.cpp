@@ -35,6 +35,8 @@ UISearchBar::UISearchBar(QWidget *parent) : QWidget(parent)
     field_->setObjectName(QStringLiteral("searchField"));
     field_->setFont(UIFont::systemFontOfSize(14));
     field_->setFrame(false);
+    // The keyboard comes up when the user taps the field, not when the window opens.
+    field_->setFocusPolicy(Qt::ClickFocus);
     field_->setTextMargins(2, 0, 6, 0);
     field_->addAction(QIcon(magnifier()), QLineEdit::LeadingPosition);
     field_->setStyleSheet(QStringLiteral("QLineEdit { background: white; border-radius: 14px; color: #1d2430; }"));

@@ -22,7 +22,6 @@ UITableView::UITableView(QWidget *parent) : QScrollArea(parent)
     viewport()->setAutoFillBackground(false);
     content_ = new QWidget;
     content_->setAutoFillBackground(false);
-    content_->setAttribute(Qt::WA_TranslucentBackground);
     setWidget(content_);
     content_->resize(width(), 0);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { layoutVisibleRows(); });
