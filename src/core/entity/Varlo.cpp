@@ -154,9 +154,23 @@ void Varlo::sortByJW(QList<Varlo> &list)
         keyed.emplace_back(distanceFrom(from, list.at(i)), i);
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
-    QList<Varlo> sorted;
-    sorted.reserve(list.size());
-    for (const auto &entry : keyed)
-        sorted.append(std::move(list[entry.second]));
-    list = std::move(sorted);
+    // Put each camera in its place by walking the permutation's cycles, so
+    // every record moves about once and no second list is built.
+    std::vector<qsizetype> source(keyed.size());
+    for (size_t i = 0; i < keyed.size(); ++i)
+        source[i] = keyed[i].second;
+    for (qsizetype start = 0; start < qsizetype(source.size()); ++start) {
+        if (source[start] == start)
+            continue;
+        Varlo held = std::move(list[start]);
+        qsizetype at = start;
+        while (source[at] != start) {
+            const qsizetype next = source[at];
+            list[at] = std::move(list[next]);
+            source[at] = at;
+            at = next;
+        }
+        list[at] = std::move(held);
+        source[at] = at;
+    }
 }

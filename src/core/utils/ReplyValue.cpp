@@ -45,20 +45,25 @@ std::optional<QString> objectToStringForKey(const QJsonObject &object, const QSt
 
 double leadingDouble(const QString &text)
 {
-    const QByteArray bytes = text.toLatin1();
-    const char *p = bytes.constData();
-    const char *end = p + bytes.size();
-    while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r'))
+    // Only ASCII can be part of a number, so the text's first characters are
+    // copied into a small buffer and read from there.
+    char buffer[64];
+    qsizetype n = 0;
+    const QChar *p = text.constData();
+    const QChar *end = p + text.size();
+    while (p < end && (*p == u' ' || *p == u'\t' || *p == u'\n' || *p == u'\r'))
         ++p;
     bool negative = false;
-    if (p < end && (*p == '+' || *p == '-')) {
-        negative = *p == '-';
+    if (p < end && (*p == u'+' || *p == u'-')) {
+        negative = *p == u'-';
         ++p;
     }
+    while (p < end && n < qsizetype(sizeof buffer) && p->unicode() < 0x80)
+        buffer[n++] = static_cast<char>((p++)->unicode());
     // from_chars takes no sign of its own, and reads the longest number at the
     // start, which is just the rule wanted here.
     double value = 0;
-    const auto result = std::from_chars(p, end, value, std::chars_format::general);
+    const auto result = std::from_chars(buffer, buffer + n, value, std::chars_format::general);
     if (result.ec != std::errc())
         return 0;
     return negative ? -value : value;
