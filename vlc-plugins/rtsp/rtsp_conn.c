@@ -430,6 +430,10 @@ static int fill(rtsp_conn_t *c)
         c->buf_size = size;
     }
     ssize_t n = recv(c->fd, c->buf + c->buf_len, c->buf_size - c->buf_len, 0);
+    /* Acknowledge at once: a server whose socket waits for our ACK before its
+     * next small segment (Nagle) would otherwise stall on our delayed ACK. */
+    int one = 1;
+    setsockopt(c->fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof(one));
     if (n > 0)
     {
         c->buf_len += n;

@@ -495,6 +495,15 @@ int rtsp_session_open(demux_t *demux)
         var_Create(demux->p_input, "avcodec-threads", VLC_VAR_INTEGER);
         var_SetInteger(demux->p_input, "avcodec-threads", 1);
     }
+    /* Pictures end up in memory anyway; trying VA-API and VDPAU first costs
+     * tens of milliseconds on every play. Again only when nobody chose. */
+    char *hw = var_InheritString(demux, "avcodec-hw");
+    if (demux->p_input != NULL && (hw == NULL || !strcmp(hw, "any")))
+    {
+        var_Create(demux->p_input, "avcodec-hw", VLC_VAR_STRING);
+        var_SetString(demux->p_input, "avcodec-hw", "none");
+    }
+    free(hw);
 
     /* read when the streams are set up, so the last value set wins */
     sys->tcp = var_InheritBool(demux, "rtsp-tcp");
