@@ -1,5 +1,6 @@
 #include "core/entity/ActionInfo.h"
 #include "core/entity/ActionPageInfo.h"
+#include "core/entity/ActionVarlo.h"
 #include "core/entity/Area.h"
 #include "core/entity/Varlo.h"
 #include "core/entity/Version.h"
@@ -253,4 +254,16 @@ TEST(VersionRecord, NumbersMemoAndVideo)
     ASSERT_TRUE(page.actionInfo.has_value());
     EXPECT_EQ(page.actionInfo->actionId, QStringLiteral("7"));
     EXPECT_EQ(page.varlolist.size(), 2);
+}
+
+TEST(ActionVarloRecord, ReadsEveryFieldThroughTheReplyValueRule)
+{
+    const ActionVarlo a = ActionVarlo::dic2Object(json(R"({"actionId":501,"thumRul":"t","addTime":1700000000000,
+        "orderNum":2,"puName":"五一广场"})"));
+    EXPECT_EQ(a.actionId, QStringLiteral("501"));
+    EXPECT_EQ(a.thumRul, QStringLiteral("t"));
+    EXPECT_EQ(a.addTime, QDateTime::fromMSecsSinceEpoch(1700000000000).toString("MM-dd HH:mm:ss"));
+    EXPECT_EQ(a.orderNum, QStringLiteral("2"));
+    EXPECT_FALSE(a.varloId.has_value());
+    EXPECT_FALSE(a.varlo.has_value());
 }
