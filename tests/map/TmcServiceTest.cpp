@@ -103,7 +103,7 @@ TEST_F(TrafficService, StatusFirstThenTilesAFifthOfASecondLater)
     // The first step only asks for the status.
     EXPECT_EQ(service->didDownloadTmc(), 2);
     ASSERT_TRUE(settle([&] { return service->didDownloadTmc() == 0; }));
-    EXPECT_EQ(statusRequests(), 1);
+    EXPECT_EQ(server.requests(Port::Status), QStringList{"/?citycode=350100&filter=a,b"});
     EXPECT_EQ(tileRequests(), 0);
     EXPECT_TRUE(QFile::exists(service->statusFilePath()));
 
@@ -122,6 +122,7 @@ TEST_F(TrafficService, StatusFirstThenTilesAFifthOfASecondLater)
 
     ASSERT_TRUE(settle([&] { return service->publishedTiles().size() == expected.size(); }));
     EXPECT_EQ(tileRequests(), expected.size());
+    EXPECT_TRUE(server.requests(Port::Tiles).contains("/?" + expected.first() + "vectordata&to=baidu_test"));
     EXPECT_EQ(delegate.overlays.size(), expected.size());
     for (const QString &key : expected) {
         EXPECT_TRUE(QFile::exists(service->vectorFilePath(key))) << key.toStdString();
