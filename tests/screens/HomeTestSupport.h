@@ -54,6 +54,9 @@ public:
         return n;
     }
 
+    // Where the proxy listens, "http://127.0.0.1:<port>".
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(proxyPort_); }
+
     QVariantMap urlTable() const
     {
         QVariantMap table = server_.urlTable();
@@ -92,7 +95,8 @@ private:
                 res.status = 503;
                 return;
             }
-            res.set_content(*body, "application/json;charset=UTF-8");
+            const bool png = body->rfind("\x89PNG", 0) == 0;
+            res.set_content(*body, png ? "image/png" : "application/json;charset=UTF-8");
             return;
         }
         httplib::Client client("127.0.0.1", port_);

@@ -1,6 +1,8 @@
 #include "HomeTestSupport.h"
 
+#include "AppDelegate.h"
 #include "core/manager/CoreManager.h"
+#include "platform/foundation/Bundle.h"
 #include "location/FakeLocation.h"
 #include "map/SuperCityChooseViewController.h"
 #include "platform/foundation/UserDefaults.h"
@@ -19,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <gtest/gtest.h>
 
@@ -472,9 +475,9 @@ TEST_F(HomeScreenTest, TheAddressLabelShowsWhereTheUserIs)
     EXPECT_EQ(home->lb_address->text(), QStringLiteral("获取位置信息失败"));
 }
 
-// Renders the screen in each mode; with KELVORA_SCREENSHOT_DIR set the
-// pictures are kept there for people to look at.
-TEST_F(HomeScreenTest, EachModeRendersAFullScreen)
+// The whole client in each mode of the home tab; with KELVORA_SCREENSHOT_DIR
+// set the pictures are kept there for people to look at.
+TEST_F(HomeScreenTest, EachModeRendersTheFinishedScreen)
 {
     Varlo played = Varlo::init();
     played.varloId = QStringLiteral("900001");
@@ -486,21 +489,57 @@ TEST_F(HomeScreenTest, EachModeRendersAFullScreen)
     played.longitude = QStringLiteral("119.3012");
     CoreManager::addHistoryVarlo(played);
     CoreManager::addFavVarlo(played);
-    open();
-    home->lb_address->setText(QStringLiteral("鼓楼区五四路"));
+    // The events with banner pictures of our own.
+    for (const char *name : {"banner-dusk", "banner-night"}) {
+        QFile picture(platform::Bundle::pathForResource(QStringLiteral("images/banner/%1.png").arg(name)));
+        ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+        platformServer.answer(std::string("/img/") + name, picture.readAll().toStdString());
+    }
+    platformServer.answer("/action/homepage",
+                          QStringLiteral(R"({"returnCode":"1","msg":"ok","actions":[)"
+                                         R"({"actionId":601,"actionName":"福州晚高峰路况直播","imgUrl":"%1/img/banner-dusk.png","singleFlag":"1"},)"
+                                         R"({"actionId":602,"actionName":"福州城市夜景巡礼","imgUrl":"%1/img/banner-night.png","singleFlag":"0"}]})")
+                              .arg(platformServer.baseUrl())
+                              .toStdString());
+
+    AppDelegate delegate;
+    delegate.application();
+    auto *tab = qobject_cast<platform::NavigationController *>(delegate.tabView()->tabViewControllers().at(0));
+    ASSERT_TRUE(tab);
+    home = qobject_cast<HomeViewController *>(tab->topViewController());
+    ASSERT_TRUE(home);
+    settle();
+    location.manager()->fix(26.0745, 119.2965);
+    location.geocoder()->answer({fakes::placemark(QStringLiteral("福州市"), QStringLiteral("鼓楼区"),
+                                                  QStringLiteral("五四路"))},
+                                std::nullopt);
+    const auto banners = home->photosView->findChildren<MYUIButton *>();
+    ASSERT_EQ(banners.size(), 2);
+    ASSERT_TRUE(waitUntil([&] {
+        for (MYUIButton *b : home->photosView->findChildren<MYUIButton *>())
+            if (b->image().isNull())
+                return false;
+        return true;
+    }));
+    EXPECT_EQ(banners[0]->image().size(), QSize(320, 110)) << "cropped to the banner";
+
     const QString dir = qEnvironmentVariable("KELVORA_SCREENSHOT_DIR");
     const struct {
         int tag;
         const char *name;
     } modes[] = {{911, "home-nearby.png"}, {912, "home-recent.png"}, {913, "home-favourites.png"}};
     for (const auto &m : modes) {
-        modeButton(m.tag)->click();
-        settle();
-        const QImage image = platform::renderWidget(window.get());
+        if (m.tag != 911) {
+            modeButton(m.tag)->click();
+            settle();
+        }
+        const QImage image = platform::renderWidget(delegate.window());
         ASSERT_EQ(image.size(), QSize(320, 480));
-        // The list area is not blank: rows are drawn.
+        // The list area holds rows, and the tab bar is drawn below it.
         EXPECT_NE(image.pixel(160, 250), image.pixel(160, 395)) << m.name;
+        EXPECT_NE(image.pixel(5, 470), image.pixel(160, 395)) << m.name;
         if (!dir.isEmpty())
             image.save(QDir(dir).filePath(QString::fromLatin1(m.name)));
     }
+    EXPECT_EQ(home->lb_address->text(), QStringLiteral("鼓楼区五四路"));
 }

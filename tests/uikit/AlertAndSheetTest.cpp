@@ -102,3 +102,20 @@ TEST(ActionSheetTest, ClosingWithoutAButtonIsItsOwnCase)
     }
     EXPECT_TRUE(shown.log.isEmpty());
 }
+
+TEST(AlertTest, OneAlertAtATimeAndTheEarlierComesBack)
+{
+    Shown shown;
+    auto *first = new UIAlertView(QStringLiteral("流量收费提示"), QStringLiteral("是否继续？"), QStringLiteral("取消"));
+    first->show();
+    QPointer<UIAlertView> second = new UIAlertView(QStringLiteral("升级提醒"), QStringLiteral("发现最新版本"),
+                                                   QStringLiteral("是"), {QStringLiteral("否")});
+    second->show();
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_EQ(UIAlertView::visibleAlerts().size(), 2);
+    second->tapButton(1);
+    EXPECT_TRUE(first->isVisible());
+    first->tapButton(0);
+    EXPECT_TRUE(UIAlertView::visibleAlerts().isEmpty());
+}

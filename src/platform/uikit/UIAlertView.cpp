@@ -91,6 +91,11 @@ void UIAlertView::show()
     box->adjustSize();
     box->move((width() - boxWidth) / 2, std::max(0, (height() - box->height()) / 2));
 
+    // One alert at a time, as on the phone: an earlier one waits behind this
+    // one and comes back when it closes.
+    for (const auto &earlier : visible())
+        if (earlier)
+            earlier->QWidget::hide();
     visible().append(this);
     shownLog().append(title_ + QLatin1Char('|') + message_);
     QWidget::show();
@@ -117,6 +122,13 @@ void UIAlertView::tapButton(int index)
         clickedButtonAtIndex(index);
     visible().removeAll(QPointer<UIAlertView>(this));
     hide();
+    for (auto it = visible().rbegin(); it != visible().rend(); ++it) {
+        if (*it) {
+            (*it)->QWidget::show();
+            (*it)->raise();
+            break;
+        }
+    }
     auto done = completion;
     deleteLater();
     if (done)
