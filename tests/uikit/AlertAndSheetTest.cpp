@@ -2,9 +2,12 @@
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/uikit/Screenshot.h"
 #include "support/AppearanceLog.h"
 #include "support/TempDocuments.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -101,6 +104,22 @@ TEST(ActionSheetTest, ClosingWithoutAButtonIsItsOwnCase)
         EXPECT_EQ(events, c.expected);
     }
     EXPECT_TRUE(shown.log.isEmpty());
+
+    // A touch outside the sheet closes it without a button.
+    UIActionSheet::setAnswerer(nullptr);
+    bool without = false;
+    auto *sheet = new UIActionSheet(QStringLiteral("选择列表"), QStringLiteral("取消"), QStringLiteral("清空记录"),
+                                    {QStringLiteral("附近"), QStringLiteral("最近"), QStringLiteral("常用")});
+    sheet->dismissedWithoutButton = [&] { without = true; };
+    sheet->show();
+    const QImage shot = platform::renderWidget(&shown.window);
+    if (!qEnvironmentVariableIsEmpty("KELVORA_SCREENSHOT_DIR"))
+        shot.save(qEnvironmentVariable("KELVORA_SCREENSHOT_DIR") + "/action-sheet.png");
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(160, 20), sheet->mapToGlobal(QPointF(160, 20)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(sheet, &press);
+    EXPECT_TRUE(without);
+    EXPECT_TRUE(UIActionSheet::visibleSheets().isEmpty());
 }
 
 TEST(AlertTest, OneAlertAtATimeAndTheEarlierComesBack)

@@ -1,4 +1,5 @@
 #include "platform/uikit/ProgressHUD.h"
+#include "platform/uikit/Screenshot.h"
 #include "support/TempDocuments.h"
 
 #include <QCoreApplication>
@@ -62,6 +63,10 @@ TEST(ProgressHUDTest, TaskRunsOnAWorkerAndTheResultIsTakenOverOnTheMainThread)
     EXPECT_TRUE(hud->isVisible());
     EXPECT_EQ(hud->geometry(), screen.view.rect());
     EXPECT_EQ(hud->labelText(), QStringLiteral("正在加载数据..."));
+    const QImage shot = platform::renderWidget(&screen.view);
+    EXPECT_NE(shot.pixel(160, 240), shot.pixel(5, 5)) << "the box is drawn in the middle";
+    if (!qEnvironmentVariableIsEmpty("KELVORA_SCREENSHOT_DIR"))
+        shot.save(qEnvironmentVariable("KELVORA_SCREENSHOT_DIR") + "/progress-overlay.png");
     release.release();
     ASSERT_TRUE(waitUntil([&] { return !screen.tags.isEmpty(); }));
     EXPECT_TRUE(onWorker);
