@@ -5,33 +5,12 @@
 #include <QVariantMap>
 #include <algorithm>
 #include <cmath>
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
 
 namespace {
 const QString kLastLocationKey = QStringLiteral("KEY_LASTLOCATION");
 const QString kLatitude = QStringLiteral("latitude");
 const QString kLongitude = QStringLiteral("longitude");
 constexpr double kEarthRadius = 6371008.8;  // mean radius, metres
-// Reading the settings file leaves the upper halves of the AVX registers in
-// use on some x86 CPUs (Qt's text code does not clear them). Every call into
-// the maths library after that pays a state switch, which made measuring
-// ten thousand distances thirty times slower. Clearing the state once after the
-// read puts the maths back at full speed.
-#if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx"))) void clearUpperVectorState()
-{
-    _mm256_zeroupper();
-}
-void afterSettingsRead()
-{
-    if (__builtin_cpu_supports("avx"))
-        clearUpperVectorState();
-}
-#else
-void afterSettingsRead() {}
-#endif
 
 } // namespace
 
@@ -56,7 +35,6 @@ void LastLocation::addLastLocation(const GeoPosition &position)
 std::optional<GeoPosition> LastLocation::queryLastLocation()
 {
     const auto stored = platform::UserDefaults::dictionary(kLastLocationKey);
-    afterSettingsRead();
     if (!stored || !stored->contains(kLatitude) || !stored->contains(kLongitude))
         return std::nullopt;
     bool okLat = false;

@@ -5,6 +5,9 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSettings>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace platform {
 
@@ -18,9 +21,37 @@ QMutex &storeLock()
     return lock;
 }
 
+// Reading the settings file leaves the upper halves of the AVX registers in use
+// on some x86 CPUs (Qt's text code does not clear them). Every maths-library
+// call after that pays a state switch: measuring ten thousand camera distances
+// after a settings read was thirty times slower. Clearing the state once after
+// each read keeps every caller at full speed.
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx"))) void clearUpperVectorState()
+{
+    _mm256_zeroupper();
+}
+void afterSettingsRead()
+{
+    if (__builtin_cpu_supports("avx"))
+        clearUpperVectorState();
+}
+#else
+void afterSettingsRead() {}
+#endif
+
 // Values are kept with their type so that a number read back is a number and a
 // boolean a boolean: "type" and "value" under a group named after the key.
+std::optional<QVariant> readStored(const QString &key);
+
 std::optional<QVariant> read(const QString &key)
+{
+    auto value = readStored(key);
+    afterSettingsRead();
+    return value;
+}
+
+std::optional<QVariant> readStored(const QString &key)
 {
     QMutexLocker locker(&storeLock());
     QSettings settings(UserDefaults::filePath(), QSettings::IniFormat);
