@@ -18,6 +18,8 @@ cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
 trap cleanup EXIT
 
 if [ -x "$build/standin/kelvora-standin" ]; then
+  # A table left by an earlier run must not be taken for this run's.
+  rm -f "$top/demo-data/ServerUrl.plist"
   "$build/standin/kelvora-standin" --demo "$top/demo-data" &
   pids+=($!)
   # The stand-in writes the URL table that points at it once it listens.
