@@ -45,16 +45,36 @@ struct ClipRtspServer::Impl {
     }
 };
 
-static QString launchLine(const QString &clipPath)
+static QString launchLine(const QString &clipPath, ClipRtspServer::Payload payload)
 {
+    using Payload = ClipRtspServer::Payload;
     QString location = clipPath;
     location.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
-    // The sound is served only when the clip has some; qtdemux names its pads video_0/audio_0.
-    QString line = QStringLiteral("( filesrc location=\"%1\" ! qtdemux name=d "
-                                  "d.video_0 ! queue ! h264parse ! rtph264pay name=pay0 pt=96 config-interval=-1 ")
-                       .arg(location);
-    if (clipPath.contains(QLatin1String("-aac")))
+    QString line = QStringLiteral("( filesrc location=\"%1\" ! qtdemux name=d ").arg(location);
+    // qtdemux names its pads video_0 and audio_0; sound goes out only when the clip has some.
+    const bool audio = clipPath.contains(QLatin1String("-aac"));
+    if (payload == Payload::Mp2t) {
+        line += QStringLiteral("d.video_0 ! queue ! h264parse ! mpegtsmux name=m ! rtpmp2tpay name=pay0 pt=33 ");
+        if (audio)
+            line += QStringLiteral("d.audio_0 ! queue ! aacparse ! m. ");
+        return line + QStringLiteral(")");
+    }
+    line += QStringLiteral("d.video_0 ! queue ! h264parse ! rtph264pay name=pay0 pt=96 config-interval=-1 ");
+    if (!audio)
+        return line + QStringLiteral(")");
+    const QString narrowband = QStringLiteral("d.audio_0 ! queue ! aacparse ! avdec_aac ! audioconvert ! audioresample ! "
+                                              "audio/x-raw,rate=8000,channels=1 ! ");
+    switch (payload) {
+    case Payload::H264Pcmu:
+        line += narrowband + QStringLiteral("mulawenc ! rtppcmupay name=pay1 ");
+        break;
+    case Payload::H264Pcma:
+        line += narrowband + QStringLiteral("alawenc ! rtppcmapay name=pay1 ");
+        break;
+    default:
         line += QStringLiteral("d.audio_0 ! queue ! aacparse ! rtpmp4gpay name=pay1 pt=97 ");
+        break;
+    }
     return line + QStringLiteral(")");
 }
 
@@ -85,17 +105,23 @@ bool ClipRtspServer::start(uint16_t port, const QString &clipPath, const Options
     gst_rtsp_server_set_service(d->server, QByteArray::number(port).constData());
 
     GstRTSPMediaFactory *factory = gst_rtsp_media_factory_new();
-    gst_rtsp_media_factory_set_launch(factory, launchLine(clipPath).toUtf8().constData());
+    gst_rtsp_media_factory_set_launch(factory, launchLine(clipPath, options.payload).toUtf8().constData());
     gst_rtsp_media_factory_set_shared(factory, FALSE);
     gst_rtsp_media_factory_set_protocols(factory, GstRTSPLowerTrans(GST_RTSP_LOWER_TRANS_TCP | GST_RTSP_LOWER_TRANS_UDP));
 
     if (!options.user.isEmpty()) {
         GstRTSPAuth *auth = gst_rtsp_auth_new();
         GstRTSPToken *token = gst_rtsp_token_new(GST_RTSP_TOKEN_MEDIA_FACTORY_ROLE, G_TYPE_STRING, "user", NULL);
-        gchar *basic = gst_rtsp_auth_make_basic(options.user.toUtf8().constData(),
-                                                options.password.toUtf8().constData());
-        gst_rtsp_auth_add_basic(auth, basic, token);
-        g_free(basic);
+        if (options.digest) {
+            gst_rtsp_auth_set_supported_methods(auth, GST_RTSP_AUTH_DIGEST);
+            gst_rtsp_auth_add_digest(auth, options.user.toUtf8().constData(), options.password.toUtf8().constData(),
+                                     token);
+        } else {
+            gchar *basic = gst_rtsp_auth_make_basic(options.user.toUtf8().constData(),
+                                                    options.password.toUtf8().constData());
+            gst_rtsp_auth_add_basic(auth, basic, token);
+            g_free(basic);
+        }
         gst_rtsp_token_unref(token);
         gst_rtsp_server_set_auth(d->server, auth);
         g_object_unref(auth);

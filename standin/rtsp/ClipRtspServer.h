@@ -19,9 +19,15 @@ struct SetupRecord {
 // its first keyframe. Runs on its own thread from start() to stop().
 class ClipRtspServer {
 public:
+    // How the clip goes out: H.264 with its AAC sound, with the sound as G.711
+    // (mu-law or A-law), or both muxed into MPEG-TS.
+    enum class Payload { H264Aac, H264Pcmu, H264Pcma, Mp2t };
+
     struct Options {
-        QString user;      // with a user, clients must authenticate (Basic)
+        Payload payload = Payload::H264Aac;
+        QString user;      // with a user, clients must authenticate
         QString password;
+        bool digest = false; // Digest instead of Basic
     };
 
     ClipRtspServer();

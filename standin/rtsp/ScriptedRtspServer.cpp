@@ -68,6 +68,7 @@ QString header(const QString &request, const QString &name)
 struct ScriptedRtspServer::Impl {
     std::map<QString, ScriptedReply> replies;
     AfterPlay afterPlay;
+    int sessionTimeout = 60;
     int listenFd = -1, videoFd = -1, audioFd = -1;
     int wake[2] = {-1, -1};
     uint16_t port = 0, videoPort = 0, audioPort = 0;
@@ -144,7 +145,8 @@ void ScriptedRtspServer::Impl::handle(const QByteArray &raw)
                 const uint16_t rtp = url.contains(QLatin1String("trackID=1")) ? audioPort : videoPort;
                 transport += QStringLiteral(";server_port=%1-%2").arg(rtp).arg(rtp + 1);
             }
-            out += "Session: 5a17ed;timeout=60\r\nTransport: " + transport.toLatin1() + "\r\n";
+            out += "Session: 5a17ed;timeout=" + QByteArray::number(sessionTimeout) + "\r\nTransport: "
+                   + transport.toLatin1() + "\r\n";
         } else if (method == QLatin1String("PLAY")) {
             out += "Session: 5a17ed\r\n";
             if (afterPlay.action != AfterPlay::Action::Nothing)
@@ -225,6 +227,8 @@ void ScriptedRtspServer::setReply(const QString &method, const ScriptedReply &re
 }
 
 void ScriptedRtspServer::setAfterPlay(const AfterPlay &afterPlay) { d->afterPlay = afterPlay; }
+
+void ScriptedRtspServer::setSessionTimeout(int seconds) { d->sessionTimeout = seconds; }
 
 bool ScriptedRtspServer::start(QString *error)
 {

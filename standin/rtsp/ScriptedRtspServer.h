@@ -48,6 +48,8 @@ public:
     // Set before start(). Requests without a script are answered "200 OK".
     void setReply(const QString &method, const ScriptedReply &reply);
     void setAfterPlay(const AfterPlay &afterPlay);
+    // The session time-out named in SETUP replies (60 s unless set).
+    void setSessionTimeout(int seconds);
 
     bool start(QString *error = nullptr);
     void stop();

@@ -4,6 +4,8 @@
 
 #include "rtsp/ScriptedRtspServer.h"
 
+#include <algorithm>
+
 using namespace mediatest;
 using standin::rtsp::AfterPlay;
 using standin::rtsp::ScriptedReply;
@@ -71,6 +73,10 @@ TEST_P(StreamFailure, EndsInTheErrorStateWithTheLastReplyText)
     ASSERT_TRUE(log.errors[0].has_value());
     EXPECT_EQ(*log.errors[0], c.expectedText);
     EXPECT_EQ(player->errDescript(), std::optional<QString>(c.expectedText));
+
+    // No other RTSP access of libVLC went on to try the server again.
+    const auto requests = server.requests();
+    EXPECT_LE(std::count(requests.begin(), requests.end(), QStringLiteral("OPTIONS")), 1);
 
     // The screen stops the player on an error, then lets it go.
     timer.restart();

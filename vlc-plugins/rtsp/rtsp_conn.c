@@ -88,8 +88,9 @@ static char *strip_userinfo(const char *url)
 }
 
 int rtsp_conn_open(rtsp_conn_t *c, vlc_object_t *obj, const char *url,
-                   mtime_t deadline)
+                   mtime_t deadline, char *why, size_t why_size)
 {
+    why[0] = '\0';
     memset(c, 0, sizeof(*c));
     c->obj = obj;
     c->fd = -1;
@@ -99,6 +100,7 @@ int rtsp_conn_open(rtsp_conn_t *c, vlc_object_t *obj, const char *url,
     if (vlc_UrlParse(&u, url) != 0 || u.psz_host == NULL || *u.psz_host == '\0')
     {
         msg_Err(obj, "invalid RTSP address %s", url);
+        snprintf(why, why_size, "invalid address");
         vlc_UrlClean(&u);
         return VLC_EGENERIC;
     }
@@ -117,6 +119,7 @@ int rtsp_conn_open(rtsp_conn_t *c, vlc_object_t *obj, const char *url,
     if (gai != 0)
     {
         msg_Err(obj, "cannot resolve %s: %s", u.psz_host, gai_strerror(gai));
+        snprintf(why, why_size, "%s", gai_strerror(gai));
         vlc_UrlClean(&u);
         return VLC_EGENERIC;
     }
@@ -161,7 +164,8 @@ int rtsp_conn_open(rtsp_conn_t *c, vlc_object_t *obj, const char *url,
     freeaddrinfo(res);
     if (c->fd < 0)
     {
-        errno = last_errno;
+        if (last_errno != EINTR)
+            snprintf(why, why_size, "%s", vlc_strerror_c(last_errno));
         return VLC_EGENERIC;
     }
     return VLC_SUCCESS;

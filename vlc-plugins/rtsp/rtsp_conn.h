@@ -63,9 +63,10 @@ typedef struct rtsp_conn
 
 /* Connects to the URL's host and port (554 by default); the deadline is an
  * absolute mdate(). Sets TCP_NODELAY: interleaved RTP must not wait behind
- * Nagle's algorithm. */
+ * Nagle's algorithm. On failure, why holds the reason; it is empty when the
+ * input was interrupted. */
 int rtsp_conn_open(rtsp_conn_t *, vlc_object_t *, const char *url,
-                   mtime_t deadline);
+                   mtime_t deadline, char *why, size_t why_size);
 void rtsp_conn_close(rtsp_conn_t *);
 
 /* Sends one request (CSeq, Session and Authorization added) and waits for its

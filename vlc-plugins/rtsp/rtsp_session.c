@@ -446,16 +446,16 @@ int rtsp_session_open(demux_t *demux)
     char *url;
     if (asprintf(&url, "rtsp://%s", demux->psz_location) < 0)
         goto error;
-    int ret = rtsp_conn_open(&sys->conn, VLC_OBJECT(demux), url, reply_deadline(sys));
-    int err = errno;
+    char why[200];
+    int ret = rtsp_conn_open(&sys->conn, VLC_OBJECT(demux), url, reply_deadline(sys),
+                             why, sizeof(why));
     free(url);
     if (ret != VLC_SUCCESS)
     {
-        if (err != EINTR)
+        if (why[0] != '\0')
         {
             char text[256];
-            snprintf(text, sizeof(text), "Connection to server failed: %s",
-                     vlc_strerror_c(err));
+            snprintf(text, sizeof(text), "Connection to server failed: %s", why);
             msg_Err(demux, "%s", text);
             result_store(demux, text);
         }
