@@ -293,6 +293,11 @@ struct FailureCase {
     int errorCode;
 };
 
+void PrintTo(const FailureCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class TrafficServiceFailure : public TrafficService, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(TrafficServiceFailure, EndsAsAFailedDownloadWithNothingCached)

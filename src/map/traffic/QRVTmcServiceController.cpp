@@ -335,6 +335,9 @@ void QRVTmcServiceController::enqueue(QueueEntry entry)
     const qsizetype at = findQueued(entry.url);
     if (at >= 0)
         tmcDownloadKeeper_[at] = std::move(entry);
+    else if (entry.isStatus)
+        // Tiles are coloured by the status: it goes before any waiting tile.
+        tmcDownloadKeeper_.prepend(std::move(entry));
     else
         tmcDownloadKeeper_.append(std::move(entry));
 }
