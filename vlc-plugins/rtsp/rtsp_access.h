@@ -30,6 +30,17 @@ int rtsp_session_open(demux_t *);
 /* Sends TEARDOWN (without waiting) and frees everything. */
 void rtsp_session_close(demux_t *);
 
+/* Binds an even RTP port and the odd RTCP port after it, on the address the
+ * RTSP connection uses. */
+int rtsp_udp_open_pair(demux_t *, track_t *);
+/* Over UDP, one 128-byte datagram (0x80, then zeros) from each H.264 stream's
+ * RTP socket to the server's RTP port, so that the server's packets find their
+ * way back through address translation. */
+void rtsp_udp_send_probes(demux_t *);
+
+/* Hands a frame that came inside the RTSP connection to its stream. */
+void rtsp_on_frame(void *demux, uint8_t channel, const uint8_t *data, size_t len);
+
 /* Reads what arrived within timeout_ms. VLC_DEMUXER_SUCCESS, _EOF when every
  * stream said BYE, _EGENERIC when the connection failed or went silent. */
 int rtsp_session_pump(demux_t *, int timeout_ms);

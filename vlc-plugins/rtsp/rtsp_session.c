@@ -15,8 +15,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#define PROBE_DATAGRAM_SIZE 128
-
 /* --- the input's "result-string": the text of the last RTSP reply -------- */
 
 static void result_create(demux_t *demux)
@@ -59,89 +57,6 @@ static void log_io(demux_t *demux, const char *method, int io)
             msg_Err(demux, "%s failed", method);
             break;
     }
-}
-
-/* --- interleaved frames and UDP packets ---------------------------------- */
-
-static void on_frame(void *opaque, uint8_t channel, const uint8_t *data, size_t len)
-{
-    demux_t *demux = opaque;
-    demux_sys_t *sys = demux->p_sys;
-    for (size_t i = 0; i < sys->track_count; i++)
-    {
-        track_t *t = &sys->tracks[i];
-        if (t->rtp_channel == channel)
-        {
-            track_rtp(t, data, len);
-            sys->last_data = mdate();
-            return;
-        }
-        if (t->rtcp_channel == channel)
-        {
-            track_rtcp(t, data, len);
-            return;
-        }
-    }
-}
-
-static int open_udp_pair(demux_t *demux, track_t *t)
-{
-    demux_sys_t *sys = demux->p_sys;
-    struct sockaddr_storage local;
-    socklen_t local_len;
-    if (rtsp_conn_local(&sys->conn, &local, &local_len) != VLC_SUCCESS)
-        return VLC_EGENERIC;
-
-    for (int attempt = 0; attempt < 64; attempt++)
-    {
-        int rtp = socket(local.ss_family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (rtp < 0)
-            return VLC_EGENERIC;
-        struct sockaddr_storage addr = local;
-        if (addr.ss_family == AF_INET)
-            ((struct sockaddr_in *)&addr)->sin_port = 0;
-        else
-            ((struct sockaddr_in6 *)&addr)->sin6_port = 0;
-        socklen_t len = local_len;
-        if (bind(rtp, (struct sockaddr *)&addr, len) != 0
-         || getsockname(rtp, (struct sockaddr *)&addr, &len) != 0)
-        {
-            close(rtp);
-            return VLC_EGENERIC;
-        }
-        unsigned port = addr.ss_family == AF_INET
-            ? ntohs(((struct sockaddr_in *)&addr)->sin_port)
-            : ntohs(((struct sockaddr_in6 *)&addr)->sin6_port);
-        /* RTP on the even port, RTCP on the next one */
-        if (port % 2 != 0 || port >= 65535)
-        {
-            close(rtp);
-            continue;
-        }
-        int rtcp = socket(local.ss_family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (rtcp < 0)
-        {
-            close(rtp);
-            return VLC_EGENERIC;
-        }
-        if (addr.ss_family == AF_INET)
-            ((struct sockaddr_in *)&addr)->sin_port = htons(port + 1);
-        else
-            ((struct sockaddr_in6 *)&addr)->sin6_port = htons(port + 1);
-        if (bind(rtcp, (struct sockaddr *)&addr, len) != 0)
-        {
-            close(rtp);
-            close(rtcp);
-            continue;
-        }
-        int rcvbuf = 2 * 1024 * 1024;
-        setsockopt(rtp, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof(rcvbuf));
-        t->rtp_fd = rtp;
-        t->rtcp_fd = rtcp;
-        t->client_rtp_port = port;
-        return VLC_SUCCESS;
-    }
-    return VLC_EGENERIC;
 }
 
 /* --- reply parsing -------------------------------------------------------- */
@@ -317,7 +232,7 @@ static int do_setup(demux_t *demux, track_t *t, int index)
     }
     else
     {
-        if (open_udp_pair(demux, t) != VLC_SUCCESS)
+        if (rtsp_udp_open_pair(demux, t) != VLC_SUCCESS)
         {
             msg_Err(demux, "cannot open UDP ports for RTP");
             return VLC_EGENERIC;
@@ -329,7 +244,7 @@ static int do_setup(demux_t *demux, track_t *t, int index)
 
     rtsp_reply_t r;
     int io = rtsp_conn_request(&sys->conn, "SETUP", t->control_url, transport,
-                               reply_deadline(sys), on_frame, demux, &r);
+                               reply_deadline(sys), rtsp_on_frame, demux, &r);
     if (io != RTSP_IO_OK)
     {
         log_io(demux, "SETUP", io);
@@ -367,7 +282,7 @@ static int do_play(demux_t *demux)
     rtsp_reply_t r;
     int io = rtsp_conn_request(&sys->conn, "PLAY", sys->session_url,
                                "Range: npt=0.000-\r\n",
-                               reply_deadline(sys), on_frame, demux, &r);
+                               reply_deadline(sys), rtsp_on_frame, demux, &r);
     if (io != RTSP_IO_OK)
     {
         log_io(demux, "PLAY", io);
@@ -384,53 +299,6 @@ static int do_play(demux_t *demux)
     take_rtp_info(sys, &r);
     rtsp_reply_clean(&r);
     return VLC_SUCCESS;
-}
-
-/* Over UDP each H.264 stream first sends one datagram from its RTP socket to
- * the server's RTP port, so that the server's packets find their way back
- * through address translation on the way. */
-static void send_probe_datagrams(demux_t *demux)
-{
-    demux_sys_t *sys = demux->p_sys;
-    if (sys->tcp)
-        return;
-    uint8_t datagram[PROBE_DATAGRAM_SIZE] = { 0x80 };
-    for (size_t i = 0; i < sys->track_count; i++)
-    {
-        track_t *t = &sys->tracks[i];
-        if (t->codec != TRACK_H264 || t->rtp_fd < 0)
-            continue;
-        if (t->server_rtp_port == 0)
-        {
-            msg_Dbg(demux, "the server gave no RTP port; no datagram sent");
-            continue;
-        }
-        struct sockaddr_storage peer;
-        socklen_t len;
-        if (rtsp_conn_peer(&sys->conn, &peer, &len) != VLC_SUCCESS)
-            continue;
-        char host[INET6_ADDRSTRLEN] = "";
-        if (peer.ss_family == AF_INET)
-        {
-            struct sockaddr_in *in = (struct sockaddr_in *)&peer;
-            in->sin_port = htons(t->server_rtp_port);
-            inet_ntop(AF_INET, &in->sin_addr, host, sizeof(host));
-        }
-        else
-        {
-            struct sockaddr_in6 *in6 = (struct sockaddr_in6 *)&peer;
-            in6->sin6_port = htons(t->server_rtp_port);
-            inet_ntop(AF_INET6, &in6->sin6_addr, host, sizeof(host));
-        }
-        ssize_t n = sendto(t->rtp_fd, datagram, sizeof(datagram), 0,
-                           (struct sockaddr *)&peer, len);
-        int err = errno;
-        msg_Dbg(demux, "send dest addr is %s:%d with byte %d fd %d", host,
-                (int)t->server_rtp_port, (int)n, t->rtp_fd);
-        if (n < PROBE_DATAGRAM_SIZE)
-            msg_Warn(demux, "writeSocket(%d), sendTo() error: wrote %d bytes instead of %d: %s",
-                     t->rtp_fd, (int)n, PROBE_DATAGRAM_SIZE, vlc_strerror_c(err));
-    }
 }
 
 int rtsp_session_open(demux_t *demux)
@@ -516,7 +384,7 @@ int rtsp_session_open(demux_t *demux)
     sys->last_data = mdate();
     if (do_play(demux) != VLC_SUCCESS)
         goto error;
-    send_probe_datagrams(demux);
+    rtsp_udp_send_probes(demux);
 
     sys->last_data = mdate();
     sys->next_keepalive = mdate() + (mtime_t)sys->conn.session_timeout * CLOCK_FREQ / 2;
@@ -546,119 +414,4 @@ void rtsp_session_close(demux_t *demux)
     rtsp_conn_close(&sys->conn);
     free(sys);
     demux->p_sys = NULL;
-}
-
-/* --- playing ---------------------------------------------------------------- */
-
-static void read_udp(demux_t *demux, track_t *t, int fd, bool rtp)
-{
-    demux_sys_t *sys = demux->p_sys;
-    uint8_t buf[65536];
-    for (int i = 0; i < 256; i++)
-    {
-        ssize_t n = recv(fd, buf, sizeof(buf), 0);
-        if (n < 0)
-            break;
-        if (rtp)
-        {
-            track_rtp(t, buf, (size_t)n);
-            sys->last_data = mdate();
-        }
-        else
-            track_rtcp(t, buf, (size_t)n);
-    }
-}
-
-static void update_pcr(demux_t *demux)
-{
-    demux_sys_t *sys = demux->p_sys;
-    mtime_t now = mdate();
-    mtime_t pcr = INT64_MAX;
-    for (size_t i = 0; i < sys->track_count; i++)
-    {
-        const track_t *t = &sys->tracks[i];
-        /* a stream that stopped must not hold the others back */
-        if (!track_drives_pcr(t) || !t->started || t->bye
-         || now - t->last_arrival > CLOCK_FREQ)
-            continue;
-        if (t->last_pts < pcr)
-            pcr = t->last_pts;
-    }
-    if (pcr != INT64_MAX && pcr > sys->pcr)
-    {
-        sys->pcr = pcr;
-        es_out_SetPCR(demux->out, pcr);
-    }
-}
-
-static void keep_alive(demux_t *demux)
-{
-    demux_sys_t *sys = demux->p_sys;
-    mtime_t now = mdate();
-    if (now < sys->next_keepalive)
-        return;
-    sys->next_keepalive = now + (mtime_t)sys->conn.session_timeout * CLOCK_FREQ / 2;
-    rtsp_conn_send(&sys->conn, sys->get_parameter ? "GET_PARAMETER" : "OPTIONS",
-                   sys->session_url, NULL);
-}
-
-int rtsp_session_pump(demux_t *demux, int timeout_ms)
-{
-    demux_sys_t *sys = demux->p_sys;
-    int io = RTSP_IO_OK;
-    if (sys->tcp)
-        io = rtsp_conn_pump(&sys->conn, timeout_ms, on_frame, demux);
-    else
-    {
-        struct pollfd fds[1 + 2 * 16];
-        unsigned count = 0;
-        fds[count++] = (struct pollfd){ .fd = sys->conn.fd, .events = POLLIN };
-        for (size_t i = 0; i < sys->track_count && count + 2 <= ARRAY_SIZE(fds); i++)
-        {
-            fds[count++] = (struct pollfd){ .fd = sys->tracks[i].rtp_fd, .events = POLLIN };
-            fds[count++] = (struct pollfd){ .fd = sys->tracks[i].rtcp_fd, .events = POLLIN };
-        }
-        int n = vlc_poll_i11e(fds, count, timeout_ms);
-        if (n < 0)
-            return errno == EINTR ? VLC_DEMUXER_SUCCESS : VLC_DEMUXER_EGENERIC;
-        for (unsigned i = 1; i < count; i++)
-            if (fds[i].revents & POLLIN)
-                read_udp(demux, &sys->tracks[(i - 1) / 2], fds[i].fd, (i - 1) % 2 == 0);
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR))
-            io = rtsp_conn_pump(&sys->conn, 0, NULL, NULL);
-    }
-
-    switch (io)
-    {
-        case RTSP_IO_OK:
-        case RTSP_IO_TIMEOUT:
-        case RTSP_IO_INTERRUPTED:
-            break;
-        case RTSP_IO_CLOSED:
-            msg_Err(demux, "the server closed the connection");
-            return VLC_DEMUXER_EGENERIC;
-        case RTSP_IO_GARBAGE:
-            msg_Err(demux, "the server sent data that is not RTSP");
-            return VLC_DEMUXER_EGENERIC;
-        default:
-            return VLC_DEMUXER_EGENERIC;
-    }
-
-    update_pcr(demux);
-
-    bool all_bye = true;
-    for (size_t i = 0; i < sys->track_count; i++)
-        all_bye = all_bye && sys->tracks[i].bye;
-    if (all_bye)
-    {
-        msg_Dbg(demux, "the server ended every stream");
-        return VLC_DEMUXER_EOF;
-    }
-    if (mdate() - sys->last_data > sys->reply_timeout)
-    {
-        msg_Err(demux, "no data received for %"PRId64" ms", sys->reply_timeout / 1000);
-        return VLC_DEMUXER_EGENERIC;
-    }
-    keep_alive(demux);
-    return VLC_DEMUXER_SUCCESS;
 }

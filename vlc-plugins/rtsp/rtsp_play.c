@@ -1,0 +1,143 @@
+/* Receiving a playing session: interleaved frames or UDP packets, the clock,
+ * keep-alive and the end of the streams. */
+#include "rtsp_access.h"
+
+#include <vlc_interrupt.h>
+
+#include <errno.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+void rtsp_on_frame(void *opaque, uint8_t channel, const uint8_t *data, size_t len)
+{
+    demux_t *demux = opaque;
+    demux_sys_t *sys = demux->p_sys;
+    for (size_t i = 0; i < sys->track_count; i++)
+    {
+        track_t *t = &sys->tracks[i];
+        if (t->rtp_channel == channel)
+        {
+            track_rtp(t, data, len);
+            sys->last_data = mdate();
+            return;
+        }
+        if (t->rtcp_channel == channel)
+        {
+            track_rtcp(t, data, len);
+            return;
+        }
+    }
+}
+
+static void read_udp(demux_t *demux, track_t *t, int fd, bool rtp)
+{
+    demux_sys_t *sys = demux->p_sys;
+    uint8_t buf[65536];
+    for (int i = 0; i < 256; i++)
+    {
+        ssize_t n = recv(fd, buf, sizeof(buf), 0);
+        if (n < 0)
+            break;
+        if (rtp)
+        {
+            track_rtp(t, buf, (size_t)n);
+            sys->last_data = mdate();
+        }
+        else
+            track_rtcp(t, buf, (size_t)n);
+    }
+}
+
+static void update_pcr(demux_t *demux)
+{
+    demux_sys_t *sys = demux->p_sys;
+    mtime_t now = mdate();
+    mtime_t pcr = INT64_MAX;
+    for (size_t i = 0; i < sys->track_count; i++)
+    {
+        const track_t *t = &sys->tracks[i];
+        /* a stream that stopped must not hold the others back */
+        if (!track_drives_pcr(t) || !t->started || t->bye
+         || now - t->last_arrival > CLOCK_FREQ)
+            continue;
+        if (t->last_pts < pcr)
+            pcr = t->last_pts;
+    }
+    if (pcr != INT64_MAX && pcr > sys->pcr)
+    {
+        sys->pcr = pcr;
+        es_out_SetPCR(demux->out, pcr);
+    }
+}
+
+static void keep_alive(demux_t *demux)
+{
+    demux_sys_t *sys = demux->p_sys;
+    mtime_t now = mdate();
+    if (now < sys->next_keepalive)
+        return;
+    sys->next_keepalive = now + (mtime_t)sys->conn.session_timeout * CLOCK_FREQ / 2;
+    rtsp_conn_send(&sys->conn, sys->get_parameter ? "GET_PARAMETER" : "OPTIONS",
+                   sys->session_url, NULL);
+}
+
+int rtsp_session_pump(demux_t *demux, int timeout_ms)
+{
+    demux_sys_t *sys = demux->p_sys;
+    int io = RTSP_IO_OK;
+    if (sys->tcp)
+        io = rtsp_conn_pump(&sys->conn, timeout_ms, rtsp_on_frame, demux);
+    else
+    {
+        struct pollfd fds[1 + 2 * 16];
+        unsigned count = 0;
+        fds[count++] = (struct pollfd){ .fd = sys->conn.fd, .events = POLLIN };
+        for (size_t i = 0; i < sys->track_count && count + 2 <= ARRAY_SIZE(fds); i++)
+        {
+            fds[count++] = (struct pollfd){ .fd = sys->tracks[i].rtp_fd, .events = POLLIN };
+            fds[count++] = (struct pollfd){ .fd = sys->tracks[i].rtcp_fd, .events = POLLIN };
+        }
+        int n = vlc_poll_i11e(fds, count, timeout_ms);
+        if (n < 0)
+            return errno == EINTR ? VLC_DEMUXER_SUCCESS : VLC_DEMUXER_EGENERIC;
+        for (unsigned i = 1; i < count; i++)
+            if (fds[i].revents & POLLIN)
+                read_udp(demux, &sys->tracks[(i - 1) / 2], fds[i].fd, (i - 1) % 2 == 0);
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR))
+            io = rtsp_conn_pump(&sys->conn, 0, NULL, NULL);
+    }
+
+    switch (io)
+    {
+        case RTSP_IO_OK:
+        case RTSP_IO_TIMEOUT:
+        case RTSP_IO_INTERRUPTED:
+            break;
+        case RTSP_IO_CLOSED:
+            msg_Err(demux, "the server closed the connection");
+            return VLC_DEMUXER_EGENERIC;
+        case RTSP_IO_GARBAGE:
+            msg_Err(demux, "the server sent data that is not RTSP");
+            return VLC_DEMUXER_EGENERIC;
+        default:
+            return VLC_DEMUXER_EGENERIC;
+    }
+
+    update_pcr(demux);
+
+    bool all_bye = true;
+    for (size_t i = 0; i < sys->track_count; i++)
+        all_bye = all_bye && sys->tracks[i].bye;
+    if (all_bye)
+    {
+        msg_Dbg(demux, "the server ended every stream");
+        return VLC_DEMUXER_EOF;
+    }
+    if (mdate() - sys->last_data > sys->reply_timeout)
+    {
+        msg_Err(demux, "no data received for %"PRId64" ms", sys->reply_timeout / 1000);
+        return VLC_DEMUXER_EGENERIC;
+    }
+    keep_alive(demux);
+    return VLC_DEMUXER_SUCCESS;
+}
