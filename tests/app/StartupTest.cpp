@@ -50,18 +50,20 @@ TEST_F(StartupTest, ScreenshotShowsTheTabBarWithTheStoredTabSelected)
 
     const QImage shot = platform::renderWidget(delegate.window());
     ASSERT_EQ(shot.size(), QSize(320, 480));
-    // The tab bar's background lies under the items at the bottom of the screen.
+    // The bar alone (screens may lay an alert over the window at launch): its
+    // background under the items, the selected item drawn from its selected
+    // image and the others from their normal ones.
+    const QImage bar = platform::renderWidget(delegate.tabView()->tabBarHolder()).copy(0, 0, 320, 80);
     const QImage barBackground = platform::UIImage::imageNamed("end_back.png");
     ASSERT_FALSE(barBackground.isNull());
-    EXPECT_EQ(shot.pixelColor(5, 475), barBackground.pixelColor(5, 75));
-    // The selected item of tab 2 is drawn from its selected image, the others from their normal ones.
-    const QImage selected = platform::UIImage::imageNamed("bnt3_b.png");
-    const QImage normal = platform::UIImage::imageNamed("bnt1_a.png");
-    const QImage item2 = shot.copy(168, 400, 50, 60);
-    const QImage item0 = shot.copy(27, 400, 50, 60);
-    EXPECT_NE(item2, item0);
-    EXPECT_FALSE(selected.isNull());
-    EXPECT_FALSE(normal.isNull());
+    EXPECT_EQ(bar.pixelColor(5, 75), barBackground.pixelColor(5, 75));
+    const auto items = delegate.tabView()->tabItemsArray();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(items[i]->isSelected(), i == 2);
+        const QString name = QStringLiteral("bnt%1_%2.png").arg(i + 1).arg(i == 2 ? "b" : "a");
+        EXPECT_EQ(items[i]->currentBackgroundImage(), platform::UIImage::imageNamed(name)) << name.toStdString();
+    }
+    EXPECT_NE(bar.copy(168, 0, 50, 60), bar.copy(27, 0, 50, 60));
     if (qEnvironmentVariableIsSet("KELVORA_SCREENSHOT_DIR"))
         shot.save(qEnvironmentVariable("KELVORA_SCREENSHOT_DIR") + "/startup-tab2.png");
 }

@@ -79,16 +79,25 @@ void PositionSourceLocationManager::startUpdatingLocation()
         });
         return;
     }
-    QObject::connect(source_, &QGeoPositionInfoSource::positionUpdated, source_,
-                     [this](const QGeoPositionInfo &info) {
-                         if (info.isValid())
-                             reportLocation(toLocation(info));
-                     });
-    QObject::connect(source_, &QGeoPositionInfoSource::errorOccurred, source_,
-                     [this](QGeoPositionInfoSource::Error error) {
-                         if (error != QGeoPositionInfoSource::NoError)
-                             reportFailure(toError(error));
-                     });
+    // A source may report inside startUpdates() itself (a system without a
+    // positioning service fails at once). The delegate may drop this manager on
+    // a failure, so every report goes out on the loop, never from inside a call
+    // into the source, and only while the manager still exists.
+    const std::weak_ptr<int> alive(alive_);
+    QObject::connect(
+        source_, &QGeoPositionInfoSource::positionUpdated, source_,
+        [this, alive](const QGeoPositionInfo &info) {
+            if (alive.lock() && info.isValid())
+                reportLocation(toLocation(info));
+        },
+        Qt::QueuedConnection);
+    QObject::connect(
+        source_, &QGeoPositionInfoSource::errorOccurred, source_,
+        [this, alive](QGeoPositionInfoSource::Error error) {
+            if (alive.lock() && error != QGeoPositionInfoSource::NoError)
+                reportFailure(toError(error));
+        },
+        Qt::QueuedConnection);
     source_->setPreferredPositioningMethods(QGeoPositionInfoSource::AllPositioningMethods);
     source_->startUpdates();
 }
