@@ -2,6 +2,7 @@
 // in bounded time, and the player then stops and goes cleanly.
 #include "PlayerTestSupport.h"
 
+#include "platform/foundation/NotificationCenter.h"
 #include "rtsp/ScriptedRtspServer.h"
 
 #include <algorithm>
@@ -81,6 +82,10 @@ TEST_P(StreamFailure, EndsInTheErrorStateWithTheLastReplyText)
     // The screen stops the player on an error, then lets it go.
     timer.restart();
     player->stop();
+    // Stopping sends no state of its own: the last one delivered stays. (A
+    // stream that failed while playing also reports its end after the error.)
+    pump(50);
+    EXPECT_EQ(player->state(), log.states.back());
     player.reset();
     EXPECT_LT(timer.elapsed(), 1500);
 }
@@ -93,11 +98,20 @@ TEST(StreamFailureTest, RefusedConnectionIsAnErrorWithTheReason)
     VLCMediaPlayer player;
     StateLog log;
     player.setDelegate(&log);
+    // Observers of the notification hear of each state too, with the player as its object.
+    QObject observer;
+    int notices = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        &observer, kVLCMediaPlayerStateChanged, [&](const QVariantMap &info) {
+            EXPECT_EQ(info.value(QStringLiteral("object")).value<QObject *>(), &player);
+            ++notices;
+        });
     player.setMedia(mediaFor(QStringLiteral("rtsp://127.0.0.1:%1/stream").arg(closedPort())));
     ASSERT_TRUE(player.play());
     ASSERT_TRUE(testsupport::waitUntil([&] { return log.saw(VLCMediaPlayer::PlayerStateError); }, 5000));
     EXPECT_TRUE(player.errDescript().value_or(QString()).startsWith(QLatin1String("Connection to server failed")))
         << player.errDescript().value_or(QString()).toStdString();
+    EXPECT_EQ(notices, int(log.states.size()));
     player.stop();
 }
 

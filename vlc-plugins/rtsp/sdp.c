@@ -1,3 +1,6 @@
+#ifndef _GNU_SOURCE
+# define _GNU_SOURCE /* asprintf, strndup */
+#endif
 #include "sdp.h"
 
 #include <stdbool.h>
