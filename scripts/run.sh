@@ -11,6 +11,10 @@ build=${BUILD_DIR:-$top/build}
 export KELVORA_DOCUMENTS=${KELVORA_DOCUMENTS:-$top/demo-data/documents}
 export KELVORA_RESOURCES=${KELVORA_RESOURCES:-$top/resources}
 export VLC_PLUGIN_PATH=$build/vlc-plugins/modules
+# The demo's position: a replayed walk along a street of Fuzhou, named by the
+# stand-in reverse geocoder.
+export KELVORA_NMEA_LOG=${KELVORA_NMEA_LOG:-$KELVORA_RESOURCES/location/fuzhou-wusi-road.nmea}
+export KELVORA_GEOCODER_URL=${KELVORA_GEOCODER_URL:-http://127.0.0.1:18082}
 mkdir -p "$KELVORA_DOCUMENTS"
 
 pids=()
@@ -20,7 +24,7 @@ trap cleanup EXIT
 if [ -x "$build/standin/kelvora-standin" ]; then
   # A table left by an earlier run must not be taken for this run's.
   rm -f "$top/demo-data/ServerUrl.plist"
-  "$build/standin/kelvora-standin" --demo "$top/demo-data" &
+  "$build/standin/kelvora-standin" --demo "$top/demo-data" --seed-documents "$KELVORA_DOCUMENTS" &
   pids+=($!)
   # The stand-in writes the URL table that points at it once it listens.
   for _ in $(seq 1 100); do [ -f "$top/demo-data/ServerUrl.plist" ] && break; sleep 0.1; done

@@ -1,7 +1,12 @@
 // The stand-in servers for the run command: `kelvora-standin --demo DIR` starts
 // every local server on its fixed port, writes DIR/ServerUrl.plist pointing at
 // them, and serves until it is stopped.
+#include "core/entity/Area.h"
+#include "core/manager/CoreManager.h"
+#include "feedback/FeedbackServer.h"
+#include "geocoder/GeocoderServer.h"
 #include "platform/PlatformServer.h"
+#include "platform/SampleData.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -18,6 +23,23 @@ namespace {
 // Fixed local ports of the demo.
 constexpr int kPlatformPort = 18080;
 constexpr int kRtspPort = 8554;  // the clip server's "/clip"; every camera plays it
+constexpr int kFeedbackPort = 18081;
+constexpr int kGeocoderPort = 18082;
+
+// A demo client starts in the sample city unless the user chose one already.
+void seedChosenCity(const QString &documents, const QString &cityCode)
+{
+    qputenv("KELVORA_DOCUMENTS", documents.toLocal8Bit());
+    if (CoreManager::queryLastArea())
+        return;
+    for (const auto &value : standin::SampleData::instance().cities) {
+        const Area city = Area::dic2Object(value.toObject());
+        if (city.areaCode == cityCode) {
+            CoreManager::addLastArea(city);
+            return;
+        }
+    }
+}
 
 int signalPipe[2] = {-1, -1};
 
@@ -41,6 +63,11 @@ int main(int argc, char **argv)
                                                                     "DIR/ServerUrl.plist."),
                             QStringLiteral("DIR"));
     parser.addOption(demo);
+    QCommandLineOption seed(QStringLiteral("seed-documents"),
+                            QStringLiteral("Make the sample city 350100 the chosen city in the client's documents "
+                                           "folder DOCS when none is chosen there."),
+                            QStringLiteral("DOCS"));
+    parser.addOption(seed);
     parser.process(app);
     if (!parser.isSet(demo)) {
         parser.showHelp(1);
@@ -63,6 +90,24 @@ int main(int argc, char **argv)
     }
     table.insert(platform.urlTable());
     err << "platform API on " << platform.baseUrl() << Qt::endl;
+
+    standin::FeedbackServer feedback;
+    if (feedback.start(kFeedbackPort) != kFeedbackPort) {
+        err << "kelvora-standin: cannot listen on 127.0.0.1:" << kFeedbackPort << Qt::endl;
+        return 1;
+    }
+    feedback.setAutoAnswer(true);
+    table.insert(feedback.urlTable());
+
+    standin::GeocoderServer geocoder;
+    if (geocoder.start(kGeocoderPort) != kGeocoderPort) {
+        err << "kelvora-standin: cannot listen on 127.0.0.1:" << kGeocoderPort << Qt::endl;
+        return 1;
+    }
+    err << "reverse geocoder on " << geocoder.baseUrl() << Qt::endl;
+
+    if (parser.isSet(seed))
+        seedChosenCity(parser.value(seed), QStringLiteral("350100"));
 
     if (!standin::writeStringTable(tablePath, table)) {
         err << "kelvora-standin: cannot write " << tablePath << Qt::endl;

@@ -174,7 +174,7 @@ TEST_F(ServerTest, EventsPagesVideosAndTheEventCamera)
 {
     HttpHelper h;
     const QList<ActionInfo> banner = h.queryHomePageActionInfosByAreaCode(QStringLiteral("350100"), std::nullopt);
-    ASSERT_EQ(banner.size(), 1);
+    ASSERT_EQ(banner.size(), 3);
     EXPECT_TRUE(banner[0].imgUrl->startsWith(server.baseUrl()));
     const QList<ActionInfo> recommended = h.queryRecommendActionInfosByAreaCode(QStringLiteral("350100"), QString());
     ASSERT_EQ(recommended.size(), 1);
