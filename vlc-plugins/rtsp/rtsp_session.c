@@ -363,8 +363,9 @@ int rtsp_session_open(demux_t *demux)
         var_Create(demux->p_input, "avcodec-threads", VLC_VAR_INTEGER);
         var_SetInteger(demux->p_input, "avcodec-threads", 1);
     }
-    /* Pictures end up in memory anyway; trying VA-API and VDPAU first costs
-     * tens of milliseconds on every play. Again only when nobody chose. */
+    /* Our pictures are drawn from memory, so a hardware decoder's pictures
+     * would be copied back anyway, after opening its device on every play
+     * (tens of milliseconds). Again only when nobody chose. */
     char *hw = var_InheritString(demux, "avcodec-hw");
     if (demux->p_input != NULL && (hw == NULL || !strcmp(hw, "any")))
     {
