@@ -1,5 +1,6 @@
 #pragma once
 
+#include "player/VLCAudio.h"
 #include "player/VLCMediaPlayerDelegate.h"
 #include "platform/media/FrameSink.h"
 #include "platform/media/VLCMedia.h"
@@ -10,6 +11,7 @@
 #include <QPointer>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -104,6 +106,30 @@ public:
     // False without video output ("No video output").
     bool saveVideoSnapshotAt(const QString &path, int width, int height);
 
+    // What libVLC offers besides; the index getters give kNoIndex when there
+    // is nothing to choose from.
+    static constexpr int kNoIndex = 2147483647;
+    VLCAudio *audio();
+    QString videoAspectRatio() const;
+    void setVideoAspectRatio(const QString &ratio);  // "16:9"; empty for the stream's own
+    QString videoCropGeometry() const;
+    void setVideoCropGeometry(const QString &geometry);
+    void setDeinterlaceFilter(const QString &mode);  // e.g. "blend"; empty turns it off
+    int currentVideoSubTitleIndex() const;
+    void setCurrentVideoSubTitleIndex(int index);
+    QStringList videoSubTitlesNames() const;
+    int currentAudioTrackIndex() const;
+    void setCurrentAudioTrackIndex(int index);
+    QStringList audioTrackNames() const;
+    int currentChapterIndex() const;
+    void setCurrentChapterIndex(int index);
+    int countOfChapters() const;
+    int currentTitleIndex() const;
+    void setCurrentTitleIndex(int index);
+    int countOfTitles() const;
+    int audioChannel() const;
+    void setAudioChannel(int channel);
+
     // The frames shown through the current drawable, for inspection.
     std::shared_ptr<platform::media::FrameSink> frameSink() const;
 
@@ -134,6 +160,7 @@ private:
 
     // What queued calls reach the player through; cleared when it goes.
     std::shared_ptr<Target> target_;
+    std::unique_ptr<VLCAudio> audio_;
     // Sinks the library player may still draw into; they live as long as it.
     std::vector<std::shared_ptr<platform::media::FrameSink>> sinks_;
 };

@@ -23,6 +23,14 @@ TEST(VLCMediaPlayerTest, StartsStoppedWithNothingToShow)
     EXPECT_TRUE(player.remainingTime().isNull());
     EXPECT_FALSE(player.isPlaying());
     EXPECT_EQ(player.media(), nullptr);
+    // Nothing to choose from yet.
+    EXPECT_EQ(player.currentAudioTrackIndex(), 2147483647);
+    EXPECT_EQ(player.currentVideoSubTitleIndex(), 2147483647);
+    EXPECT_EQ(player.currentChapterIndex(), 2147483647);
+    EXPECT_EQ(player.currentTitleIndex(), 2147483647);
+    EXPECT_TRUE(player.audioTrackNames().isEmpty());
+    ASSERT_NE(player.audio(), nullptr);
+    EXPECT_EQ(player.audio(), player.audio());
 }
 
 TEST(VLCMediaPlayerTest, SettingTheCurrentMediaAgainChangesNothing)
