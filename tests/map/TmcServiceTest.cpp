@@ -415,6 +415,24 @@ TEST_F(TrafficService, SuspendTakesOverlaysBackAndResumeStartsAgain)
     EXPECT_EQ(statusRequests(), 2);
 }
 
+TEST_F(TrafficService, CellsBeyondTheDateLineAreDropped)
+{
+    service->suspend(); // status state 0: steps go straight to the tiles
+    map.setZoomLevel(12);
+    map.setCenterCoordinate({10.0, 179.99});
+    ASSERT_GT(map.convertPointToCoordinate(QPointF(320, 0)).longitude, 180.0);
+    service->freshScreenCoordinateRangeWithmapView(&map);
+    clock->advance(1.0);
+    const QStringList wanted = service->wantedTiles();
+    ASSERT_FALSE(wanted.isEmpty());
+    for (const QString &key : wanted) {
+        const int x = key.section('&', 0, 0).mid(2).toInt();
+        EXPECT_TRUE(x >= 0 && x < 4096) << key.toStdString();
+    }
+    // The last column is still there.
+    EXPECT_TRUE(std::any_of(wanted.begin(), wanted.end(), [](const QString &k) { return k.startsWith("x=4095&"); }));
+}
+
 TEST_F(TrafficService, CityChange)
 {
     EXPECT_FALSE(service->setCityCode(350100, &map, kFuzhou));
