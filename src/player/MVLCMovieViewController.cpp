@@ -345,7 +345,13 @@ void MVLCMovieViewController::mediaPlayerStateChanged(VLCMediaPlayer *player)
         break;
     }
     platform::Log::write(mediaPlayer_->remainingTime().stringValue());
-    platform::IdleTimer::setDisabled(mediaPlayer_->state() == VLCMediaPlayer::PlayerStatePlaying);
+    // The library keeps reporting buffering after the stream has started to
+    // play; that is still playing, so only the other states let the screen dim.
+    const int state = mediaPlayer_->state();
+    if (state == VLCMediaPlayer::PlayerStatePlaying)
+        platform::IdleTimer::setDisabled(true);
+    else if (state != VLCMediaPlayer::PlayerStateBuffering)
+        platform::IdleTimer::setDisabled(false);
 }
 
 void MVLCMovieViewController::mediaPlayerTimeChanged(VLCMediaPlayer *player) {}
