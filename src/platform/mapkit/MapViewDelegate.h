@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/mapkit/OverlayView.h"
+
 #include <memory>
 
 namespace platform {
@@ -8,7 +10,6 @@ class Annotation;
 class AnnotationView;
 class MapView;
 class Overlay;
-class OverlayView;
 class UserLocation;
 
 // What a map view tells its owner. Every call is optional: the defaults do
