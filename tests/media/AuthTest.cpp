@@ -1,7 +1,12 @@
 // Credentials in the address answer the server's Basic or Digest challenge.
 #include "PlayerTestSupport.h"
 
+#include "platform/media/VLCLibrary.h"
 #include "platform/media/VideoSurface.h"
+
+#include <QTemporaryFile>
+#include <cstdio>
+#include <unistd.h>
 
 using namespace mediatest;
 
@@ -27,6 +32,30 @@ const AuthCase kCases[] = {
 
 class Authentication : public ::testing::TestWithParam<AuthCase> {};
 
+// Sends the process's error output to a file while it lives.
+class StderrCapture {
+public:
+    StderrCapture()
+    {
+        file_.open();
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        ::dup2(file_.handle(), 2);
+    }
+    QString finish()
+    {
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+        file_.seek(0);
+        return QString::fromUtf8(file_.readAll());
+    }
+
+private:
+    QTemporaryFile file_;
+    int saved_ = -1;
+};
+
 } // namespace
 
 TEST_P(Authentication, PlaysOnlyWithTheRightCredentials)
@@ -48,6 +77,7 @@ TEST_P(Authentication, PlaysOnlyWithTheRightCredentials)
     player.setDelegate(&log);
     player.setTcpMode(1);
     player.setMedia(mediaFor(QStringLiteral("rtsp://") + c.userInfo + QStringLiteral("127.0.0.1:%1/clip").arg(server.port())));
+    StderrCapture stderrText;
     ASSERT_TRUE(player.play());
     if (c.plays) {
         EXPECT_TRUE(testsupport::waitUntil([&] { return view.frameSink()->frameCount() > 0; }, 5000));
@@ -57,6 +87,30 @@ TEST_P(Authentication, PlaysOnlyWithTheRightCredentials)
         EXPECT_EQ(player.errDescript(), std::optional<QString>(c.errorText));
     }
     player.stop();
+    const QString logged = stderrText.finish();
+    if (!c.userInfo.isEmpty()) {
+        const QString password = c.userInfo.section(':', 1).chopped(1);
+        for (const QString &line : logged.split(QLatin1Char('\n')))
+            EXPECT_FALSE(line.contains(password)) << "the password reached the log: " << line.toStdString();
+        EXPECT_TRUE(logged.contains(QStringLiteral("***@127.0.0.1"))) << "the address is logged, masked";
+    }
+}
+
+TEST(LibraryLog, UserInformationOfEveryAddressIsMasked)
+{
+    using platform::media::VLCLibrary;
+    const struct {
+        QString in, out;
+    } cases[] = {
+        {"rtsp://viewer:s3cret@10.1.2.3:554/live", "rtsp://***@10.1.2.3:554/live"},
+        {"open rtsp://u@h/x and http://a:b@c/d", "open rtsp://***@h/x and http://***@c/d"},
+        {"rtsp://127.0.0.1:8554/clip", "rtsp://127.0.0.1:8554/clip"},
+        {"mail me@example.com", "mail me@example.com"},
+        {"location='viewer:s3cret@127.0.0.1:554/clip'", "location='***@127.0.0.1:554/clip'"},
+        {"path `viewer:s3cret@h/clip'", "path `***@h/clip'"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(VLCLibrary::maskCredentials(c.in), c.out);
 }
 
 INSTANTIATE_TEST_SUITE_P(Credentials, Authentication, ::testing::ValuesIn(kCases),

@@ -19,6 +19,9 @@ public:
     // property list, or the built-in defaults.
     static QStringList startOptions();
     static QStringList defaultOptions();
+    // The text with the user information of every URL in it replaced by "***"
+    // (what the library's log shows of a play address).
+    static QString maskCredentials(const QString &text);
 };
 
 } // namespace platform::media
