@@ -31,6 +31,12 @@ if [ -x "$build/standin/kelvora-standin" ]; then
   export KELVORA_SERVER_URL_TABLE=$top/demo-data/ServerUrl.plist
 fi
 
+# Every sample camera plays this stream: a generated clip, served over RTSP.
+if [ -x "$build/standin/rtsp/kelvora-rtsp-serve" ]; then
+  "$build/standin/rtsp/kelvora-rtsp-serve" --port 8554 --seconds 300 --cache "$top/demo-data/clips" &
+  pids+=($!)
+fi
+
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: the client runs offscreen. Pass --screenshot FILE to look at it."
   export QT_QPA_PLATFORM=offscreen
