@@ -1,0 +1,149 @@
+// The main road of the client: the application starts, the home screen lists
+// the chosen city's cameras, a tap on a row presents the player, the stream
+// plays, and the play report reaches the server when the player closes.
+#include "AppDelegate.h"
+#include "core/manager/CoreManager.h"
+#include "core/utils/ShareManager.h"
+#include "location/FakeLocation.h"
+#include "platform/PlatformServer.h"
+#include "platform/uikit/ProgressHUD.h"
+#include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UITableView.h"
+#include "player/MVLCMovieViewController.h"
+#include "rtsp/ClipMaker.h"
+#include "rtsp/ClipRtspServer.h"
+#include "screens/HomeViewController.h"
+#include "support/TempDocuments.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using testsupport::waitUntil;
+
+namespace {
+
+void restoreEnv(const char *name, const QByteArray &value)
+{
+    if (value.isEmpty())
+        qunsetenv(name);
+    else
+        qputenv(name, value);
+}
+
+} // namespace
+
+class PlayerFromHomeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previousTable_ = qgetenv("KELVORA_SERVER_URL_TABLE");
+        previousNetwork_ = qgetenv("KELVORA_NETWORK");
+        qputenv("KELVORA_NETWORK", "wifi");
+        QString error;
+        const QString clip = standin::rtsp::makeClip({10, true}, standin::rtsp::clipCacheDir(), &error);
+        ASSERT_FALSE(clip.isEmpty()) << error.toStdString();
+        ASSERT_TRUE(rtsp.start(0, clip, &error)) << error.toStdString();
+        platformServer.setRtspBase(rtsp.url());
+        ASSERT_GT(platformServer.start(0), 0);
+        const QString table = documents.filePath(QStringLiteral("ServerUrl.plist"));
+        ASSERT_TRUE(standin::writeStringTable(table, platformServer.urlTable()));
+        qputenv("KELVORA_SERVER_URL_TABLE", table.toUtf8());
+
+        // A user who has used the client before: Fuzhou chosen, the traffic
+        // reminder turned off, standing in the city centre.
+        Area fuzhou = Area::init();
+        fuzhou.areaCode = QStringLiteral("350100");
+        fuzhou.areaName = QStringLiteral("福州市");
+        fuzhou.parentCode = QStringLiteral("350000");
+        CoreManager::addLastArea(fuzhou);
+        CoreManager::setNoAllowAlert(true);
+        CoreManager::addLastLocation(GeoPosition{26.0745, 119.2965});
+
+        platform::UIAlertView::setAnswerer([](const platform::UIAlertView &alert) -> std::optional<int> {
+            // Not now for the update offer; the first button otherwise.
+            return alert.title() == QStringLiteral("升级提醒") ? 1 : 0;
+        });
+        platform::UIApplication::setURLOpener([](const QUrl &) { return true; });
+    }
+
+    void TearDown() override
+    {
+        platform::ProgressHUD::waitForTasks(15000);
+        app.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        platform::UIAlertView::setAnswerer(nullptr);
+        platform::UIApplication::setURLOpener(nullptr);
+        ShareManager::getInstance().setAreaCode(std::nullopt);
+        platformServer.stop();
+        rtsp.stop();
+        restoreEnv("KELVORA_SERVER_URL_TABLE", previousTable_);
+        restoreEnv("KELVORA_NETWORK", previousNetwork_);
+    }
+
+    MVLCMovieViewController *presentedPlayer() const
+    {
+        return app->navController()->findChild<MVLCMovieViewController *>();
+    }
+
+    testsupport::TempDocuments documents;
+    fakes::FakeLocationWorld location;
+    standin::rtsp::ClipRtspServer rtsp;
+    standin::PlatformServer platformServer;
+    std::unique_ptr<AppDelegate> app;
+
+private:
+    QByteArray previousTable_;
+    QByteArray previousNetwork_;
+};
+
+TEST_F(PlayerFromHomeTest, ATappedHomeRowPlaysAndIsReported)
+{
+    app = std::make_unique<AppDelegate>();
+    ASSERT_TRUE(app->application());
+    auto *home = app->navController()->findChild<HomeViewController *>();
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(waitUntil([&] {
+        return home->varloList_show().size() == 9 && platform::ProgressHUD::runningTasks() == 0
+               && home->view()->findChildren<platform::ProgressHUD *>().isEmpty()
+               && platform::UIAlertView::visibleAlerts().isEmpty();
+    }, 15000));
+
+    const QString wanted = QStringLiteral("10001");
+    int row = -1;
+    for (int i = 0; i < home->varloList_show().size(); ++i)
+        if (home->varloList_show().at(i).varloId == wanted)
+            row = i;
+    ASSERT_GE(row, 0);
+    home->tav_list->scrollToRowAtIndexPath({0, row});
+    QCoreApplication::processEvents();
+    platform::UITableViewCell *cell = home->tav_list->cellForRowAtIndexPath({0, row});
+    ASSERT_NE(cell, nullptr);
+    QWidget *window = app->window();
+    // On the camera's name, away from the icon and the star.
+    const QPoint at = cell->mapTo(window, QPoint(150, cell->height() / 2));
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+
+    QPointer<MVLCMovieViewController> player = presentedPlayer();
+    ASSERT_NE(player, nullptr) << "the row tap presents the player";
+    EXPECT_EQ(player->varlo()->varloId, wanted);
+    ASSERT_TRUE(waitUntil([&] { return player->mediaPlayer()->frameSink()->frameCount() >= 5; }, 15000));
+    EXPECT_FALSE(player->view()->findChild<QLabel *>(QStringLiteral("titleLable"))->text().isEmpty());
+
+    auto *back = player->view()->findChild<platform::UIButton *>(QStringLiteral("backBtn"));
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, back->mapTo(window, back->rect().center()));
+    ASSERT_TRUE(waitUntil([&] { return platformServer.playReports().size() == 1; }));
+    const auto report = platformServer.playReports().at(0);
+    EXPECT_EQ(report.value("varloId"), wanted);
+    EXPECT_EQ(report.value("status"), QStringLiteral("1"));
+    EXPECT_EQ(report.value("subStatus"), QStringLiteral("1"));
+    EXPECT_EQ(report.value("errorMsg"), QString());
+    EXPECT_EQ(report.value("playTime").toInt() % 1000, 0) << "whole seconds, in milliseconds";
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return player.isNull();
+    }));
+    EXPECT_TRUE(home->view()->isVisible() || home->view()->isVisibleTo(window)) << "back on the home screen";
+}
