@@ -97,12 +97,9 @@ FeedbackServer::~FeedbackServer()
 int FeedbackServer::start(int port)
 {
     stop();
-    server_ = std::make_unique<httplib::Server>();
-    // One request per connection: a stop then never waits for an idle
-    // keep-alive connection of a client to time out.
-    server_->set_keep_alive_max_count(1);
+    httplib::Server &server = http_.reset();
 
-    server_->Post("/feedback/submit", [this](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/feedback/submit", [this](const httplib::Request &req, httplib::Response &res) {
         Submission submission;
         submission.contentType = QString::fromStdString(req.get_header_value("Content-Type"));
         submission.body = QByteArray::fromStdString(req.body);
@@ -120,7 +117,7 @@ int FeedbackServer::start(int port)
         sendJson(res, {{QStringLiteral("resp_code"), QStringLiteral("0")}});
     });
 
-    server_->Get("/feedback/answers", [this](const httplib::Request &req, httplib::Response &res) {
+    server.Get("/feedback/answers", [this](const httplib::Request &req, httplib::Response &res) {
         const QString serial = QString::fromStdString(req.get_param_value("req_serial"));
         QMutexLocker lock(&mutex_);
         polled_.append(serial);
@@ -150,27 +147,13 @@ int FeedbackServer::start(int port)
                        {QStringLiteral("datas"), datas}});
     });
 
-    const int bound = port == 0 ? server_->bind_to_any_port("127.0.0.1")
-                                : (server_->bind_to_port("127.0.0.1", port) ? port : -1);
-    if (bound <= 0) {
-        server_.reset();
-        return 0;
-    }
-    port_ = bound;
-    thread_ = std::thread([server = server_.get()] { server->listen_after_bind(); });
-    // A stop before the loop runs would not reach it; wait until it does.
-    while (!server_->is_running())
-        std::this_thread::yield();
+    port_ = http_.listen(port);
     return port_;
 }
 
 void FeedbackServer::stop()
 {
-    if (server_)
-        server_->stop();
-    if (thread_.joinable())
-        thread_.join();
-    server_.reset();
+    http_.stop();
 }
 
 QString FeedbackServer::submitUrl() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/LocalHttpServer.h"
+
 #include <QList>
 #include <QMap>
 #include <QMutex>
@@ -8,11 +10,6 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <memory>
-#include <thread>
-
-namespace httplib {
-class Server;
-}
 
 namespace standin {
 
@@ -90,8 +87,7 @@ private:
         QList<Answer> answers;
     };
 
-    std::unique_ptr<httplib::Server> server_;
-    std::thread thread_;
+    LocalHttpServer http_;
     int port_ = 0;
 
     mutable QMutex mutex_;

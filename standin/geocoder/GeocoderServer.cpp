@@ -174,11 +174,8 @@ QJsonObject GeocoderServer::reverse(double latitude, double longitude)
 int GeocoderServer::start(int port)
 {
     stop();
-    server_ = std::make_unique<httplib::Server>();
-    // One request per connection: a stop then never waits for an idle
-    // keep-alive connection of a client to time out.
-    server_->set_keep_alive_max_count(1);
-    server_->Get("/reverse", [this](const httplib::Request &req, httplib::Response &res) {
+    httplib::Server &server = http_.reset();
+    server.Get("/reverse", [this](const httplib::Request &req, httplib::Response &res) {
         ++requests_;
         if (const int status = failureStatus_.load()) {
             res.status = status;
@@ -194,27 +191,13 @@ int GeocoderServer::start(int port)
         sendJson(res, 200, reverse(*lat, *lon));
     });
 
-    const int bound = port == 0 ? server_->bind_to_any_port("127.0.0.1")
-                                : (server_->bind_to_port("127.0.0.1", port) ? port : -1);
-    if (bound <= 0) {
-        server_.reset();
-        return 0;
-    }
-    port_ = bound;
-    thread_ = std::thread([server = server_.get()] { server->listen_after_bind(); });
-    // A stop before the loop runs would not reach it; wait until it does.
-    while (!server_->is_running())
-        std::this_thread::yield();
+    port_ = http_.listen(port);
     return port_;
 }
 
 void GeocoderServer::stop()
 {
-    if (server_)
-        server_->stop();
-    if (thread_.joinable())
-        thread_.join();
-    server_.reset();
+    http_.stop();
     port_ = 0;
 }
 

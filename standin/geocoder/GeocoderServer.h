@@ -1,14 +1,11 @@
 #pragma once
 
+#include "common/LocalHttpServer.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <atomic>
 #include <memory>
-#include <thread>
-
-namespace httplib {
-class Server;
-}
 
 namespace standin {
 
@@ -41,8 +38,7 @@ public:
     static QJsonObject reverse(double latitude, double longitude);
 
 private:
-    std::unique_ptr<httplib::Server> server_;
-    std::thread thread_;
+    LocalHttpServer http_;
     int port_ = 0;
     std::atomic<int> failureStatus_{0};
     std::atomic<int> requests_{0};

@@ -290,7 +290,7 @@ QString PlatformServer::baseUrl() const
 int PlatformServer::start(int port)
 {
     stop();
-    server_ = std::make_unique<httplib::Server>();
+    httplib::Server &server = http_.reset();
     Impl *impl = d.get();
 
     auto handler = [impl](const httplib::Request &req, httplib::Response &res) {
@@ -382,38 +382,24 @@ int PlatformServer::start(int port)
             res.set_content(body.toStdString(), kJsonType);
         }
     };
-    // One request per connection: a stop then never waits for an idle client.
-    server_->set_keep_alive_max_count(1);
-    server_->Get(R"((/moved)?/varlo/api/([^/]*)/([^/]*)/([^/]*)(/[^?]*))", handler);
-    server_->Get(R"(/img/([A-Za-z0-9_-]+)\.png)", [](const httplib::Request &req, httplib::Response &res) {
+    server.Get(R"((/moved)?/varlo/api/([^/]*)/([^/]*)/([^/]*)(/[^?]*))", handler);
+    server.Get(R"(/img/([A-Za-z0-9_-]+)\.png)", [](const httplib::Request &req, httplib::Response &res) {
         res.set_content(samplePicture(QString::fromStdString(req.matches[1].str())).toStdString(), "image/png");
     });
 
-    const int bound = port == 0 ? server_->bind_to_any_port("127.0.0.1") : (server_->bind_to_port("127.0.0.1", port) ? port : -1);
-    if (bound <= 0) {
-        server_.reset();
+    port_ = http_.listen(port);
+    if (port_ == 0)
         return 0;
-    }
-    port_ = bound;
     {
         QMutexLocker locker(&d->mutex);
         d->base = baseUrl();
     }
-    thread_ = std::thread([server = server_.get()] { server->listen_after_bind(); });
-    // A stop before the loop runs would not reach it; wait until it does.
-    while (!server_->is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return port_;
 }
 
 void PlatformServer::stop()
 {
-    if (server_) {
-        server_->stop();
-        if (thread_.joinable())
-            thread_.join();
-        server_.reset();
-    }
+    http_.stop();
 }
 
 QVariantMap PlatformServer::urlTable() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/LocalHttpServer.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QMutex>
@@ -7,11 +9,6 @@
 #include <QUrlQuery>
 #include <QVariantMap>
 #include <memory>
-#include <thread>
-
-namespace httplib {
-class Server;
-}
 
 namespace standin {
 
@@ -91,8 +88,7 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
-    std::unique_ptr<httplib::Server> server_;
-    std::thread thread_;
+    LocalHttpServer http_;
     int port_ = 0;
 };
 
