@@ -22,6 +22,10 @@ const QColor kBaseColour = QColor::fromRgbF(0.298039f, 0.788235f, 0.298039f, 0.8
 const QColor kJamColour = QColor::fromRgbF(0.866667f, 0.243137f, 0.117646f, 1.0f);
 const QColor kSlowColour = QColor::fromRgbF(0.913725f, 0.721568f, 0.141176f, 1.0f);
 
+// Qt maps PNG quality 80 to zlib level 1: about the size of the default
+// level and several times faster to write.
+constexpr int kPngQuality = 80;
+
 // Tiles larger than this are refused: nothing the service draws comes close.
 constexpr int kMaxSurfaceSide = 4096;
 
@@ -89,7 +93,8 @@ bool QRVTmcServiceController::writePng(const QImage &image, const QString &path)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (!image.save(&file, "PNG")) {
+    // Light compression: tiles are written on the main thread.
+    if (!image.save(&file, "PNG", kPngQuality)) {
         file.cancelWriting();
         return false;
     }
