@@ -379,6 +379,27 @@ TEST_F(TrafficService, RedirectWithinTheServerIsKeptUnderTheRequestedTile)
     EXPECT_EQ(vectorFiles().size(), service->wantedTiles().size());
 }
 
+TEST_F(TrafficService, MapMoveDuringADownloadRestartsItAtTheNextStep)
+{
+    service->freshScreenCoordinateRangeWithmapView(&map);
+    clock->advance(1.0);
+    ASSERT_TRUE(settle([&] { return service->didDownloadTmc() == 0; }));
+    server.setFailure(Port::Tiles, Failure::SlowDrip, 1);
+    clock->advance(0.2);
+    ASSERT_TRUE(settle([&] { return tileRequests() == 1; }));
+    const QString first = server.requests(Port::Tiles).first();
+    EXPECT_TRUE(service->isDownloading());
+
+    service->mapViewWillChange(&map);
+    service->freshScreenCoordinateRangeWithmapView(&map);
+    clock->advance(1.0);
+    // The cut download is asked for again, and this time it comes.
+    ASSERT_TRUE(settle([&] { return service->publishedTiles().size() == service->wantedTiles().size(); }));
+    EXPECT_EQ(server.requests(Port::Tiles).count(first), 2);
+    EXPECT_TRUE(delegate.errors.isEmpty());
+    EXPECT_FALSE(service->mapisMoving());
+}
+
 TEST_F(TrafficService, DestroyedMidDownloadStopsEverything)
 {
     server.setFailure(Port::Status, Failure::SlowDrip);
