@@ -1,5 +1,7 @@
 #include "core/manager/DBHelper.h"
 
+#include "core/manager/SqliteStore.h"
+
 #include "core/entity/Area.h"
 #include "core/entity/Varlo.h"
 #include "core/manager/DBStatements.h"
@@ -8,9 +10,7 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-#include <SQLiteCpp/Transaction.h>
 
-#include <QFile>
 #include <QSet>
 
 #include <array>
@@ -21,6 +21,9 @@
 using namespace db;
 
 namespace {
+
+using sqlitestore::bindText;
+using sqlitestore::columnText;
 
 using Text = std::optional<QString>;
 
@@ -64,23 +67,6 @@ const std::array<VarloColumn, 30> kVarloColumns = {{
     {"thumUrl", &Varlo::thumUrl},
     {"actionId", &Varlo::actionId},
 }};
-
-// An unset value is bound as NULL, which no comparison of a where clause matches.
-void bindText(SQLite::Statement &statement, int index, const Text &value)
-{
-    if (value)
-        statement.bind(index, value->toStdString());
-    else
-        statement.bind(index);
-}
-
-Text columnText(SQLite::Statement &statement, const char *name)
-{
-    const SQLite::Column column = statement.getColumn(name);
-    if (column.isNull())
-        return std::nullopt;
-    return QString::fromStdString(column.getString());
-}
 
 // A play address is never kept, and the coordinates are never written unset.
 void vaildVarlo(Varlo &varlo)
@@ -130,32 +116,14 @@ Area readArea(SQLite::Statement &statement)
 
 std::unique_ptr<SQLite::Database> openDatabase()
 {
-    try {
-        return std::make_unique<SQLite::Database>(QFile::encodeName(DBHelper::databasePath()).toStdString(),
-                                                  SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
-                                                  busyTimeout.load());
-    } catch (const std::exception &) {
-        platform::Log::write(QStringLiteral("Could not open db."));
-        return nullptr;
-    }
+    return sqlitestore::open(DBHelper::databasePath(), busyTimeout.load());
 }
 
 // One write: its statements run inside one exclusive transaction, and a failure
 // of any of them (or of the BEGIN or the COMMIT) rolls all of them back.
 bool runWrite(const char *what, const std::function<void(SQLite::Database &)> &work)
 {
-    const auto database = openDatabase();
-    if (!database)
-        return false;
-    try {
-        SQLite::Transaction transaction(*database, SQLite::TransactionBehavior::EXCLUSIVE);
-        work(*database);
-        transaction.commit();
-        return true;
-    } catch (const std::exception &e) {
-        platform::Log::write(QStringLiteral("%1 was not written: %2").arg(QLatin1String(what), QString::fromUtf8(e.what())));
-        return false;
-    }
+    return sqlitestore::write(DBHelper::databasePath(), busyTimeout.load(), QLatin1String(what), work);
 }
 
 // One query. A table that is not there yet (only the adds create theirs) reads

@@ -1,5 +1,7 @@
 #include "core/recommend/RecommedHelper.h"
 
+#include "core/manager/SqliteStore.h"
+
 #include "core/utils/ReplyValue.h"
 #include "core/utils/UITools.h"
 #include "platform/foundation/Bundle.h"
@@ -9,15 +11,15 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-#include <SQLiteCpp/Transaction.h>
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <memory>
 
 namespace {
+
+using sqlitestore::columnText;
 
 using Text = std::optional<QString>;
 
@@ -42,27 +44,13 @@ constexpr int kBusyTimeoutMs = 5000;
 
 std::unique_ptr<SQLite::Database> openDatabase()
 {
-    try {
-        return std::make_unique<SQLite::Database>(QFile::encodeName(RecommedHelper::dbinit()).toStdString(),
-                                                  SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs);
-    } catch (const std::exception &) {
-        platform::Log::write(QStringLiteral("Could not open db."));
-        return nullptr;
-    }
+    return sqlitestore::open(RecommedHelper::dbinit(), kBusyTimeoutMs);
 }
 
 void fill(std::optional<platform::Error> *out, const platform::Error &error)
 {
     if (out)
         *out = error;
-}
-
-Text columnText(SQLite::Statement &statement, const char *name)
-{
-    const SQLite::Column column = statement.getColumn(name);
-    if (column.isNull())
-        return std::nullopt;
-    return QString::fromStdString(column.getString());
 }
 
 RecommendEntity readItem(SQLite::Statement &statement)
@@ -134,16 +122,12 @@ platform::Error RecommedHelper::myError()
 
 bool RecommedHelper::addRecommendToDB(const RecommendEntity &item)
 {
-    const auto database = openDatabase();
-    if (!database)
-        return false;
-    try {
-        SQLite::Transaction transaction(*database, SQLite::TransactionBehavior::EXCLUSIVE);
-        database->exec(SQL_CREATE_RECOMMEND);
-        SQLite::Statement remove(*database, SQL_DEL_RECOMMEND);
+    return sqlitestore::write(dbinit(), kBusyTimeoutMs, QStringLiteral("A feedback item"), [&](SQLite::Database &database) {
+        database.exec(SQL_CREATE_RECOMMEND);
+        SQLite::Statement remove(database, SQL_DEL_RECOMMEND);
         remove.bind(1, item.req_serial.value_or(QString()).toStdString());
         remove.exec();
-        SQLite::Statement insert(*database, SQL_INSERT_RECOMMEND);
+        SQLite::Statement insert(database, SQL_INSERT_RECOMMEND);
         int index = 1;
         for (const Text *text : {&item.req_serial, &item.status, &item.seq_id, &item.prod_manager,
                                  &item.opinion_title, &item.opinion_content, &item.submit_time}) {
@@ -153,13 +137,7 @@ bool RecommedHelper::addRecommendToDB(const RecommendEntity &item)
         insert.bind(index++, item.respon_content.value_or(QString()).toStdString());
         insert.bind(index++, item.respon_time.value_or(QString()).toStdString());
         insert.exec();
-        transaction.commit();
-        return true;
-    } catch (const std::exception &e) {
-        // The transaction rolls back as it goes: no half-written item stays.
-        platform::Log::write(QStringLiteral("A feedback item was not written: %1").arg(QString::fromUtf8(e.what())));
-        return false;
-    }
+    });
 }
 
 std::optional<RecommedHelper::Items> RecommedHelper::queryRecommendFromDB()

@@ -1,0 +1,54 @@
+#include "core/manager/SqliteStore.h"
+
+#include "platform/foundation/Log.h"
+
+#include <QFile>
+#include <SQLiteCpp/Transaction.h>
+
+namespace sqlitestore {
+
+std::unique_ptr<SQLite::Database> open(const QString &path, int busyTimeoutMs)
+{
+    try {
+        return std::make_unique<SQLite::Database>(QFile::encodeName(path).toStdString(),
+                                                  SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, busyTimeoutMs);
+    } catch (const std::exception &) {
+        platform::Log::write(QStringLiteral("Could not open db."));
+        return nullptr;
+    }
+}
+
+bool write(const QString &path, int busyTimeoutMs, const QString &what,
+           const std::function<void(SQLite::Database &)> &work)
+{
+    const auto database = open(path, busyTimeoutMs);
+    if (!database)
+        return false;
+    try {
+        SQLite::Transaction transaction(*database, SQLite::TransactionBehavior::EXCLUSIVE);
+        work(*database);
+        transaction.commit();
+        return true;
+    } catch (const std::exception &e) {
+        platform::Log::write(QStringLiteral("%1 was not written: %2").arg(what, QString::fromUtf8(e.what())));
+        return false;
+    }
+}
+
+Text columnText(SQLite::Statement &statement, const char *name)
+{
+    const SQLite::Column column = statement.getColumn(name);
+    if (column.isNull())
+        return std::nullopt;
+    return QString::fromStdString(column.getString());
+}
+
+void bindText(SQLite::Statement &statement, int index, const Text &value)
+{
+    if (value)
+        statement.bind(index, value->toStdString());
+    else
+        statement.bind(index);
+}
+
+} // namespace sqlitestore
