@@ -43,7 +43,7 @@ QByteArray statusText(int cityCode, qint64 timeSlot);
 // The level of one road in a time slot: "A", "B", "C" or empty (not listed).
 QString roadLevel(int roadIndex, qint64 timeSlot);
 
-// "w|n|e|s#id;lon,lat,...#..." with the pieces of every road that run
+// "w|n|e|s#id;lon,lat,...#..." with the stretches of every road that run
 // through the cell (a point beyond each edge included, so roads continue
 // across tile edges).
 QByteArray tileText(int x, int y, int z);

@@ -67,16 +67,16 @@ TEST(TrafficRoads, StatusNamesRoadsThatTheTilesCarryAndChangesOverTime)
 
 TEST(TrafficRoads, RoadsContinueAcrossTileEdges)
 {
-    // Every piece of a road in a tile reaches past the tile's box at the ends
+    // Every stretch of a road in a tile reaches past the tile's box at the ends
     // where the road goes on, so neighbouring tiles draw overlapping strokes.
     const GridCell cell = TransformToDeterminantX(119.30 - kGridLongitudeOffset, 26.08 - kGridLatitudeOffset, 14);
     const QString text = QString::fromUtf8(roads::tileText(int(cell.column), int(cell.row), 14));
     const auto box = *tmctext::parseBox(text);
-    const auto pieces = tmctext::parseRoads(text);
-    ASSERT_FALSE(pieces.isEmpty());
+    const auto stretches = tmctext::parseRoads(text);
+    ASSERT_FALSE(stretches.isEmpty());
     int crossing = 0;
-    for (const auto &piece : pieces) {
-        const QPointF first = piece.points.first();
+    for (const auto &stretch : stretches) {
+        const QPointF first = stretch.points.first();
         if (first.x() < box.west || first.x() > box.east || first.y() < box.south || first.y() > box.north)
             ++crossing;
     }

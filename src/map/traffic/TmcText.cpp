@@ -18,7 +18,7 @@ QHash<QString, QString> parseStatus(const QString &text)
 {
     QHash<QString, QString> levels;
     QStringList lines = text.split(QStringLiteral("\r\n"));
-    // The piece after the last CR LF is an unfinished line.
+    // What follows the last CR LF is an unfinished line.
     lines.removeLast();
     for (const QString &line : std::as_const(lines)) {
         const QStringList fields = line.split(QLatin1Char(','));

@@ -9,7 +9,7 @@
 
 // The traffic server's two texts.
 //
-// Status: lines "road id,level code" ending in CR LF; a last piece without
+// Status: lines "road id,level code" ending in CR LF; a last line without
 // CR LF is not read. Vector tile: records separated by "#": first the box
 // "west|north|east|south", then one record per road "id;lon,lat,lon,lat,...".
 namespace tmctext {
