@@ -1,14 +1,14 @@
 #pragma once
 
-#include "screens/PendingScreen.h"
+#include "platform/uikit/PendingScreen.h"
 
 // The member login (pending).
-class MemberLoginViewController : public PendingScreen {
+class MemberLoginViewController : public platform::PendingScreen {
     Q_OBJECT
 public:
     explicit MemberLoginViewController(const QString &nibName = QStringLiteral("MemberLoginViewController"),
                                        QObject *parent = nullptr)
-        : PendingScreen(nibName, QStringLiteral("会员登录"), parent)
+        : platform::PendingScreen(nibName, QStringLiteral("会员登录"), parent)
     {
     }
 };

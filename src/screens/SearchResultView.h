@@ -1,13 +1,13 @@
 #pragma once
 
-#include "screens/PendingScreen.h"
+#include "platform/uikit/PendingScreen.h"
 
 // The camera search by name (pending).
-class SearchResultView : public PendingScreen {
+class SearchResultView : public platform::PendingScreen {
     Q_OBJECT
 public:
     explicit SearchResultView(const QString &nibName = QStringLiteral("SearchResultView"), QObject *parent = nullptr)
-        : PendingScreen(nibName, QStringLiteral("搜索结果"), parent)
+        : platform::PendingScreen(nibName, QStringLiteral("搜索结果"), parent)
     {
     }
     QString keyword;

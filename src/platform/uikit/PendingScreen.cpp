@@ -1,22 +1,24 @@
-#include "map/SuperCityChooseViewController.h"
+#include "platform/uikit/PendingScreen.h"
 
 #include "platform/uikit/NavigationController.h"
 
 #include <QLabel>
 #include <QPushButton>
 
-SuperCityChooseViewController::SuperCityChooseViewController(const QString &nibName, QObject *parent)
-    : platform::ViewController(nibName, parent)
+namespace platform {
+
+PendingScreen::PendingScreen(const QString &nibName, const QString &title, QObject *parent)
+    : ViewController(nibName, parent)
 {
-    setTitle(QStringLiteral("选择城市"));
+    setTitle(title);
 }
 
-QWidget *SuperCityChooseViewController::loadView()
+QWidget *PendingScreen::loadView()
 {
     auto *view = new QWidget;
-    view->setObjectName(QStringLiteral("cityChooser"));
+    view->setObjectName(QStringLiteral("pendingScreen"));
     view->resize(screenSize());
-    view->setStyleSheet(QStringLiteral("#cityChooser { background: #eef2f7; }"));
+    view->setStyleSheet(QStringLiteral("#pendingScreen { background: #eef2f7; }"));
     auto *bar = new QLabel(title(), view);
     bar->setGeometry(0, 0, 320, 44);
     bar->setAlignment(Qt::AlignCenter);
@@ -31,9 +33,11 @@ QWidget *SuperCityChooseViewController::loadView()
         if (navigationController())
             navigationController()->popViewControllerAnimated(true);
     });
-    auto *note = new QLabel(QStringLiteral("城市列表即将开放，敬请期待"), view);
+    auto *note = new QLabel(QStringLiteral("该功能即将开放，敬请期待"), view);
     note->setGeometry(20, 160, 280, 40);
     note->setAlignment(Qt::AlignCenter);
     note->setStyleSheet(QStringLiteral("color: #6b7889; font-size: 15px;"));
     return view;
 }
+
+} // namespace platform

@@ -5,7 +5,9 @@
 // A screen whose content comes in a later version of the client: a bar with
 // its title and a way back, and a short note. Screens the home tab reaches are
 // these until they are built.
-class PendingScreen : public platform::ViewController {
+namespace platform {
+
+class PendingScreen : public ViewController {
     Q_OBJECT
 public:
     PendingScreen(const QString &nibName, const QString &title, QObject *parent = nullptr);
@@ -13,3 +15,5 @@ public:
 protected:
     QWidget *loadView() override;
 };
+
+} // namespace platform
