@@ -7,6 +7,7 @@
 #include "geocoder/GeocoderServer.h"
 #include "platform/PlatformServer.h"
 #include "platform/SampleData.h"
+#include "traffic/TrafficServer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -25,6 +26,9 @@ constexpr int kPlatformPort = 18080;
 constexpr int kRtspPort = 8554;  // the clip server's "/clip"; every camera plays it
 constexpr int kFeedbackPort = 18081;
 constexpr int kGeocoderPort = 18082;
+// The client's default traffic ports.
+constexpr int kTrafficStatusPort = 8091;
+constexpr int kTrafficTilePort = 8097;
 
 // A demo client starts in the sample city unless the user chose one already.
 void seedChosenCity(const QString &documents, const QString &cityCode)
@@ -105,6 +109,14 @@ int main(int argc, char **argv)
         return 1;
     }
     err << "reverse geocoder on " << geocoder.baseUrl() << Qt::endl;
+
+    standin::TrafficServer traffic;
+    if (!traffic.start(kTrafficStatusPort, kTrafficTilePort)) {
+        err << "kelvora-standin: cannot listen on 127.0.0.1:" << kTrafficStatusPort << " and " << kTrafficTilePort
+            << Qt::endl;
+        return 1;
+    }
+    err << "traffic status on port " << kTrafficStatusPort << ", road tiles on port " << kTrafficTilePort << Qt::endl;
 
     if (parser.isSet(seed))
         seedChosenCity(parser.value(seed), QStringLiteral("350100"));
