@@ -1,5 +1,7 @@
 #include "traffic/TrafficServer.h"
 
+#include "common/LocalHttpServer.h"
+
 #include "traffic/TrafficRoads.h"
 
 #include <httplib.h>
@@ -19,9 +21,8 @@ constexpr qint64 kHugeBytes = 8 * 1024 * 1024;
 
 struct TrafficServer::Impl {
     struct Listener {
-        std::unique_ptr<httplib::Server> server;
-        std::thread thread;
-        int port = 0;
+        LocalHttpServer http;
+        int port = 0;  // kept while refusing, to listen there again
     };
 
     mutable std::mutex lock;
@@ -164,38 +165,19 @@ struct TrafficServer::Impl {
     bool listen(int i, int port)
     {
         Listener &l = listeners[i];
-        l.server = std::make_unique<httplib::Server>();
-        // One request per connection: an idle kept-alive connection would hold
-        // stop() until its time-out, and the client needs no more.
-        l.server->set_keep_alive_max_count(1);
+        httplib::Server &server = l.http.reset();
         if (i == 0)
-            l.server->Get("/", [this](const httplib::Request &q, httplib::Response &r) { handleStatus(q, r); });
+            server.Get("/", [this](const httplib::Request &q, httplib::Response &r) { handleStatus(q, r); });
         else
-            l.server->Get("/", [this](const httplib::Request &q, httplib::Response &r) { handleTile(q, r); });
-        if (port == 0) {
-            const int bound = l.server->bind_to_any_port(kHost);
-            if (bound <= 0)
-                return false;
-            l.port = bound;
-        } else {
-            if (!l.server->bind_to_port(kHost, port))
-                return false;
-            l.port = port;
-        }
-        httplib::Server *server = l.server.get();
-        l.thread = std::thread([server] { server->listen_after_bind(); });
+            server.Get("/", [this](const httplib::Request &q, httplib::Response &r) { handleTile(q, r); });
+        const int bound = l.http.listen(port);
+        if (bound == 0)
+            return false;
+        l.port = bound;
         return true;
     }
 
-    void close(int i)
-    {
-        Listener &l = listeners[i];
-        if (l.server)
-            l.server->stop();
-        if (l.thread.joinable())
-            l.thread.join();
-        l.server.reset();
-    }
+    void close(int i) { listeners[i].http.stop(); }
 };
 
 TrafficServer::TrafficServer() : d(std::make_unique<Impl>()) {}
@@ -253,7 +235,7 @@ bool TrafficServer::setRefusing(Port port, bool refusing)
         d->close(i);
         return true;
     }
-    if (d->listeners[i].server)
+    if (d->listeners[i].http.port() != 0)
         return true;
     return d->listen(i, d->listeners[i].port);
 }
