@@ -49,15 +49,7 @@ UIActionSheet::~UIActionSheet()
 
 void UIActionSheet::show()
 {
-    QWidget *host = UIWindow::keyWindow();
-    if (!host)
-        host = QApplication::activeWindow();
-    if (host) {
-        setParent(host);
-        setGeometry(host->rect());
-    } else {
-        resize(320, 480);
-    }
+    UIWindow::coverKeyWindow(this, QSize(320, 480));
 
     box_ = new QWidget(this);
     box_->setObjectName(QStringLiteral("sheetBox"));

@@ -48,15 +48,7 @@ UIAlertView::~UIAlertView()
 
 void UIAlertView::show()
 {
-    QWidget *host = UIWindow::keyWindow();
-    if (!host)
-        host = QApplication::activeWindow();
-    if (host) {
-        setParent(host);
-        setGeometry(host->rect());
-    } else {
-        resize(280, 160);
-    }
+    UIWindow::coverKeyWindow(this, QSize(280, 160));
 
     auto *box = new QWidget(this);
     box->setObjectName(QStringLiteral("alertBox"));

@@ -4,7 +4,7 @@
 #include "platform/uikit/ViewController.h"
 
 #include <QEvent>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QPalette>
 
 namespace platform {
@@ -65,6 +65,19 @@ void UIWindow::makeKeyAndVisible()
 UIWindow *UIWindow::keyWindow()
 {
     return keyWindowRef().data();
+}
+
+void UIWindow::coverKeyWindow(QWidget *overlay, const QSize &fallback)
+{
+    QWidget *host = keyWindow();
+    if (!host)
+        host = QApplication::activeWindow();
+    if (host) {
+        overlay->setParent(host);
+        overlay->setGeometry(host->rect());
+    } else {
+        overlay->resize(fallback);
+    }
 }
 
 void UIWindow::changeEvent(QEvent *event)

@@ -26,6 +26,9 @@ public:
 
     // The window most recently made key, if it still exists.
     static UIWindow *keyWindow();
+    // Lays an overlay (an alert, an action sheet) over the whole key window;
+    // with no window it stands alone at the fallback size.
+    static void coverKeyWindow(QWidget *overlay, const QSize &fallback);
     // The screen's bounds in points.
     static QRect mainScreenBounds() { return QRect(0, 0, 320, 480); }
 
