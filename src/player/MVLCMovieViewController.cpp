@@ -435,6 +435,40 @@ void MVLCMovieViewController::controll(const QString &code)
     emit controlled(code);
 }
 
+void MVLCMovieViewController::togglePlayOrPause(QObject *sender)
+{
+    if (!mediaPlayer_)
+        return;
+    if (mediaPlayer_->isPlaying())
+        mediaPlayer_->pause();
+    else
+        mediaPlayer_->play();
+}
+
+void MVLCMovieViewController::goForward(QObject *sender)
+{
+    if (mediaPlayer_)
+        mediaPlayer_->mediumJumpForward();
+}
+
+void MVLCMovieViewController::goBackward(QObject *sender)
+{
+    if (mediaPlayer_)
+        mediaPlayer_->mediumJumpBackward();
+}
+
+void MVLCMovieViewController::goFaster(QObject *sender)
+{
+    if (mediaPlayer_)
+        mediaPlayer_->fastForward();
+}
+
+void MVLCMovieViewController::goRewind(QObject *sender)
+{
+    if (mediaPlayer_)
+        mediaPlayer_->rewind();
+}
+
 // ---- Helpers ------------------------------------------------------------------------
 
 void MVLCMovieViewController::setState(const QString &text)

@@ -124,6 +124,13 @@ public slots:
     // The camera-control entry; sends nothing to the camera.
     void controll(const QString &code);
 
+    // Playback controls no control of this screen calls (recorded streams).
+    void togglePlayOrPause(QObject *sender = nullptr);
+    void goForward(QObject *sender = nullptr);
+    void goBackward(QObject *sender = nullptr);
+    void goFaster(QObject *sender = nullptr);
+    void goRewind(QObject *sender = nullptr);
+
 private:
     QLabel *stateLable() const { return stateLable_.data(); }
     void setState(const QString &text);
