@@ -144,10 +144,9 @@ void MVLCMovieViewController::viewDidLoad()
     connect(singleTap, &platform::UIGestureRecognizer::recognized, this, [this](auto *g) { toggleHUDVisibility(g); });
     connect(doubleTap, &platform::UIGestureRecognizer::recognized, this, [this](auto *g) { viewModechange(g); });
 
-    if (titleLable_) {
+    if (titleLable_)
         titleLable_->setAlignment(Qt::AlignCenter);
-        titleLable_->setText(varlo_ ? varlo_->puName.value_or(QString()) : QString());
-    }
+    setTitleText();
     playStatus_ = QStringLiteral("1");
     playSubStatus_ = QStringLiteral("1");
 }
@@ -155,8 +154,7 @@ void MVLCMovieViewController::viewDidLoad()
 void MVLCMovieViewController::viewWillAppear(bool animated)
 {
     view();
-    if (titleLable_)
-        titleLable_->setText(varlo_ ? varlo_->puName.value_or(QString()) : QString());
+    setTitleText();
     if (backview_)
         backview_->show();
     wasPushedAnimated_ = animated;
@@ -470,6 +468,16 @@ void MVLCMovieViewController::goRewind(QObject *sender)
 }
 
 // ---- Helpers ------------------------------------------------------------------------
+
+void MVLCMovieViewController::setTitleText()
+{
+    if (!titleLable_)
+        return;
+    // A long camera name is cut at its end rather than at both edges of the bar.
+    const QString name = varlo_ ? varlo_->puName.value_or(QString()) : QString();
+    titleLable_->setText(titleLable_->fontMetrics().elidedText(name, Qt::ElideRight, titleLable_->width()));
+    titleLable_->setToolTip(name);
+}
 
 void MVLCMovieViewController::setState(const QString &text)
 {

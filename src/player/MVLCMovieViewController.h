@@ -133,6 +133,7 @@ public slots:
 
 private:
     QLabel *stateLable() const { return stateLable_.data(); }
+    void setTitleText();
     void setState(const QString &text);
     void stopSpinner();
     void observeBackground();

@@ -129,6 +129,8 @@ TEST_P(MissingStream, ShowsTheErrorAndReportsItWithTheReplyText)
     EXPECT_FALSE(spinnerTurning());
     EXPECT_EQ(player->playStatus(), QStringLiteral("0"));
     EXPECT_EQ(player->mediaPlayer()->frameSink()->frameCount(), 0);
+    EXPECT_TRUE(platform::saveScreenshot(window.get(), QStringLiteral(KELVORA_PLAYER_SHOT_DIR "/player-404-%1.png")
+                                                           .arg(QString::fromLatin1(c.name))));
 
     tapBack();
     const auto reports = reportsAfterClose(1);

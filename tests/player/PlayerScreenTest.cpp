@@ -4,6 +4,7 @@
 
 #include "core/manager/CoreManager.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/Screenshot.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UISwipeGestureRecognizer.h"
@@ -192,6 +193,7 @@ TEST_F(PlayerTest, AMemberCameraWithAccessGetsTheControls)
     QTest::mouseMove(window->windowHandle(), QPoint(160, 200));
     QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, QPoint(160, 160));
     EXPECT_EQ(codes, (QStringList{"1"})) << "a swipe up on the video is the up control";
+    EXPECT_TRUE(platform::saveScreenshot(window.get(), QStringLiteral(KELVORA_PLAYER_SHOT_DIR "/player-member.png")));
 }
 
 TEST_F(PlayerTest, AnOrdinaryCameraHasNoControlsAndTurnsEveryWay)
@@ -205,4 +207,22 @@ TEST_F(PlayerTest, AnOrdinaryCameraHasNoControlsAndTurnsEveryWay)
     EXPECT_TRUE(player->shouldAutorotateToInterfaceOrientation(
         MVLCMovieViewController::InterfaceOrientation::LandscapeRight));
     EXPECT_TRUE(player->ptzctroller() == nullptr);
+}
+
+TEST_F(PlayerTest, AControllableCameraGetsItsCameraController)
+{
+    Varlo camera = goodCamera();
+    camera.rtspAddr = clipServer().url();
+    camera.ptzlag = QStringLiteral("1");
+    camera.vauptzadd = QStringLiteral("127.0.0.1");
+    camera.vauptzport = QStringLiteral("0");
+    present([&](MVLCMovieViewController &p) {
+        p.setVarlo(camera);
+        p.setControllable(true);
+    });
+    EXPECT_NE(player->ptzctroller(), nullptr);
+    QStringList codes;
+    QObject::connect(player.data(), &MVLCMovieViewController::controlled, [&](const QString &c) { codes << c; });
+    player->bigAction();
+    EXPECT_EQ(codes, QStringList{"7"}) << "the control entry is reached; it sends nothing";
 }
