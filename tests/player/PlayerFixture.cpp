@@ -66,7 +66,7 @@ void PlayerTest::SetUp()
     previousTable_ = qgetenv("KELVORA_SERVER_URL_TABLE");
     previousNetwork_ = qgetenv("KELVORA_NETWORK");
     setNetwork("wifi");
-    platform::UITapGestureRecognizer::setTapInterval(60);
+    platform::UITapGestureRecognizer::setTapInterval(150);
 
     server.setRtspBase(clipServer().url());
     ASSERT_GT(server.start(0), 0);

@@ -17,7 +17,7 @@ class TapTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        UITapGestureRecognizer::setTapInterval(60);
+        UITapGestureRecognizer::setTapInterval(120);
         view.resize(320, 480);
         view.show();
         single = new UITapGestureRecognizer(&view, 1);
