@@ -11,3 +11,6 @@ struct NamedImage {
 };
 
 QList<NamedImage> homeImages();
+// The live player: its bars, back and favourites buttons and the eight
+// camera-control buttons, each with a pressed look.
+QList<NamedImage> playerImages();

@@ -1,14 +1,12 @@
 // Draws the live player's images: the top bar, the back and favourites buttons
 // and the eight camera-control buttons, each with a pressed look.
-//   playerimagegen <resource-images-folder>
-#include <QDir>
-#include <QGuiApplication>
+#include "HomeImages.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <cmath>
-#include <cstdio>
 #include <functional>
 
 namespace {
@@ -172,26 +170,12 @@ void favGlyph(QPainter &p, const QRectF &r, const QColor &c)
     p.fillPath(star, c);
 }
 
-bool save(const QImage &image, const QDir &dir, const QString &name)
-{
-    const bool ok = image.save(dir.filePath(name), "PNG");
-    std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "FAILED", qPrintable(dir.filePath(name)));
-    return ok;
-}
-
 } // namespace
 
-int main(int argc, char *argv[])
+QList<NamedImage> playerImages()
 {
-    QGuiApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: playerimagegen <images-folder>\n");
-        return 2;
-    }
-    QDir dir(QString::fromLocal8Bit(argv[1]));
-    dir.mkpath(QStringLiteral("."));
-    bool ok = save(topBar(), dir, QStringLiteral("player_bar.png"));
-    ok &= save(bottomBar(), dir, QStringLiteral("player_control_bar.png"));
+    QList<NamedImage> images = {{QStringLiteral("player_bar.png"), topBar()},
+                                {QStringLiteral("player_control_bar.png"), bottomBar()}};
     const struct {
         const char *name;
         Glyph glyph;
@@ -206,8 +190,8 @@ int main(int argc, char *argv[])
     };
     for (const auto &k : keys) {
         const QString base = QString::fromLatin1(k.name);
-        ok &= save(key(k.w, k.h, false, k.glyph, k.round), dir, base + QStringLiteral(".png"));
-        ok &= save(key(k.w, k.h, true, k.glyph, k.round), dir, base + QStringLiteral("_pressed.png"));
+        images.append({base + QStringLiteral(".png"), key(k.w, k.h, false, k.glyph, k.round)});
+        images.append({base + QStringLiteral("_pressed.png"), key(k.w, k.h, true, k.glyph, k.round)});
     }
-    return ok ? 0 : 1;
+    return images;
 }
