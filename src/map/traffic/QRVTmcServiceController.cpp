@@ -424,13 +424,18 @@ void QRVTmcServiceController::onReadyRead()
             return;
         }
     }
-    const QByteArray chunk = reply->readAll();
+    appendReceived(reply->readAll());
+}
+
+bool QRVTmcServiceController::appendReceived(const QByteArray &chunk)
+{
     if (receivedData_.size() + chunk.size() > kMaxReplyBytes) {
         failConnection(platform::makeError(platform::kURLErrorDomain, platform::URLErrorBadServerResponse,
                                            QStringLiteral("The reply is too large.")));
-        return;
+        return false;
     }
     receivedData_.append(chunk);
+    return true;
 }
 
 void QRVTmcServiceController::failConnection(const platform::Error &error)
@@ -464,13 +469,8 @@ void QRVTmcServiceController::onFinished()
                                            reply->errorString()));
         return;
     }
-    const QByteArray rest = reply->readAll();
-    if (receivedData_.size() + rest.size() > kMaxReplyBytes) {
-        failConnection(platform::makeError(platform::kURLErrorDomain, platform::URLErrorBadServerResponse,
-                                           QStringLiteral("The reply is too large.")));
+    if (!appendReceived(reply->readAll()))
         return;
-    }
-    receivedData_.append(rest);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status < 200 || status > 299) {
         failConnection(platform::makeError(platform::kURLErrorDomain, platform::URLErrorBadServerResponse,

@@ -148,6 +148,8 @@ private:
     void onReadyRead();
     void onFinished();
     void failConnection(const platform::Error &error);
+    // Adds a piece of the reply; a reply past the size limit fails the download.
+    bool appendReceived(const QByteArray &chunk);
     void statusFinish(const QueueEntry &entry, const QByteArray &bytes);
     void tileFinish(const QueueEntry &entry, const QByteArray &bytes);
 
