@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <atomic>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <thread>
@@ -121,6 +122,25 @@ TEST_F(ImageLoaderTest, AFailedLoadKeepsThePlaceholder)
     UIButton none;
     ImageLoader::shared().setImage(&none, QUrl(QStringLiteral("not a url")));
     EXPECT_TRUE(none.image(UIButton::Normal).isNull());
+}
+
+TEST_F(ImageLoaderTest, OnlyWebAddressesAreLoaded)
+{
+    // A picture file on this machine, named by a server-supplied address.
+    QTemporaryDir dir;
+    QImage local(8, 8, QImage::Format_ARGB32);
+    local.fill(Qt::green);
+    const QString path = dir.filePath(QStringLiteral("local.png"));
+    ASSERT_TRUE(local.save(path));
+    for (const QUrl &url : {QUrl::fromLocalFile(path), QUrl(QStringLiteral("qrc:/x.png")),
+                            QUrl(QStringLiteral("ftp://127.0.0.1/x.png"))}) {
+        bool done = false;
+        ImageLoader::shared().loadImage(url, nullptr, [&](const QImage &image) {
+            done = true;
+            EXPECT_TRUE(image.isNull()) << url.toString().toStdString();
+        });
+        EXPECT_TRUE(done) << "refused at once";
+    }
 }
 
 TEST_F(ImageLoaderTest, TheLaterRequestWinsAndAGoneViewIsLeftAlone)

@@ -78,7 +78,10 @@ void ImageLoader::loadImage(const QUrl &url, QObject *context, std::function<voi
 {
     if (!done)
         return;
-    if (!url.isValid() || url.isEmpty() || url.isRelative()) {
+    // Picture addresses come from the server: only web addresses are loaded,
+    // never a local file or resource.
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         done(QImage());
         return;
     }
