@@ -1,4 +1,5 @@
 #include "platform/media/FrameSink.h"
+#include "platform/media/VlcCoreBridge.h"
 
 #include <cstring>
 
@@ -7,6 +8,7 @@ namespace platform::media {
 void FrameSink::attachTo(libvlc_media_player_t *player)
 {
     player_ = player;
+    libvlc_media_player_skip_text_renderer(player);
     libvlc_video_set_callbacks(player, &FrameSink::lock, &FrameSink::unlock, &FrameSink::display, this);
     libvlc_video_set_format_callbacks(player, &FrameSink::format, &FrameSink::cleanup);
 }

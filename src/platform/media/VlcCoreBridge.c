@@ -27,6 +27,20 @@ int libvlc_media_player_get_rtspTcp(libvlc_media_player_t *player)
     return (int)config_GetInt(player_object(player), "rtsp-tcp");
 }
 
+void libvlc_media_player_skip_text_renderer(libvlc_media_player_t *player)
+{
+    if (player == NULL)
+        return;
+    vlc_object_t *object = player_object(player);
+    char *chosen = var_InheritString(object, "text-renderer");
+    if (chosen == NULL || *chosen == '\0' || !strcmp(chosen, "any"))
+    {
+        var_Create(object, "text-renderer", VLC_VAR_STRING);
+        var_SetString(object, "text-renderer", "none");
+    }
+    free(chosen);
+}
+
 char *libvlc_media_player_get_resultString(libvlc_media_player_t *player)
 {
     if (player == NULL)

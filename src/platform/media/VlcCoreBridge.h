@@ -16,6 +16,12 @@ void libvlc_media_player_set_rtspTcp(libvlc_media_player_t *player, int value);
 // The current value of "rtsp-tcp" (1 when the RTSP access is not installed).
 int libvlc_media_player_get_rtspTcp(libvlc_media_player_t *player);
 
+// Leaves the text renderer out of the player's video output unless the start
+// options chose one. libVLC loads it with every new output, twice, and each
+// load builds the font database anew (about 10 ms before the first picture);
+// our pictures carry no subtitles or on-screen text.
+void libvlc_media_player_skip_text_renderer(libvlc_media_player_t *player);
+
 // A copy (free() it) of the "result-string" of the player's current input: the
 // text of the last RTSP reply. NULL when there is no input or no text.
 char *libvlc_media_player_get_resultString(libvlc_media_player_t *player);
