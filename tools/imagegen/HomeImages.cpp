@@ -18,26 +18,6 @@ QImage blank(int w, int h)
     return image;
 }
 
-QFont cjk(int px, bool bold = false)
-{
-    QFont font(QStringLiteral("WenQuanYi Micro Hei"));
-    font.setPixelSize(px);
-    font.setBold(bold);
-    return font;
-}
-
-QPainterPath starPath(QPointF centre, double outer, double inner)
-{
-    QPainterPath star;
-    for (int i = 0; i < 10; ++i) {
-        const double r = (i % 2 == 0) ? outer : inner;
-        const double a = -M_PI / 2 + i * M_PI / 5;
-        const QPointF pt(centre.x() + r * std::cos(a), centre.y() + r * std::sin(a));
-        i == 0 ? star.moveTo(pt) : star.lineTo(pt);
-    }
-    star.closeSubpath();
-    return star;
-}
 
 QImage rowBackground()
 {
@@ -345,6 +325,27 @@ QImage bannerPicture(QColor skyTop, QColor skyBottom, QColor city, bool lights, 
 }
 
 } // namespace
+
+QFont cjk(int px, bool bold)
+{
+    QFont font(QStringLiteral("WenQuanYi Micro Hei"));
+    font.setPixelSize(px);
+    font.setBold(bold);
+    return font;
+}
+
+QPainterPath starPath(QPointF centre, double outer, double inner)
+{
+    QPainterPath star;
+    for (int i = 0; i < 10; ++i) {
+        const double r = (i % 2 == 0) ? outer : inner;
+        const double a = -M_PI / 2 + i * M_PI / 5;
+        const QPointF pt(centre.x() + r * std::cos(a), centre.y() + r * std::sin(a));
+        i == 0 ? star.moveTo(pt) : star.lineTo(pt);
+    }
+    star.closeSubpath();
+    return star;
+}
 
 QList<NamedImage> homeImages()
 {

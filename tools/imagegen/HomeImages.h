@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QFont>
 #include <QImage>
+#include <QPainterPath>
+#include <QPointF>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -9,6 +12,11 @@ struct NamedImage {
     QString name;  // relative to the images folder
     QImage image;
 };
+
+// Drawing pieces every image set uses.
+QFont cjk(int px, bool bold = false);
+// A five-pointed star, point up, with its outer and inner radius.
+QPainterPath starPath(QPointF centre, double outer, double inner);
 
 QList<NamedImage> homeImages();
 // The live player: its bars, back and favourites buttons and the eight

@@ -157,17 +157,8 @@ void backGlyph(QPainter &p, const QRectF &r, const QColor &c)
 
 void favGlyph(QPainter &p, const QRectF &r, const QColor &c)
 {
-    QPainterPath star;
-    const QPointF centre = r.center() + QPointF(0, 1);
     const double outer = r.height() * 0.36;
-    for (int i = 0; i < 10; ++i) {
-        const double rr = (i % 2 == 0) ? outer : outer * 0.45;
-        const double a = -M_PI / 2 + i * M_PI / 5;
-        const QPointF pt(centre.x() + rr * std::cos(a), centre.y() + rr * std::sin(a));
-        i == 0 ? star.moveTo(pt) : star.lineTo(pt);
-    }
-    star.closeSubpath();
-    p.fillPath(star, c);
+    p.fillPath(starPath(r.center() + QPointF(0, 1), outer, outer * 0.45), c);
 }
 
 } // namespace

@@ -42,16 +42,7 @@ void roadIcon(QPainter &p, const QColor &c)
 
 void eventIcon(QPainter &p, const QColor &c)
 {
-    QPainterPath star;
-    const QPointF centre(25, 22);
-    for (int i = 0; i < 10; ++i) {
-        const double r = (i % 2 == 0) ? 17 : 7.5;
-        const double a = -M_PI / 2 + i * M_PI / 5;
-        const QPointF pt(centre.x() + r * std::cos(a), centre.y() + r * std::sin(a));
-        i == 0 ? star.moveTo(pt) : star.lineTo(pt);
-    }
-    star.closeSubpath();
-    p.fillPath(star, c);
+    p.fillPath(starPath(QPointF(25, 22), 17, 7.5), c);
 }
 
 void moreIcon(QPainter &p, const QColor &c)
@@ -82,10 +73,7 @@ QImage tabItem(const Icon &icon, const QString &label, bool selected)
     p.scale(1.0, 0.9);
     icon(p, colour);
     p.restore();
-    QFont font(QStringLiteral("WenQuanYi Micro Hei"));
-    font.setPixelSize(12);
-    font.setBold(selected);
-    p.setFont(font);
+    p.setFont(cjk(12, selected));
     p.setPen(colour);
     p.drawText(QRectF(0, 40, 50, 18), Qt::AlignCenter, label);
     return image;
