@@ -13,25 +13,7 @@ using namespace platform;
 
 namespace {
 
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char *name, const QString &value) : name_(name), previous_(qgetenv(name))
-    {
-        qputenv(name, value.toUtf8());
-    }
-    ~ScopedEnv()
-    {
-        if (previous_.isEmpty())
-            qunsetenv(name_);
-        else
-            qputenv(name_, previous_);
-    }
-
-private:
-    const char *name_;
-    QByteArray previous_;
-};
+using testsupport::ScopedEnv;
 
 struct GeocodeResult {
     bool done = false;

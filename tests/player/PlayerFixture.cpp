@@ -46,16 +46,6 @@ standin::rtsp::ClipRtspServer &clipServer()
     return *server;
 }
 
-namespace {
-void restoreEnv(const char *name, const QByteArray &value)
-{
-    if (value.isEmpty())
-        qunsetenv(name);
-    else
-        qputenv(name, value);
-}
-} // namespace
-
 void PlayerTest::setNetwork(const char *network)
 {
     qputenv("KELVORA_NETWORK", network);
@@ -100,8 +90,8 @@ void PlayerTest::TearDown()
     platform::UITapGestureRecognizer::setTapInterval(-1);
     ShareManager::getInstance().setAreaCode(std::nullopt);
     server.stop();
-    restoreEnv("KELVORA_SERVER_URL_TABLE", previousTable_);
-    restoreEnv("KELVORA_NETWORK", previousNetwork_);
+    testsupport::restoreEnv("KELVORA_SERVER_URL_TABLE", previousTable_);
+    testsupport::restoreEnv("KELVORA_NETWORK", previousNetwork_);
 }
 
 Varlo PlayerTest::sampleCamera(int index)

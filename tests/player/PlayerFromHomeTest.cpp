@@ -23,18 +23,6 @@
 
 using testsupport::waitUntil;
 
-namespace {
-
-void restoreEnv(const char *name, const QByteArray &value)
-{
-    if (value.isEmpty())
-        qunsetenv(name);
-    else
-        qputenv(name, value);
-}
-
-} // namespace
-
 class PlayerFromHomeTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -79,8 +67,8 @@ protected:
         ShareManager::getInstance().setAreaCode(std::nullopt);
         platformServer.stop();
         rtsp.stop();
-        restoreEnv("KELVORA_SERVER_URL_TABLE", previousTable_);
-        restoreEnv("KELVORA_NETWORK", previousNetwork_);
+        testsupport::restoreEnv("KELVORA_SERVER_URL_TABLE", previousTable_);
+        testsupport::restoreEnv("KELVORA_NETWORK", previousNetwork_);
     }
 
     MVLCMovieViewController *presentedPlayer() const

@@ -31,8 +31,8 @@ protected:
         platform::Log::setWatcher({});
         platform::HttpClient::setTransferTimeout(10000);
         server.stop();
-        restore("KELVORA_SERVER_URL_TABLE", previousTable_);
-        restore("KELVORA_NETWORK", previousNetwork_);
+        testsupport::restoreEnv("KELVORA_SERVER_URL_TABLE", previousTable_);
+        testsupport::restoreEnv("KELVORA_NETWORK", previousNetwork_);
     }
 
     void writeTable(const QVariantMap &table)
@@ -67,14 +67,6 @@ protected:
     standin::PlatformServer server;
 
 private:
-    static void restore(const char *name, const QByteArray &value)
-    {
-        if (value.isEmpty())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-
     QByteArray previousTable_;
     QByteArray previousNetwork_;
     QMutex logLock_;

@@ -13,10 +13,15 @@ TempDocuments::TempDocuments() : previous_(qgetenv("KELVORA_DOCUMENTS"))
 
 TempDocuments::~TempDocuments()
 {
-    if (previous_.isEmpty())
-        qunsetenv("KELVORA_DOCUMENTS");
+    restoreEnv("KELVORA_DOCUMENTS", previous_);
+}
+
+void restoreEnv(const char *name, const QByteArray &previous)
+{
+    if (previous.isEmpty())
+        qunsetenv(name);
     else
-        qputenv("KELVORA_DOCUMENTS", previous_);
+        qputenv(name, previous);
 }
 
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs)

@@ -28,6 +28,23 @@ protected:
     TempDocuments documents;
 };
 
+// Puts an environment variable back as it was: unset when it was empty.
+void restoreEnv(const char *name, const QByteArray &previous);
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const QString &value) : name_(name), previous_(qgetenv(name))
+    {
+        qputenv(name, value.toUtf8());
+    }
+    ~ScopedEnv() { restoreEnv(name_, previous_); }
+
+private:
+    const char *name_;
+    QByteArray previous_;
+};
+
 // Runs the event loop until the condition holds or the time runs out.
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
 
