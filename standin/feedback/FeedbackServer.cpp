@@ -1,5 +1,7 @@
 #include "feedback/FeedbackServer.h"
 
+#include "common/HttpFields.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,32 +13,9 @@ namespace standin {
 
 namespace {
 
-QString formDecode(QByteArray part)
-{
-    part.replace('+', ' ');
-    return QString::fromUtf8(QByteArray::fromPercentEncoding(part));
-}
-
-QList<QPair<QString, QString>> parseForm(const QByteArray &body)
-{
-    QList<QPair<QString, QString>> fields;
-    for (const QByteArray &pair : body.split('&')) {
-        if (pair.isEmpty())
-            continue;
-        const int eq = pair.indexOf('=');
-        if (eq < 0)
-            fields.append({formDecode(pair), QString()});
-        else
-            fields.append({formDecode(pair.left(eq)), formDecode(pair.mid(eq + 1))});
-    }
-    return fields;
-}
-
 void sendJson(httplib::Response &res, const QJsonObject &object)
 {
-    res.status = 200;
-    res.set_content(QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString(),
-                    "application/json; charset=utf-8");
+    standin::sendJson(res, 200, object);
 }
 
 // Answers the request with the fault; false when there is none.
@@ -103,7 +82,7 @@ int FeedbackServer::start(int port)
         Submission submission;
         submission.contentType = QString::fromStdString(req.get_header_value("Content-Type"));
         submission.body = QByteArray::fromStdString(req.body);
-        submission.fields = parseForm(submission.body);
+        submission.fields = decodeFields(submission.body, true);
 
         QMutexLocker lock(&mutex_);
         if (sendFault(res, submitFault_))

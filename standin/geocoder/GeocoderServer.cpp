@@ -1,5 +1,7 @@
 #include "geocoder/GeocoderServer.h"
 
+#include "common/HttpFields.h"
+
 #include <QJsonDocument>
 #include <QStringList>
 #include <cmath>
@@ -83,13 +85,6 @@ std::optional<double> number(const std::string &text)
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;
-}
-
-void sendJson(httplib::Response &res, int status, const QJsonObject &object)
-{
-    res.status = status;
-    res.set_content(QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString(),
-                    "application/json; charset=utf-8");
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/PlatformServer.h"
 
+#include "common/HttpFields.h"
+
 #include "platform/SampleData.h"
 
 #include <QBuffer>
@@ -28,27 +30,6 @@ const char *const kJsonType = "application/json;charset=UTF-8";
 QString decodePart(const std::string &part)
 {
     return QString::fromUtf8(QByteArray::fromPercentEncoding(QByteArray::fromStdString(part)));
-}
-
-QList<std::pair<QString, QString>> parseQuery(const std::string &raw)
-{
-    QList<std::pair<QString, QString>> fields;
-    if (raw.empty())
-        return fields;
-    size_t start = 0;
-    while (start <= raw.size()) {
-        size_t end = raw.find('&', start);
-        if (end == std::string::npos)
-            end = raw.size();
-        const std::string field = raw.substr(start, end - start);
-        const size_t eq = field.find('=');
-        if (eq == std::string::npos)
-            fields.append({decodePart(field), QString()});
-        else
-            fields.append({decodePart(field.substr(0, eq)), decodePart(field.substr(eq + 1))});
-        start = end + 1;
-    }
-    return fields;
 }
 
 QByteArray toGbk(const QByteArray &utf8)
@@ -306,7 +287,7 @@ int PlatformServer::start(int port)
         record.appKey = appKey;
         record.path = path;
         record.rawQuery = q == std::string::npos ? QString() : QString::fromStdString(req.target.substr(q + 1));
-        record.query = parseQuery(q == std::string::npos ? std::string() : req.target.substr(q + 1));
+        record.query = decodeFields(QByteArray::fromStdString(q == std::string::npos ? std::string() : req.target.substr(q + 1)), false);
         record.userAgent = QString::fromStdString(req.get_header_value("User-Agent"));
         record.acceptEncoding = QString::fromStdString(req.get_header_value("Accept-Encoding"));
         record.cookie = QString::fromStdString(req.get_header_value("Cookie"));
