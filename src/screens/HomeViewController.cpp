@@ -17,6 +17,7 @@
 #include "screens/MemberLoginViewController.h"
 #include "screens/SearchResultView.h"
 #include "screens/TraveMoreViewController.h"
+#include "screens/VersionPrompt.h"
 
 #ifdef KELVORA_HAS_PLAYER
 #include "player/MVLCMovieViewController.h"
@@ -24,7 +25,6 @@
 
 #include <QEvent>
 #include <QLabel>
-#include <climits>
 
 using platform::ProgressHUD;
 using platform::UIButton;
@@ -37,26 +37,6 @@ constexpr int kVersionTag = 321;
 constexpr int kTrafficAlertTag = 111;
 
 const char *kModeTagProperty = "tag";
-
-// The leading integer of a text, as the phone's intValue reads it: blanks,
-// an optional sign and digits; 0 when there are none.
-int leadingInt(const std::optional<QString> &text)
-{
-    if (!text)
-        return 0;
-    const QString t = text->trimmed();
-    int i = 0;
-    bool negative = false;
-    if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')))
-        negative = t[i++] == QLatin1Char('-');
-    long long value = 0;
-    for (; i < t.size() && t[i].isDigit() && t[i].unicode() < 128; ++i) {
-        value = value * 10 + (t[i].unicode() - '0');
-        if (value > INT_MAX)
-            return negative ? INT_MIN : INT_MAX;
-    }
-    return int(negative ? -value : value);
-}
 
 int modeOfTag(int tag)
 {
@@ -328,30 +308,15 @@ void HomeViewController::hudWasHidden(ProgressHUD *hud)
 
 void HomeViewController::answerVersion()
 {
-    if (!version_ || leadingInt(version_->nversion) <= kClientBuildNumber) {
+    if (!version_ || !VersionPrompt::isNewer(*version_)) {
         reloadData();
         return;
     }
-    const bool forced = leadingInt(version_->forceVersion) > kClientBuildNumber;
-    const QString memo = version_->fontMemo().value_or(QString());
-    const QString message = forced ? QStringLiteral("您的程序版本过低已停止使用,%1,是否马上升级?").arg(memo)
-                                   : QStringLiteral("发现最新版本,%1,是否马上升级?").arg(memo);
-    auto *alert = new platform::UIAlertView(QStringLiteral("升级提醒"), message, QStringLiteral("是"),
-                                            {QStringLiteral("否")});
-    const QUrl download(version_->filePath.value_or(QString()));
     QPointer<HomeViewController> self(this);
-    alert->completion = [self, forced, download](int index) {
-        if (index == 0) {
-            // Only a web link is handed to the system.
-            platform::UIApplication::openURL(download);
-            return;
-        }
-        if (forced)
-            platform::UIApplication::terminate(0);
-        else if (self)
+    VersionPrompt::offerUpdate(*version_, [self] {
+        if (self)
             self->reloadData();
-    };
-    alert->show();
+    });
 }
 
 // ---- Modes ---------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/ViewController.h"
 #include "screens/PageGirdView.h"
+#include "screens/VersionPrompt.h"
 
 #include <QPointer>
 #include <functional>
@@ -49,7 +50,7 @@ public:
     ~HomeViewController() override;
 
     // The client's own build number, which the server's versions are compared with.
-    static constexpr int kClientBuildNumber = 9;
+    static constexpr int kClientBuildNumber = VersionPrompt::kClientBuildNumber;
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;

@@ -215,7 +215,7 @@ QJsonObject PlatformServer::Impl::answer(const QString &path, const Request &r) 
         const QString type = r.value("typeCode");
         const QString name = r.value("name");
         reply.insert("varlos", cameras([&](const SampleCamera &c) {
-                         return c.cityId == city && (type.isEmpty() || c.typeCode == type)
+                         return !c.memberOnly && c.cityId == city && (type.isEmpty() || c.typeCode == type)
                                 && (name.isEmpty() || c.name.contains(name));
                      }));
     } else if (path == QLatin1String("/user/auth") || path == QLatin1String("/user/varlos")) {

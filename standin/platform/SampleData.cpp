@@ -199,10 +199,7 @@ SampleData build()
         {"sversion", "1.2"},
     };
 
-    data.members = {
-        {"fzuser", "pass&word=1 2", "350100", {data.cameras.at(0).key, data.cameras.at(3).key, data.cameras.at(6).key}},
-        {"qzuser", "123456", "350500", {data.cameras.at(9).key, data.cameras.at(12).key}},
-    };
+    addSampleMembers(data);
     return data;
 }
 

@@ -22,6 +22,8 @@ struct SampleCamera {
     // play address names a stream the RTSP server does not have (404).
     enum class PlayFault { None, Refused, Missing };
     PlayFault playFault = PlayFault::None;
+    // A member's own camera: only its member sees it, in no city list.
+    bool memberOnly = false;
 };
 
 struct SampleEvent {
@@ -55,5 +57,8 @@ struct SampleData {
 
     static const SampleData &instance();
 };
+
+// Adds the member accounts and the members' own cameras (SampleMembers.cpp).
+void addSampleMembers(SampleData &data);
 
 } // namespace standin

@@ -41,6 +41,8 @@ public:
 // identifier. Dragging on a row scrolls; a tap selects it.
 class UITableView : public QScrollArea {
     Q_OBJECT
+    // Interface files set the height of rows the delegate leaves alone.
+    Q_PROPERTY(double rowHeight READ rowHeight WRITE setRowHeight)
 public:
     explicit UITableView(QWidget *parent = nullptr);
     ~UITableView() override;

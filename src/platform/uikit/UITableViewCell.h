@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+class QLabel;
+
 namespace platform {
 
 // A row of a table. Cells with a reuse identifier are kept by the table when
@@ -13,6 +15,7 @@ class UITableViewCell : public QWidget {
 public:
     enum Style { StyleDefault = 0, StyleValue1, StyleValue2, StyleSubtitle };
     enum SelectionStyle { SelectionStyleNone = 0, SelectionStyleBlue, SelectionStyleGray };
+    enum AccessoryType { AccessoryNone = 0, AccessoryDisclosureIndicator };
 
     explicit UITableViewCell(const QString &reuseIdentifier = QString(), QWidget *parent = nullptr);
 
@@ -32,14 +35,27 @@ public:
     // Called by the table before it hands the cell out again.
     virtual void prepareForReuse() {}
 
+    // The parts of the default cell style, made on first use: a view over the
+    // whole cell that holds the cell's own subviews, and a text label in it.
+    // A cell that uses them is drawn white with a hairline under it.
+    QWidget *contentView();
+    QLabel *textLabel();
+    // The mark on the right of the row (a chevron for "more behind this row").
+    AccessoryType accessoryType() const { return accessory_; }
+    void setAccessoryType(AccessoryType type);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QString reuseIdentifier_;
     SelectionStyle selectionStyle_ = SelectionStyleBlue;
     QPointer<QWidget> selectedBackground_;
     bool selected_ = false;
+    AccessoryType accessory_ = AccessoryNone;
+    QWidget *contentView_ = nullptr;
+    QLabel *textLabel_ = nullptr;
 };
 
 } // namespace platform

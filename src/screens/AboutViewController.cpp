@@ -1,0 +1,115 @@
+#include "screens/AboutViewController.h"
+
+#include "core/manager/CoreManager.h"
+#include "core/utils/UITools.h"
+#include "platform/uikit/NavigationController.h"
+#include "screens/VersionPrompt.h"
+
+#include <QLabel>
+
+using platform::ProgressHUD;
+
+AboutViewController::AboutViewController(const QString &nibName, QObject *parent)
+    : platform::ViewController(nibName, parent)
+{
+}
+
+void AboutViewController::viewDidLoad()
+{
+    platform::ViewController::viewDidLoad();
+    tableView = outlet<platform::UITableView>("tableView");
+    if (tableView) {
+        tableView->setDataSource(this);
+        tableView->setDelegate(this);
+        tableView->reloadData();
+    }
+}
+
+int AboutViewController::numberOfRowsInSection(platform::UITableView *, int)
+{
+    return 2;
+}
+
+platform::UITableViewCell *AboutViewController::cellForRowAtIndexPath(platform::UITableView *tableView,
+                                                                      const platform::IndexPath &indexPath)
+{
+    if (indexPath.row < 0 || indexPath.row >= 2)
+        return nullptr;
+    const QString identifier = QStringLiteral("CellIdentifierMAIN");
+    platform::UITableViewCell *cell = tableView->dequeueReusableCellWithIdentifier(identifier);
+    if (!cell) {
+        cell = new platform::UITableViewCell(identifier);
+        cell->setSelectionStyle(platform::UITableViewCell::SelectionStyleNone);
+        auto *versionLabel = new QLabel(kVersionText, cell->contentView());
+        versionLabel->setObjectName(QStringLiteral("versionLabel"));
+        versionLabel->setProperty("tag", kVersionLabelTag);
+        versionLabel->setGeometry(260, 10, 100, 30);
+        versionLabel->setStyleSheet(QStringLiteral("background: transparent; color: black;"));
+        versionLabel->hide();
+    }
+    auto *versionLabel = cell->contentView()->findChild<QLabel *>(QStringLiteral("versionLabel"));
+    if (indexPath.row == 0) {
+        cell->textLabel()->setText(QStringLiteral("版本"));
+        cell->setAccessoryType(platform::UITableViewCell::AccessoryNone);
+        if (versionLabel)
+            versionLabel->show();
+    } else {
+        cell->textLabel()->setText(QStringLiteral("检查新版本"));
+        cell->setAccessoryType(platform::UITableViewCell::AccessoryDisclosureIndicator);
+        // A reused cell of the first row must not carry its version text here.
+        if (versionLabel)
+            versionLabel->hide();
+    }
+    return cell;
+}
+
+void AboutViewController::didSelectRowAtIndexPath(platform::UITableView *, const platform::IndexPath &indexPath)
+{
+    if (indexPath.row == 1)
+        versionCheck();
+}
+
+void AboutViewController::versionCheck()
+{
+    auto *hud = new ProgressHUD(view());
+    hud->addToView();
+    hud->setDelegate(this);
+    hud->setLabelText(QStringLiteral("正在检查新版本..."));
+    QPointer<AboutViewController> self(this);
+    hud->showWhileExecuting([self]() -> ProgressHUD::Commit {
+        CoreManager manager;
+        const std::optional<Version> version = manager.versionCheck();
+        return [self, version, error = manager.error] {
+            if (error)
+                self->error_ = error;
+            else
+                self->version_ = version;
+        };
+    });
+}
+
+void AboutViewController::hudWasHidden(ProgressHUD *)
+{
+    if (error_) {
+        const platform::Error error = *error_;
+        error_.reset();
+        UITools::easyAlert(UITools::getErrorMsg(error), QStringLiteral("确定"));
+        return;
+    }
+    if (version_ && VersionPrompt::isNewer(*version_)) {
+        // The record is held until the offer is answered.
+        QPointer<AboutViewController> self(this);
+        VersionPrompt::offerUpdate(*version_, {}, [self] {
+            if (self)
+                self->version_.reset();
+        });
+        return;
+    }
+    UITools::easyAlert(QStringLiteral("您当前使用的已是最新版本"), QStringLiteral("确定"));
+}
+
+void AboutViewController::backClick(QObject *)
+{
+    if (platform::NavigationController *nav = navigationController())
+        nav->popViewControllerAnimated(true);
+}

@@ -1,0 +1,122 @@
+#include "screens/LoginVarloListViewController.h"
+
+#include "core/manager/CoreManager.h"
+#include "core/utils/UITools.h"
+#include "platform/uikit/NavigationController.h"
+#include "platform/uikit/UIApplication.h"
+#include "screens/TabBarHolder.h"
+#include "screens/UserVarloListCell.h"
+
+#ifdef KELVORA_HAS_PLAYER
+#include "player/MVLCMovieViewController.h"
+#endif
+
+using platform::ProgressHUD;
+
+LoginVarloListViewController::LoginVarloListViewController(const QString &nibName, QObject *parent)
+    : platform::ViewController(nibName, parent)
+{
+}
+
+void LoginVarloListViewController::viewDidLoad()
+{
+    platform::ViewController::viewDidLoad();
+    tableView = outlet<platform::UITableView>("tableView");
+    if (tableView) {
+        tableView->setDataSource(this);
+        tableView->setDelegate(this);
+    }
+    showHud();
+}
+
+void LoginVarloListViewController::viewWillAppear(bool)
+{
+    setTabBarHolderHidden(this, true);
+}
+
+void LoginVarloListViewController::viewWillDisappear(bool)
+{
+    setTabBarHolderHidden(this, false);
+}
+
+void LoginVarloListViewController::showHud()
+{
+    auto *hud = new ProgressHUD(view());
+    hud->addToView();
+    hud->setDelegate(this);
+    hud->setLabelText(QStringLiteral("正在加载Varlo数据"));
+    QPointer<LoginVarloListViewController> self(this);
+    hud->showWhileExecuting([self, userName = userName, password = password, areaCode = areaCode]() -> ProgressHUD::Commit {
+        CoreManager manager;
+        const QList<Varlo> list = manager.queryVarloListByUserName(userName, password, areaCode);
+        return [self, list, error = manager.error] {
+            self->error_ = error;
+            if (!error)
+                self->varloList_ = list;
+        };
+    });
+}
+
+void LoginVarloListViewController::hudWasHidden(ProgressHUD *)
+{
+    if (error_) {
+        const platform::Error error = *error_;
+        error_.reset();
+        UITools::easyAlert(UITools::getErrorMsg(error), QStringLiteral("确定"));
+        return;
+    }
+    if (tableView)
+        tableView->reloadData();
+}
+
+int LoginVarloListViewController::numberOfRowsInSection(platform::UITableView *, int)
+{
+    return int(varloList_.size());
+}
+
+platform::UITableViewCell *LoginVarloListViewController::cellForRowAtIndexPath(platform::UITableView *,
+                                                                               const platform::IndexPath &indexPath)
+{
+    if (indexPath.row < 0 || indexPath.row >= varloList_.size())
+        return nullptr;
+    UserVarloListCell *cell = UserVarloListCell::_cellFromNib();
+    if (!cell)
+        return nullptr;
+    const Varlo &varlo = varloList_.at(indexPath.row);
+    cell->initWithVarlo(varlo, varlo.typeName.value_or(QString()));
+    return cell;
+}
+
+void LoginVarloListViewController::didSelectRowAtIndexPath(platform::UITableView *,
+                                                           const platform::IndexPath &indexPath)
+{
+    if (indexPath.row < 0 || indexPath.row >= varloList_.size())
+        return;
+    showVideo(varloList_.at(indexPath.row));
+}
+
+void LoginVarloListViewController::showVideo(const Varlo &varlo)
+{
+#ifdef KELVORA_HAS_PLAYER
+    auto *player = new MVLCMovieViewController;
+    player->setVarlo(varlo);
+    player->setLogingFlag(true);
+    player->setAreaCode(areaCode);
+    player->setReqFlag(QStringLiteral("2"));
+    platform::UIApplication::presentModalViewController(this, player, true);
+#else
+    Q_UNUSED(varlo);
+#endif
+}
+
+void LoginVarloListViewController::cancelBtnClick(QObject *)
+{
+    if (platform::NavigationController *nav = navigationController())
+        nav->popToRootViewControllerAnimated(true);
+}
+
+void LoginVarloListViewController::toLoginView(QObject *)
+{
+    if (platform::NavigationController *nav = navigationController())
+        nav->popViewControllerAnimated(true);
+}

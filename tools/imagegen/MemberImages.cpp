@@ -1,0 +1,133 @@
+// The member screens' and the about screen's images: the remember checkbox in
+// both states, the city field, the member camera row's icon and play mark, and
+// the client's icon.
+#include "HomeImages.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+QImage canvas(int w, int h)
+{
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+QImage checkBox(bool on)
+{
+    QImage image = canvas(26, 26);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(on ? QColor(35, 85, 143) : QColor(150, 160, 174), 1.5));
+    p.setBrush(on ? QColor(63, 127, 198) : QColor(255, 255, 255));
+    p.drawRoundedRect(QRectF(2, 2, 22, 22), 5, 5);
+    if (on) {
+        QPainterPath tick;
+        tick.moveTo(7, 13.5);
+        tick.lineTo(11.5, 18);
+        tick.lineTo(19.5, 8.5);
+        p.setPen(QPen(Qt::white, 2.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(tick);
+    }
+    return image;
+}
+
+QImage cityField()
+{
+    QImage image = canvas(204, 32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(201, 210, 222), 1));
+    p.setBrush(QColor(247, 249, 252));
+    p.drawRoundedRect(QRectF(0.5, 0.5, 203, 31), 6, 6);
+    QPainterPath arrow;
+    arrow.moveTo(184, 13);
+    arrow.lineTo(194, 13);
+    arrow.lineTo(189, 19);
+    arrow.closeSubpath();
+    p.fillPath(arrow, QColor(110, 120, 138));
+    return image;
+}
+
+QImage memberCamera()
+{
+    QImage image = canvas(30, 30);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, 0, 30);
+    g.setColorAt(0, QColor(74, 138, 210));
+    g.setColorAt(1, QColor(35, 85, 143));
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    p.drawRoundedRect(QRectF(0, 0, 30, 30), 7, 7);
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(5, 10, 14, 11), 2, 2);
+    QPainterPath lens;
+    lens.moveTo(19, 15.5);
+    lens.lineTo(25, 11);
+    lens.lineTo(25, 20);
+    lens.closeSubpath();
+    p.drawPath(lens);
+    return image;
+}
+
+QImage playMark()
+{
+    QImage image = canvas(24, 24);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(63, 127, 198), 1.6));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(1.5, 1.5, 21, 21));
+    QPainterPath play;
+    play.moveTo(9.5, 7);
+    play.lineTo(17, 12);
+    play.lineTo(9.5, 17);
+    play.closeSubpath();
+    p.fillPath(play, QColor(63, 127, 198));
+    return image;
+}
+
+QImage appIcon()
+{
+    QImage image = canvas(70, 70);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, 0, 70);
+    g.setColorAt(0, QColor(74, 138, 210));
+    g.setColorAt(1, QColor(27, 69, 119));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 40));
+    p.drawRoundedRect(QRectF(2, 4, 66, 66), 15, 15);
+    p.setBrush(g);
+    p.drawRoundedRect(QRectF(2, 1, 66, 66), 15, 15);
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(14, 24, 30, 22), 4, 4);
+    QPainterPath lens;
+    lens.moveTo(44, 35);
+    lens.lineTo(57, 26);
+    lens.lineTo(57, 44);
+    lens.closeSubpath();
+    p.drawPath(lens);
+    p.setBrush(QColor(255, 198, 41));
+    p.drawEllipse(QPointF(22, 31), 3.5, 3.5);
+    return image;
+}
+
+} // namespace
+
+QList<NamedImage> memberImages()
+{
+    return {
+        {QStringLiteral("member_checkBox_yes.png"), checkBox(true)},
+        {QStringLiteral("member_checkBox_no.png"), checkBox(false)},
+        {QStringLiteral("member_city_field.png"), cityField()},
+        {QStringLiteral("member_camera.png"), memberCamera()},
+        {QStringLiteral("member_play.png"), playMark()},
+        {QStringLiteral("about_icon.png"), appIcon()},
+    };
+}
