@@ -22,6 +22,8 @@ UserVarloListCell *UserVarloListCell::_cellFromNib()
     cell->lb_varloName = cell->findChild<QLabel *>(QStringLiteral("lb_varloName"));
     cell->lb_lable = cell->findChild<QLabel *>(QStringLiteral("lb_lable"));
     cell->btn_fav = cell->findChild<platform::UIButton *>(QStringLiteral("btn_fav"));
+    // The interface file draws the row's own background.
+    cell->setAttribute(Qt::WA_StyledBackground);
     auto *selected = new QWidget;
     selected->setStyleSheet(QStringLiteral("background: white;"));
     selected->setAttribute(Qt::WA_StyledBackground);
