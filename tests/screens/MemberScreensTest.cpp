@@ -324,6 +324,22 @@ TEST_F(MemberScreensTest, TheCitySheetIsNeverEmptyAndClosingItChoosesNothing)
     EXPECT_EQ(login->loginArea()->areaCode, QStringLiteral("350500"));
 }
 
+TEST_F(MemberScreensTest, ARememberedCityMissingFromTheAreaTableIsNotChosen)
+{
+    CoreManager::setAllowMember(true);
+    CoreManager::setLastUserName(kUser);
+    ASSERT_TRUE(CoreManager::setLastPassword(kPassword));
+    platform::UserDefaults::setString(QStringLiteral("KEY_LASTLOGINAREA"), QStringLiteral("999999"));
+    MemberLoginViewController *login = openLoginFromMore();
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->txf_userName->text(), kUser);
+    EXPECT_TRUE(login->txf_password->text() == kPassword);
+    EXPECT_FALSE(login->loginArea().has_value());
+    EXPECT_EQ(login->btn_city->text(), QStringLiteral("请选择城市"));
+    tapLogin(login);
+    EXPECT_EQ(alerts, QStringList{"|请选择城市|确定"});
+}
+
 TEST_F(MemberScreensTest, TheHomeTabsLoginButtonOpensTheLoginToo)
 {
     auto *home = qobject_cast<platform::NavigationController *>(app->tabView()->tabViewControllers().at(0));
