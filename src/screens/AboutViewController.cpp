@@ -2,7 +2,7 @@
 
 #include "core/manager/CoreManager.h"
 #include "core/utils/UITools.h"
-#include "platform/uikit/NavigationController.h"
+#include "screens/ScreenNavigation.h"
 #include "screens/VersionPrompt.h"
 
 #include <QLabel>
@@ -17,12 +17,7 @@ AboutViewController::AboutViewController(const QString &nibName, QObject *parent
 void AboutViewController::viewDidLoad()
 {
     platform::ViewController::viewDidLoad();
-    tableView = outlet<platform::UITableView>("tableView");
-    if (tableView) {
-        tableView->setDataSource(this);
-        tableView->setDelegate(this);
-        tableView->reloadData();
-    }
+    tableView = takeTable(this, "tableView");
 }
 
 int AboutViewController::numberOfRowsInSection(platform::UITableView *, int)
@@ -110,6 +105,5 @@ void AboutViewController::hudWasHidden(ProgressHUD *)
 
 void AboutViewController::backClick(QObject *)
 {
-    if (platform::NavigationController *nav = navigationController())
-        nav->popViewControllerAnimated(true);
+    popScreen(this);
 }

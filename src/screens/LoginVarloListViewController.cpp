@@ -4,6 +4,7 @@
 #include "core/utils/UITools.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/UIApplication.h"
+#include "screens/ScreenNavigation.h"
 #include "screens/TabBarHolder.h"
 #include "screens/UserVarloListCell.h"
 
@@ -21,11 +22,7 @@ LoginVarloListViewController::LoginVarloListViewController(const QString &nibNam
 void LoginVarloListViewController::viewDidLoad()
 {
     platform::ViewController::viewDidLoad();
-    tableView = outlet<platform::UITableView>("tableView");
-    if (tableView) {
-        tableView->setDataSource(this);
-        tableView->setDelegate(this);
-    }
+    tableView = takeTable(this, "tableView");
     showHud();
 }
 
@@ -117,6 +114,5 @@ void LoginVarloListViewController::cancelBtnClick(QObject *)
 
 void LoginVarloListViewController::toLoginView(QObject *)
 {
-    if (platform::NavigationController *nav = navigationController())
-        nav->popViewControllerAnimated(true);
+    popScreen(this);
 }

@@ -3,13 +3,13 @@
 #include "core/manager/CoreManager.h"
 #include "core/utils/UITools.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/uikit/NavigationController.h"
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UIScrollView.h"
 #include "screens/LoginVarloListViewController.h"
+#include "screens/ScreenNavigation.h"
 #include "screens/TabBarHolder.h"
 
 #include <QLineEdit>
@@ -177,10 +177,7 @@ void MemberLoginViewController::hudWasHidden(ProgressHUD *hud)
     list->userName = userName;
     list->password = password;
     list->areaCode = loginArea_->areaCode;
-    if (platform::NavigationController *nav = navigationController())
-        nav->pushViewController(list, true);
-    else
-        delete list;
+    pushScreen(this, list);
 }
 
 void MemberLoginViewController::remberBtnClicked(QObject *)
@@ -268,6 +265,5 @@ void MemberLoginViewController::fetchCities(bool thenShowSheet)
 
 void MemberLoginViewController::cancelAction(QObject *)
 {
-    if (platform::NavigationController *nav = navigationController())
-        nav->popViewControllerAnimated(true);
+    popScreen(this);
 }

@@ -1,6 +1,6 @@
 #include "screens/MoreViewController.h"
 
-#include "platform/uikit/NavigationController.h"
+#include "screens/ScreenNavigation.h"
 #include "screens/AboutViewController.h"
 #include "screens/MemberLoginViewController.h"
 #include "screens/RecomViewController.h"
@@ -23,12 +23,7 @@ MoreViewController::MoreViewController(const QString &nibName, QObject *parent)
 void MoreViewController::viewDidLoad()
 {
     platform::ViewController::viewDidLoad();
-    tableView = outlet<platform::UITableView>("tableView");
-    if (tableView) {
-        tableView->setDataSource(this);
-        tableView->setDelegate(this);
-        tableView->reloadData();
-    }
+    tableView = takeTable(this, "tableView");
 }
 
 int MoreViewController::numberOfRowsInSection(platform::UITableView *, int)
@@ -56,16 +51,16 @@ void MoreViewController::didSelectRowAtIndexPath(platform::UITableView *, const 
 {
     switch (indexPath.row) {
     case 0:
-        push(new RecommendViewController(QStringLiteral("RecommendViewController")));
+        pushScreen(this, new RecommendViewController(QStringLiteral("RecommendViewController")));
         return;
     case 1:
-        push(new RecomViewController(QStringLiteral("RecomViewController")));
+        pushScreen(this, new RecomViewController(QStringLiteral("RecomViewController")));
         return;
     case 2:
-        push(new SettingViewController(QStringLiteral("SettingViewController")));
+        pushScreen(this, new SettingViewController(QStringLiteral("SettingViewController")));
         return;
     case 3:
-        push(new AboutViewController(QStringLiteral("AboutViewController")));
+        pushScreen(this, new AboutViewController(QStringLiteral("AboutViewController")));
         return;
     default:
         return;
@@ -74,13 +69,5 @@ void MoreViewController::didSelectRowAtIndexPath(platform::UITableView *, const 
 
 void MoreViewController::loginAction(QObject *)
 {
-    push(new MemberLoginViewController(QStringLiteral("MemberLoginViewController")));
-}
-
-void MoreViewController::push(platform::ViewController *screen)
-{
-    if (platform::NavigationController *nav = navigationController())
-        nav->pushViewController(screen, true);
-    else
-        delete screen;
+    pushScreen(this, new MemberLoginViewController(QStringLiteral("MemberLoginViewController")));
 }

@@ -23,7 +23,4 @@ public:
 
 public slots:
     void loginAction(QObject *sender = nullptr);
-
-private:
-    void push(platform::ViewController *screen);
 };

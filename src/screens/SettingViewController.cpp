@@ -1,7 +1,7 @@
 #include "screens/SettingViewController.h"
 
 #include "core/manager/CoreManager.h"
-#include "platform/uikit/NavigationController.h"
+#include "screens/ScreenNavigation.h"
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIFont.h"
 
@@ -15,12 +15,7 @@ SettingViewController::SettingViewController(const QString &nibName, QObject *pa
 void SettingViewController::viewDidLoad()
 {
     platform::ViewController::viewDidLoad();
-    tableView = outlet<platform::UITableView>("tableView");
-    if (tableView) {
-        tableView->setDataSource(this);
-        tableView->setDelegate(this);
-        tableView->reloadData();
-    }
+    tableView = takeTable(this, "tableView");
 }
 
 int SettingViewController::numberOfRowsInSection(platform::UITableView *, int)
@@ -99,6 +94,5 @@ void SettingViewController::actionSheet(platform::UIActionSheet *sheet, int butt
 
 void SettingViewController::backAction(QObject *)
 {
-    if (platform::NavigationController *nav = navigationController())
-        nav->popViewControllerAnimated(true);
+    popScreen(this);
 }

@@ -53,28 +53,6 @@ QImage cityField()
     return image;
 }
 
-QImage memberCamera()
-{
-    QImage image = canvas(30, 30);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(0, 0, 0, 30);
-    g.setColorAt(0, QColor(74, 138, 210));
-    g.setColorAt(1, QColor(35, 85, 143));
-    p.setPen(Qt::NoPen);
-    p.setBrush(g);
-    p.drawRoundedRect(QRectF(0, 0, 30, 30), 7, 7);
-    p.setBrush(Qt::white);
-    p.drawRoundedRect(QRectF(5, 10, 14, 11), 2, 2);
-    QPainterPath lens;
-    lens.moveTo(19, 15.5);
-    lens.lineTo(25, 11);
-    lens.lineTo(25, 20);
-    lens.closeSubpath();
-    p.drawPath(lens);
-    return image;
-}
-
 QImage playMark()
 {
     QImage image = canvas(24, 24);
@@ -92,29 +70,37 @@ QImage playMark()
     return image;
 }
 
-QImage appIcon()
+// A camera on a blue tile: the client's icon (with its shadow and a light)
+// and, small, the member row's icon. Drawn on a 70-point grid and scaled.
+QImage cameraTile(int size, bool icon)
 {
-    QImage image = canvas(70, 70);
+    QImage image = canvas(size, size);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 70.0, size / 70.0);
     QLinearGradient g(0, 0, 0, 70);
     g.setColorAt(0, QColor(74, 138, 210));
-    g.setColorAt(1, QColor(27, 69, 119));
+    g.setColorAt(1, icon ? QColor(27, 69, 119) : QColor(35, 85, 143));
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 40));
-    p.drawRoundedRect(QRectF(2, 4, 66, 66), 15, 15);
+    const QRectF tile = icon ? QRectF(2, 1, 66, 66) : QRectF(0, 0, 70, 70);
+    if (icon) {
+        p.setBrush(QColor(0, 0, 0, 40));
+        p.drawRoundedRect(tile.translated(0, 3), 15, 15);
+    }
     p.setBrush(g);
-    p.drawRoundedRect(QRectF(2, 1, 66, 66), 15, 15);
+    p.drawRoundedRect(tile, 15, 15);
     p.setBrush(Qt::white);
-    p.drawRoundedRect(QRectF(14, 24, 30, 22), 4, 4);
+    p.drawRoundedRect(QRectF(12, 23, 32, 24), 4, 4);
     QPainterPath lens;
     lens.moveTo(44, 35);
-    lens.lineTo(57, 26);
-    lens.lineTo(57, 44);
+    lens.lineTo(58, 25);
+    lens.lineTo(58, 45);
     lens.closeSubpath();
     p.drawPath(lens);
-    p.setBrush(QColor(255, 198, 41));
-    p.drawEllipse(QPointF(22, 31), 3.5, 3.5);
+    if (icon) {
+        p.setBrush(QColor(255, 198, 41));
+        p.drawEllipse(QPointF(21, 31), 3.5, 3.5);
+    }
     return image;
 }
 
@@ -126,8 +112,8 @@ QList<NamedImage> memberImages()
         {QStringLiteral("member_checkBox_yes.png"), checkBox(true)},
         {QStringLiteral("member_checkBox_no.png"), checkBox(false)},
         {QStringLiteral("member_city_field.png"), cityField()},
-        {QStringLiteral("member_camera.png"), memberCamera()},
+        {QStringLiteral("member_camera.png"), cameraTile(30, false)},
         {QStringLiteral("member_play.png"), playMark()},
-        {QStringLiteral("about_icon.png"), appIcon()},
+        {QStringLiteral("about_icon.png"), cameraTile(70, true)},
     };
 }
