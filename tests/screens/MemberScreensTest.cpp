@@ -4,6 +4,7 @@
 // playing over RTSP with the member's city and origin.
 #include "ScreensFixture.h"
 
+#include "core/utils/UITools.h"
 #include "platform/foundation/SecureStore.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/Screenshot.h"
@@ -183,7 +184,12 @@ TEST_F(MemberScreensTest, ARefusedLoginShowsTheServersMessageAndStoresNothing)
     chooseCity(login, QStringLiteral("福州市"));
     type(login, kUser, QStringLiteral("not the password"));
     alerts.clear();
-    tapLogin(login);
+    login->view()->findChild<QPushButton *>(QStringLiteral("btn_login"))->click();
+    const auto huds = login->view()->findChildren<platform::ProgressHUD *>();
+    ASSERT_EQ(huds.size(), 1);
+    EXPECT_TRUE(huds[0]->isAddedToView());
+    EXPECT_EQ(huds[0]->labelText(), QStringLiteral("正在验证用户身份..."));
+    settle();
     EXPECT_EQ(alerts, QStringList{"|用户名或密码错误|确定"});
     EXPECT_EQ(platformServer.count("/user/auth"), 1);
     EXPECT_EQ(moreStack()->topViewController(), login) << "the form stays";
@@ -338,6 +344,40 @@ TEST_F(MemberScreensTest, ARememberedCityMissingFromTheAreaTableIsNotChosen)
     EXPECT_EQ(login->btn_city->text(), QStringLiteral("请选择城市"));
     tapLogin(login);
     EXPECT_EQ(alerts, QStringList{"|请选择城市|确定"});
+}
+
+TEST_F(MemberScreensTest, AFailedMemberListIsReportedAndLeftEmpty)
+{
+    platformServer.answer("/user/varlos", ScriptedPlatform::refusal(QStringLiteral("会员服务已到期")));
+    MemberLoginViewController *login = openLoginFromMore();
+    ASSERT_TRUE(login);
+    chooseCity(login, QStringLiteral("福州市"));
+    type(login, kUser, kPassword);
+    alerts.clear();
+    tapLogin(login);
+    auto *list = qobject_cast<LoginVarloListViewController *>(moreStack()->topViewController());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(alerts, QStringList{"|会员服务已到期|确定"});
+    EXPECT_TRUE(list->varloList().isEmpty());
+    EXPECT_EQ(list->tableView->numberOfRowsInSection(0), 0);
+    // The login carried the typed credentials and the chosen city.
+    const auto requests = platformServer.server().requests();
+    const auto auth = std::find_if(requests.begin(), requests.end(),
+                                   [](const auto &r) { return r.path == QLatin1String("/user/auth"); });
+    ASSERT_NE(auth, requests.end());
+    EXPECT_EQ(auth->value("userName"), kUser);
+    EXPECT_TRUE(auth->value("password") == kPassword);
+    EXPECT_EQ(auth->value("areaCode"), QStringLiteral("350100"));
+
+    // The platform checks the list request's credentials as it checks a login's.
+    platformServer.answer("/user/varlos", std::nullopt);
+    CoreManager wrong;
+    EXPECT_TRUE(wrong.queryVarloListByUserName(kUser, QStringLiteral("guess"), QStringLiteral("350100")).isEmpty());
+    ASSERT_TRUE(wrong.error.has_value());
+    EXPECT_EQ(UITools::getErrorMsg(*wrong.error), QStringLiteral("用户名或密码错误"));
+    CoreManager otherCity;
+    otherCity.queryVarloListByUserName(kUser, kPassword, QStringLiteral("350500"));
+    EXPECT_TRUE(otherCity.error.has_value());
 }
 
 TEST_F(MemberScreensTest, TheHomeTabsLoginButtonOpensTheLoginToo)
