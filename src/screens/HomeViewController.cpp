@@ -36,6 +36,9 @@ constexpr int kActionTag = 111;
 constexpr int kVersionTag = 321;
 constexpr int kTrafficAlertTag = 111;
 
+// The platform's dark grey (a third of white), darker than Qt's own.
+const QColor kDarkGray(0x55, 0x55, 0x55);
+
 const char *kModeTagProperty = "tag";
 
 // The leading integer of a text, as the phone's intValue reads it: blanks,
@@ -295,8 +298,11 @@ void HomeViewController::hudWasHidden(ProgressHUD *hud)
     switch (hud->tag) {
     case kVersionTag:
         if (versionError_) {
-            // A failed check is not the user's business; the next appearance checks again.
+            // A failed check is not the user's business, and it holds nothing
+            // back: the list loads as if no newer version existed, so its own
+            // failure tells the user what is wrong. The next appearance checks again.
             versionError_.reset();
+            reloadData();
             return;
         }
         answerVersion();
@@ -341,15 +347,40 @@ void HomeViewController::answerVersion()
     const QUrl download(version_->filePath.value_or(QString()));
     QPointer<HomeViewController> self(this);
     alert->completion = [self, forced, download](int index) {
+        if (!self)
+            return;
+        // Only a web link is handed to the system.
+        if (index == 0 && platform::UIApplication::openURL(download))
+            return;
         if (index == 0) {
-            // Only a web link is handed to the system.
-            platform::UIApplication::openURL(download);
+            self->tellDownloadNotOpened(download, forced);
             return;
         }
-        if (forced)
-            platform::UIApplication::terminate(0);
-        else if (self)
-            self->reloadData();
+        self->declineUpdate(forced);
+    };
+    alert->show();
+}
+
+void HomeViewController::declineUpdate(bool forced)
+{
+    if (forced)
+        platform::UIApplication::terminate(0);
+    else
+        reloadData();
+}
+
+void HomeViewController::tellDownloadNotOpened(const QUrl &download, bool forced)
+{
+    // Without a browser (or with no web link) the user would see nothing at
+    // all: say so, with the address to open by hand, and go on as "否" does.
+    auto *alert = new platform::UIAlertView(QString(),
+                                            QStringLiteral("无法打开下载页面，请在浏览器中打开：\n%1")
+                                                .arg(download.toString()),
+                                            QStringLiteral("确定"));
+    QPointer<HomeViewController> self(this);
+    alert->completion = [self, forced](int) {
+        if (self)
+            self->declineUpdate(forced);
     };
     alert->show();
 }
@@ -376,7 +407,7 @@ void HomeViewController::upTabBtn()
         if (mode < 0)
             continue;
         button->setBackgroundImage(QImage(), UIButton::Normal);
-        button->setTitleColor(Qt::darkGray);
+        button->setTitleColor(kDarkGray);
         if (mode == orderType_)
             current = button;
     }

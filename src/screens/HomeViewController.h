@@ -13,6 +13,7 @@
 #include "screens/PageGirdView.h"
 
 #include <QPointer>
+#include <QUrl>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -137,6 +138,8 @@ private:
 
     platform::ProgressHUD *makeHud(int tag, bool addToView, const QString &label);
     void answerVersion();
+    void declineUpdate(bool forced);
+    void tellDownloadNotOpened(const QUrl &download, bool forced);
     void presentPlayer(const std::optional<Varlo> &varlo, const std::optional<ActionInfo> &actionInfo);
     QList<Varlo> *shownList();
     void pushScreen(platform::ViewController *screen);
