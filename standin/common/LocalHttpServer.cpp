@@ -16,6 +16,13 @@ httplib::Server &LocalHttpServer::reset()
     stop();
     server_ = std::make_unique<httplib::Server>();
     server_->set_keep_alive_max_count(1);
+    // The library would also set SO_REUSEPORT, which lets a second server bind
+    // the same port and take half of the first one's connections. A port that
+    // is taken is refused; SO_REUSEADDR alone still allows a quick restart.
+    server_->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const void *>(&yes), sizeof yes);
+    });
     return *server_;
 }
 
