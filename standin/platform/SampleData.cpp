@@ -94,13 +94,15 @@ SampleData build()
     for (int c = 0; c < 4; ++c) {
         const CityInfo &city = kCities[c];
         for (int n = 0; n < 9; ++n) {
+            const DemoFault *fault = demoFault(c, n);
             const double bearing = (n * 40.0 + c * 17.0) * M_PI / 180.0;
-            const double km = 0.4 + n * 1.3;  // 0.4 km to about 11 km out
+            // 0.4 km to about 11 km out; the demonstrations beyond, so that a
+            // list sorted nearest first starts with cameras that play.
+            const double km = fault ? 12.0 + n * 0.5 : 0.4 + n * 1.3;
             const double lat = city.latitude + (km / 111.0) * std::cos(bearing);
             const double lon = city.longitude
                                + (km / (111.0 * std::cos(city.latitude * M_PI / 180.0))) * std::sin(bearing);
             const TypeInfo &type = kTypes[n % 3];
-            const DemoFault *fault = demoFault(c, n);
             const auto link = fault ? fault->link : kLinks[n];
             // The city goes in front of the place, unless the place names it already.
             const QString cityName = QString::fromUtf8(city.name).left(2);
