@@ -102,6 +102,16 @@ protected:
         restore("KELVORA_NETWORK", previousNetwork_);
     }
 
+    // Starts the next case of a table afresh: fixtures set up again, nothing seen yet.
+    void restart()
+    {
+        TearDown();
+        shown.clear();
+        opened.clear();
+        terminated.clear();
+        SetUp();
+    }
+
     // Shows the screen: it loads its view and appears.
     void open()
     {
@@ -191,11 +201,7 @@ TEST_F(HomeScreenTest, TheVersionRulesDecideThePromptAndTheLoad)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        shown.clear();
-        opened.clear();
-        terminated.clear();
-        SetUp();
+        restart();
         platformServer.answer("/version/check", ScriptedPlatform::version(c.nversion, c.forceVersion));
         answers.insert(QStringLiteral("升级提醒"), c.answer);
         const int listsBefore = platformServer.count("/varlo/list");
@@ -245,11 +251,7 @@ TEST_F(HomeScreenTest, AnUpdatePageThatCannotBeOpenedIsToldWithItsAddress)
     } cases[] = {{"newer", "0", false}, {"forced", "10", true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        shown.clear();
-        opened.clear();
-        terminated.clear();
-        SetUp();
+        restart();
         platform::UIApplication::setURLOpener([this](const QUrl &url) {
             opened.append(url);
             return false;
