@@ -134,10 +134,10 @@ bool NetworkStatus::unmetered(const Observation &observation)
     if (observation.medium != QNetworkInformation::TransportMedium::Unknown)
         return observation.medium != QNetworkInformation::TransportMedium::Cellular;
     // Without a backend the interfaces decide: those that carry the default
-    // route when the table names any, else every usable one. Traffic goes over
-    // cellular data only when a modem is all there is; with no network at all
-    // nothing is charged.
-    // A tunnel (a VPN) runs over one of the others and tells nothing itself.
+    // route when the table names any, else every usable one, leaving out
+    // tunnels (a VPN runs over one of the others and tells nothing itself).
+    // Traffic goes over cellular data only when a modem is all there is; with
+    // no network at all nothing is charged.
     auto tunnel = [](const InterfaceState &s) {
         return s.type == QNetworkInterface::Virtual || s.name.startsWith(QLatin1String("tun"))
                || s.name.startsWith(QLatin1String("tap")) || s.name.startsWith(QLatin1String("wg"));
