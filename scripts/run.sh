@@ -46,7 +46,9 @@ if [ -x "$build/standin/kelvora-standin" ]; then
   # KELVORA_DEMO_UPDATE=1 makes the platform name a newer client, so the
   # client offers an update at start.
   [ -n "${KELVORA_DEMO_UPDATE:-}" ] && standin_args+=(--offer-update)
-  "$build/standin/kelvora-standin" "${standin_args[@]}" &
+  # The servers do not hold the lock: one still finishing after the demo has
+  # ended must not keep the next demo out.
+  "$build/standin/kelvora-standin" "${standin_args[@]}" 9>&- &
   standin=$!
   pids+=("$standin")
   # The stand-in writes the URL table that points at it once it listens.
@@ -64,7 +66,7 @@ fi
 
 # The sample cameras that work play this stream: a generated clip, served over RTSP.
 if [ -x "$build/standin/rtsp/kelvora-rtsp-serve" ]; then
-  "$build/standin/rtsp/kelvora-rtsp-serve" --port 8554 --seconds 300 --cache "$top/demo-data/clips" &
+  "$build/standin/rtsp/kelvora-rtsp-serve" --port 8554 --seconds 300 --cache "$top/demo-data/clips" 9>&- &
   pids+=($!)
 fi
 
