@@ -36,6 +36,9 @@ constexpr int kActionTag = 111;
 constexpr int kVersionTag = 321;
 constexpr int kTrafficAlertTag = 111;
 
+// The platform's dark grey (a third of white), darker than Qt's own.
+const QColor kDarkGray(0x55, 0x55, 0x55);
+
 const char *kModeTagProperty = "tag";
 
 int modeOfTag(int tag)
@@ -275,8 +278,11 @@ void HomeViewController::hudWasHidden(ProgressHUD *hud)
     switch (hud->tag) {
     case kVersionTag:
         if (versionError_) {
-            // A failed check is not the user's business; the next appearance checks again.
+            // A failed check is not the user's business, and it holds nothing
+            // back: the list loads as if no newer version existed, so its own
+            // failure tells the user what is wrong. The next appearance checks again.
             versionError_.reset();
+            reloadData();
             return;
         }
         answerVersion();
@@ -341,7 +347,7 @@ void HomeViewController::upTabBtn()
         if (mode < 0)
             continue;
         button->setBackgroundImage(QImage(), UIButton::Normal);
-        button->setTitleColor(Qt::darkGray);
+        button->setTitleColor(kDarkGray);
         if (mode == orderType_)
             current = button;
     }

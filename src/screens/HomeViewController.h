@@ -14,6 +14,7 @@
 #include "screens/VersionPrompt.h"
 
 #include <QPointer>
+#include <QUrl>
 #include <functional>
 #include <memory>
 #include <optional>

@@ -193,12 +193,17 @@ void PageGirdView::reloadPageController()
 
 void PageGirdView::loadScrollViewWithPage(int page)
 {
+    goToPage(page, true);
+}
+
+void PageGirdView::goToPage(int page, bool animated)
+{
     if (page < 0 || page >= pageCount_)
         return;
     platform::Log::write(QString::number(page));
     pageIndex_ = page;
     const double w = scrollView_->width();
-    scrollView_->scrollRectToVisible(QRectF(w * page, 0, w, scrollView_->height()), true);
+    scrollView_->scrollRectToVisible(QRectF(w * page, 0, w, scrollView_->height()), animated);
     if (pageControl_)
         pageControl_->setCurrentPage(page);
     if (titleLabelStyle != 0 && titleLabel_)
@@ -238,7 +243,10 @@ void PageGirdView::scrollViewDoAction()
     if (!actionAble_ || pageCount_ <= 1)
         return;
     const int next = pageIndex_ + 1;
-    loadScrollViewWithPage(next < pageCount_ ? next : 0);
+    if (next < pageCount_)
+        goToPage(next, true);
+    else
+        goToPage(0, false);  // back to the first at once, not sliding back past every page
 }
 
 void PageGirdView::pageControlVauleChanged()

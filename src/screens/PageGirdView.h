@@ -86,6 +86,7 @@ protected:
 
 private:
     void _sharedGridViewInit();
+    void goToPage(int page, bool animated);
     PageGirdViewDataSource *source() const;
 
     QPointer<QObject> dataSource_;

@@ -40,15 +40,31 @@ void offerUpdate(const Version &version, std::function<void()> declined, std::fu
     auto *alert = new platform::UIAlertView(QStringLiteral("升级提醒"), message, QStringLiteral("是"),
                                             {QStringLiteral("否")});
     const QUrl download(version.filePath.value_or(QString()));
-    alert->completion = [forced, download, declined = std::move(declined), answered = std::move(answered)](int index) {
-        if (index == 0) {
-            // Only a web link is handed to the system.
-            platform::UIApplication::openURL(download);
-        } else if (forced) {
+    auto decline = [forced, declined = std::move(declined)] {
+        if (forced)
             platform::UIApplication::terminate(0);
-        } else if (declined) {
+        else if (declined)
             declined();
+    };
+    alert->completion = [download, decline = std::move(decline), answered = std::move(answered)](int index) {
+        // Only a web link is handed to the system.
+        if (index == 0 && !platform::UIApplication::openURL(download)) {
+            // Without a browser (or with no web link) the user would see
+            // nothing at all: say so, with the address to open by hand, and
+            // go on as "否" does.
+            auto *notOpened = new platform::UIAlertView(
+                QString(), QStringLiteral("无法打开下载页面，请在浏览器中打开：\n%1").arg(download.toString()),
+                QStringLiteral("确定"));
+            notOpened->completion = [decline, answered](int) {
+                decline();
+                if (answered)
+                    answered();
+            };
+            notOpened->show();
+            return;
         }
+        if (index != 0)
+            decline();
         if (answered)
             answered();
     };

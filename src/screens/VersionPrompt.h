@@ -22,7 +22,8 @@ bool isNewer(const Version &version);
 
 // Shows "升级提醒" with "是" and "否". "是" hands the download page to the
 // system; "否" ends the client when the update is forced (10 or more), else
-// runs `declined`. `answered` runs after either answer.
+// runs `declined`. When the system cannot open the page, the user is told
+// its address and then it goes on as "否". `answered` runs after either answer.
 void offerUpdate(const Version &version, std::function<void()> declined, std::function<void()> answered = {});
 
 } // namespace VersionPrompt

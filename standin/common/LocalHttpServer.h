@@ -22,7 +22,8 @@ public:
     // Stops any running server and gives a fresh one to set routes on.
     httplib::Server &reset();
     // Binds the server from reset() (port 0 takes a free one) and serves.
-    // Returns the port, 0 when it cannot listen.
+    // Returns the port, 0 when it cannot listen (a port another server holds
+    // is never shared).
     int listen(int port);
     void stop();
     int port() const { return port_; }

@@ -23,7 +23,7 @@ namespace {
 
 // Fixed local ports of the demo.
 constexpr int kPlatformPort = 18080;
-constexpr int kRtspPort = 8554;  // the clip server's "/clip"; every camera plays it
+constexpr int kRtspPort = 8554;  // the clip server's "/clip"; every camera that works plays it
 constexpr int kFeedbackPort = 18081;
 constexpr int kGeocoderPort = 18082;
 // The client's default traffic ports.
@@ -72,6 +72,9 @@ int main(int argc, char **argv)
                                            "folder DOCS when none is chosen there."),
                             QStringLiteral("DOCS"));
     parser.addOption(seed);
+    QCommandLineOption offerUpdate(QStringLiteral("offer-update"),
+                                   QStringLiteral("Name a newer client version, so the client offers an update."));
+    parser.addOption(offerUpdate);
     parser.process(app);
     if (!parser.isSet(demo)) {
         parser.showHelp(1);
@@ -79,14 +82,13 @@ int main(int argc, char **argv)
     const QString dir = parser.value(demo);
     QDir().mkpath(dir);
     const QString tablePath = QDir(dir).filePath(QStringLiteral("ServerUrl.plist"));
-    // A table left from an earlier run points at servers that are gone.
-    QFile::remove(tablePath);
 
     QTextStream err(stderr);
     QVariantMap table;
 
     standin::PlatformServer::Options platformOptions;
     platformOptions.rtspBase = QStringLiteral("rtsp://127.0.0.1:%1/clip").arg(kRtspPort);
+    platformOptions.offerUpdate = parser.isSet(offerUpdate);
     standin::PlatformServer platform(platformOptions);
     if (platform.start(kPlatformPort) != kPlatformPort) {
         err << "kelvora-standin: cannot listen on 127.0.0.1:" << kPlatformPort << Qt::endl;
@@ -102,6 +104,7 @@ int main(int argc, char **argv)
     }
     feedback.setAutoAnswer(true);
     table.insert(feedback.urlTable());
+    err << "feedback server on http://127.0.0.1:" << kFeedbackPort << Qt::endl;
 
     standin::GeocoderServer geocoder;
     if (geocoder.start(kGeocoderPort) != kGeocoderPort) {
@@ -121,6 +124,9 @@ int main(int argc, char **argv)
     if (parser.isSet(seed))
         seedChosenCity(parser.value(seed), QStringLiteral("350100"));
 
+    // Every port is ours now, so no other demo runs from this table: a table
+    // left from an earlier run points at servers that are gone.
+    QFile::remove(tablePath);
     if (!standin::writeStringTable(tablePath, table)) {
         err << "kelvora-standin: cannot write " << tablePath << Qt::endl;
         return 1;

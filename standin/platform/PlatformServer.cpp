@@ -200,7 +200,10 @@ QJsonObject PlatformServer::Impl::answer(const QString &path, const Request &r) 
         }
         reply.insert("actions", list);
     } else if (path == QLatin1String("/version/check")) {
-        reply.insert("clientVersion", data.version);
+        QJsonObject version = data.version;
+        if (!options.offerUpdate)
+            version.insert("nversion", 9);
+        reply.insert("clientVersion", version);
     } else if (path == QLatin1String("/action/page")) {
         const SampleEvent *ev = data.event(r.value("actionId"));
         if (!ev)

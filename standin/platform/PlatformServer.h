@@ -27,6 +27,9 @@ public:
         // (one local clip, "rtsp://127.0.0.1:8554/clip") is every camera's
         // address. Recorded videos use "video-<id>" in the camera's place.
         QString rtspBase = QStringLiteral("rtsp://127.0.0.1:8554/live/{camera}");
+        // Whether the version check names the sample's newer client; without it
+        // the check names the client's own build, so no update is offered.
+        bool offerUpdate = true;
     };
 
     // How the next replies go wrong, for the tests.

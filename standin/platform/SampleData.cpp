@@ -41,8 +41,37 @@ const char *const kNames[4][9] = {
      "东湖景区", "绍兴北站", "兰亭景区"},
 };
 
-// (netType, linkType) pairs the player tells apart, handed out in turn.
-const std::pair<int, int> kLinks[] = {{3, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {2, 3}, {2, 4}, {2, 5}, {2, 6}};
+// (netType, linkType) of each city's cameras, in the order of their names:
+// streams over TCP (1), over UDP (2) and either way (3); none the network rules
+// refuse on Wi-Fi, Ethernet or mobile data (links 3 and 5 are for WAP only).
+const std::pair<int, int> kLinks[] = {{3, 0}, {1, 0}, {2, 0}, {2, 3}, {1, 0}, {2, 5}, {3, 0}, {2, 0}, {2, 3}};
+
+// The cameras that fail on purpose, named for what the player shows.
+struct DemoFault {
+    int city;
+    int index;
+    const char *name;
+    SampleCamera::PlayFault fault;
+    std::pair<int, int> link;
+};
+const DemoFault kDemoFaults[] = {
+    // The stream is not on the RTSP server: the library's error text (404).
+    {0, 2, "演示：视频流不存在", SampleCamera::PlayFault::Missing, {2, 0}},
+    // The same failure with showPlayErrorFlag "0": the busy text instead.
+    {0, 5, "演示：显示繁忙提示", SampleCamera::PlayFault::Missing, {2, 5}},
+    // The play-address request is refused: the server's own text.
+    {0, 8, "演示：服务器拒绝", SampleCamera::PlayFault::Refused, {2, 3}},
+    // Link type 2 plays on the carrier's WAP network only.
+    {1, 4, "演示：当前网络不支持", SampleCamera::PlayFault::None, {2, 2}},
+};
+
+const DemoFault *demoFault(int city, int index)
+{
+    for (const DemoFault &f : kDemoFaults)
+        if (f.city == city && f.index == index)
+            return &f;
+    return nullptr;
+}
 
 QJsonObject area(const QString &code, const QString &name, const QString &parent, int type, int order,
                  int count)
@@ -62,18 +91,24 @@ SampleData build()
     data.provinces.append(area("330000", "浙江省", QString(), 1, 2, -1));
 
     int id = 10001;
-    int linkTurn = 0;
     for (int c = 0; c < 4; ++c) {
         const CityInfo &city = kCities[c];
         for (int n = 0; n < 9; ++n) {
+            const DemoFault *fault = demoFault(c, n);
             const double bearing = (n * 40.0 + c * 17.0) * M_PI / 180.0;
-            const double km = 0.4 + n * 1.3;  // 0.4 km to about 11 km out
+            // 0.4 km to about 11 km out; the demonstrations beyond, so that a
+            // list sorted nearest first starts with cameras that play.
+            const double km = fault ? 12.0 + n * 0.5 : 0.4 + n * 1.3;
             const double lat = city.latitude + (km / 111.0) * std::cos(bearing);
             const double lon = city.longitude
                                + (km / (111.0 * std::cos(city.latitude * M_PI / 180.0))) * std::sin(bearing);
             const TypeInfo &type = kTypes[n % 3];
-            const auto link = kLinks[linkTurn++ % 9];
-            const QString name = QString::fromUtf8(city.name).left(2) + QString::fromUtf8(kNames[c][n]);
+            const auto link = fault ? fault->link : kLinks[n];
+            // The city goes in front of the place, unless the place names it already.
+            const QString cityName = QString::fromUtf8(city.name).left(2);
+            const QString place = QString::fromUtf8(kNames[c][n]);
+            const QString name = fault ? QString::fromUtf8(fault->name)
+                                       : place.contains(cityName) ? place : cityName + place;
             const QString puid = QStringLiteral("20111520%1%2-%3")
                                      .arg(city.code)
                                      .arg(n, 4, 10, QLatin1Char('0'))
@@ -118,12 +153,8 @@ SampleData build()
                 cam.key = puid;
             }
             cam.object = o;
-            // Three cameras of the first city fail on purpose; each plays on
-            // Wi-Fi by the network rules, so the failure is the one a user sees.
-            if (c == 0 && (n == 2 || n == 5))
-                cam.playFault = SampleCamera::PlayFault::Missing;  // showPlayErrorFlag "1" and "0"
-            else if (c == 0 && n == 8)
-                cam.playFault = SampleCamera::PlayFault::Refused;  // the offline one
+            if (fault)
+                cam.playFault = fault->fault;
             cam.cityId = city.code;
             cam.typeCode = QString::number(type.code);
             cam.name = name;

@@ -3,6 +3,9 @@
 #include "PlayerFixture.h"
 
 #include "core/utils/ShareManager.h"
+#include "platform/SampleData.h"
+
+#include <QMap>
 
 using namespace playertest;
 using testsupport::waitUntil;
@@ -141,4 +144,34 @@ TEST_F(TransportTest, OtherwiseThePreviousPlaysTransportStays)
     EXPECT_EQ(play(otherwise), std::optional<bool>(false));
     EXPECT_EQ(play(tcp), std::optional<bool>(true));
     EXPECT_EQ(play(otherwise), std::optional<bool>(true));
+}
+
+// What a new user meets in the demo: on Wi-Fi, on Ethernet and on mobile data
+// every sample camera plays but the few that fail on purpose, and those say
+// what they show ("演示：..."). No name repeats its city.
+TEST(DemoCameras, AllButTheNamedDemonstrationsPlayOnEveryCommonNetwork)
+{
+    const QString demo = QStringLiteral("演示：");
+    int demonstrations = 0;
+    QMap<QString, int> playingPerCity;
+    for (const standin::SampleCamera &cam : standin::SampleData::instance().cameras) {
+        const Varlo v = Varlo::dic2Object(cam.object);
+        const QString name = v.puName.value_or(QString());
+        SCOPED_TRACE(name.toStdString());
+        const bool refusedUnmetered = MVLCMovieViewController::refusedByNetworkRules(v, true, false);
+        const bool refusedMobile = MVLCMovieViewController::refusedByNetworkRules(v, false, false);
+        const bool fails = refusedUnmetered || refusedMobile || cam.playFault != standin::SampleCamera::PlayFault::None;
+        EXPECT_EQ(fails, name.startsWith(demo));
+        if (fails)
+            ++demonstrations;
+        else
+            ++playingPerCity[cam.cityId];
+        const QString city = v.cityName.value_or(QString()).left(2);
+        EXPECT_LE(name.count(city), 1) << "the city named twice";
+    }
+    EXPECT_GE(demonstrations, 1);
+    EXPECT_LE(demonstrations, 4);
+    ASSERT_EQ(playingPerCity.size(), 4);
+    for (auto it = playingPerCity.begin(); it != playingPerCity.end(); ++it)
+        EXPECT_GE(it.value(), 6) << it.key().toStdString() << ": most of a city's cameras play";
 }

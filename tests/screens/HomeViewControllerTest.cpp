@@ -6,6 +6,7 @@
 #include "location/FakeLocation.h"
 #include "map/SuperCityChooseViewController.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/HttpClient.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/ProgressHUD.h"
 #include "platform/uikit/Screenshot.h"
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QTcpServer>
 #include <gtest/gtest.h>
 
 using platform::ProgressHUD;
@@ -98,6 +100,16 @@ protected:
         HomeViewController::setPlayerMaker(nullptr);
         restore("KELVORA_SERVER_URL_TABLE", previousTable_);
         restore("KELVORA_NETWORK", previousNetwork_);
+    }
+
+    // Starts the next case of a table afresh: fixtures set up again, nothing seen yet.
+    void restart()
+    {
+        TearDown();
+        shown.clear();
+        opened.clear();
+        terminated.clear();
+        SetUp();
     }
 
     // Shows the screen: it loads its view and appears.
@@ -189,11 +201,7 @@ TEST_F(HomeScreenTest, TheVersionRulesDecideThePromptAndTheLoad)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        shown.clear();
-        opened.clear();
-        terminated.clear();
-        SetUp();
+        restart();
         platformServer.answer("/version/check", ScriptedPlatform::version(c.nversion, c.forceVersion));
         answers.insert(QStringLiteral("升级提醒"), c.answer);
         const int listsBefore = platformServer.count("/varlo/list");
@@ -226,22 +234,53 @@ TEST_F(HomeScreenTest, OnlyAWebLinkIsOpened)
     platformServer.answer("/version/check",
                           ScriptedPlatform::version("12", "0", QStringLiteral("file:///etc/passwd")));
     open();
-    ASSERT_EQ(shownTitles(), QStringList{"升级提醒"});
+    ASSERT_EQ(shownTitles(), (QStringList{"升级提醒", ""}));
     EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(shown[1], QStringLiteral("|无法打开下载页面，请在浏览器中打开：\nfile:///etc/passwd|确定"));
+    EXPECT_EQ(platformServer.count("/varlo/list"), 1);
 }
 
-TEST_F(HomeScreenTest, AFailedVersionCheckShowsNothingAndIsRetriedOnTheNextAppearance)
+// "是" where the system cannot open the page (no browser): the user is told
+// where the download is, then the client goes on as "否" does.
+TEST_F(HomeScreenTest, AnUpdatePageThatCannotBeOpenedIsToldWithItsAddress)
+{
+    const struct {
+        const char *name;
+        QString forceVersion;
+        bool ends;
+    } cases[] = {{"newer", "0", false}, {"forced", "10", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        platform::UIApplication::setURLOpener([this](const QUrl &url) {
+            opened.append(url);
+            return false;
+        });
+        platformServer.answer("/version/check", ScriptedPlatform::version("10", c.forceVersion));
+        const int listsBefore = platformServer.count("/varlo/list");
+        open();
+        EXPECT_EQ(opened, QList<QUrl>{QUrl("http://127.0.0.1/download/kelvora.tar.gz")});
+        ASSERT_EQ(shownTitles(), (QStringList{"升级提醒", ""}));
+        EXPECT_EQ(shown[1], QStringLiteral("|无法打开下载页面，请在浏览器中打开：\n"
+                                           "http://127.0.0.1/download/kelvora.tar.gz|确定"));
+        EXPECT_EQ(terminated, c.ends ? QList<int>{0} : QList<int>{});
+        EXPECT_EQ(platformServer.count("/varlo/list") - listsBefore, c.ends ? 0 : 1);
+        EXPECT_EQ(home->tav_list->numberOfRowsInSection(0) > 0, !c.ends);
+    }
+}
+
+TEST_F(HomeScreenTest, AFailedVersionCheckLoadsTheListAndIsRetriedOnTheNextAppearance)
 {
     platformServer.answer("/version/check", std::string());
     open();
-    EXPECT_TRUE(shown.isEmpty());
-    EXPECT_EQ(platformServer.count("/varlo/list"), 0) << "nothing is loaded on this appearance";
+    EXPECT_TRUE(shown.isEmpty()) << "the check's own failure is not shown";
+    EXPECT_EQ(platformServer.count("/varlo/list"), 1) << "the list loads as if no newer version existed";
+    EXPECT_GT(home->tav_list->numberOfRowsInSection(0), 0);
     EXPECT_FALSE(home->version().has_value());
 
     platformServer.answer("/version/check", ScriptedPlatform::version("9", "0"));
     appear();
     EXPECT_EQ(platformServer.count("/version/check"), 2);
-    EXPECT_EQ(platformServer.count("/varlo/list"), 1);
     EXPECT_TRUE(home->version().has_value());
 }
 
@@ -311,7 +350,7 @@ TEST_F(HomeScreenTest, TheModeButtonsSwitchListsAndMoveTheMarker)
         for (int tag : {911, 912, 913}) {
             platform::UIButton *b = modeButton(tag);
             const bool on = tag == c.tag;
-            EXPECT_EQ(b->titleColor(), on ? QColor(Qt::white) : QColor(Qt::darkGray));
+            EXPECT_EQ(b->titleColor(), on ? QColor(Qt::white) : QColor(0x55, 0x55, 0x55)) << "the platform's dark grey";
             EXPECT_EQ(b->backgroundImage().isNull(), !on);
         }
         const QList<Varlo> list = home->varloList_show();
@@ -395,6 +434,60 @@ TEST_F(HomeScreenTest, EachFailedLoadShowsExactlyOneAlert)
     settle();
     EXPECT_EQ(shown, QStringList{"|远程服务器无法连接，请确定您的网络是否正常|确定"});
     EXPECT_EQ(home->tav_list->numberOfRowsInSection(0), 0);
+}
+
+// A first start whose platform server refuses connections or never answers:
+// the version check fails quietly and the list's own alert says what is wrong.
+TEST_F(HomeScreenTest, StartingWithoutAServerShowsTheListsAlert)
+{
+    const int transferTimeout = platform::HttpClient::transferTimeout();
+    platform::HttpClient::setTransferTimeout(400);
+    QTcpServer silent;  // accepts connections and never answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    int refusedPort = 0;
+    {
+        QTcpServer gone;
+        ASSERT_TRUE(gone.listen(QHostAddress::LocalHost));
+        refusedPort = gone.serverPort();
+    }
+    const struct {
+        const char *name;
+        int port;
+    } cases[] = {{"refused", refusedPort}, {"silent", silent.serverPort()}};
+    const QString networkText = QStringLiteral("远程服务器无法连接，请确定您的网络是否正常");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QVariantMap table = platformServer.urlTable();
+        table.insert("URL_BASE", QStringLiteral("http://127.0.0.1:%1/varlo/api/%@/%@/%@").arg(c.port));
+        ASSERT_TRUE(standin::writeStringTable(documents.filePath("ServerUrl.plist"), table));
+        // The alert stays up until the picture is taken.
+        QList<UIAlertView *> held;
+        UIAlertView::setAnswerer([&](const UIAlertView &alert) -> std::optional<int> {
+            held.append(const_cast<UIAlertView *>(&alert));
+            return std::nullopt;
+        });
+
+        AppDelegate delegate;
+        ASSERT_TRUE(delegate.application());
+        auto *tab = qobject_cast<platform::NavigationController *>(delegate.tabView()->tabViewControllers().at(0));
+        home = qobject_cast<HomeViewController *>(tab->topViewController());
+        ASSERT_TRUE(home);
+        ASSERT_TRUE(waitUntil([&] { return !held.isEmpty(); }, 5000));
+        ASSERT_EQ(held.size(), 1);
+        EXPECT_EQ(held[0]->title(), QString());
+        EXPECT_EQ(held[0]->message(), networkText);
+        EXPECT_EQ(home->btn_city->text(), QStringLiteral("福州市"));
+        EXPECT_EQ(home->tav_list->numberOfRowsInSection(0), 0);
+        EXPECT_FALSE(home->version().has_value());
+        if (c.port == refusedPort) {
+            QDir().mkpath(QStringLiteral(KELVORA_SHOT_DIR));
+            EXPECT_TRUE(platform::saveScreenshot(delegate.window(), QStringLiteral(KELVORA_SHOT_DIR "/home-refused-server.png")));
+        }
+        held[0]->tapButton(0);
+        ASSERT_TRUE(waitUntil([] { return UIAlertView::visibleAlerts().isEmpty() && ProgressHUD::runningTasks() == 0; }));
+        EXPECT_EQ(platformServer.count("/version/check"), 0);
+    }
+    platform::HttpClient::setTransferTimeout(transferTimeout);
 }
 
 TEST_F(HomeScreenTest, WithoutAChosenCityEveryAppearancePushesTheChooser)

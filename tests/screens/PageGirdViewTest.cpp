@@ -170,6 +170,31 @@ TEST(PageGirdViewTest, TicksTurnFromThePageTheGridLastTurnedTo)
     EXPECT_EQ(g.grid.pageIndex(), 2) << "no turn once stopped";
 }
 
+TEST(PageGirdViewTest, WrappingToTheFirstPageSkipsTheMiddlePages)
+{
+    Grid g({320, 320, 320, 320});
+    g.source.active = true;
+    g.source.titles = {"a", "b", "c", "d"};
+    g.grid.titleLabelStyle = 1;
+    g.grid.reloadData();
+    for (int i = 0; i < 4; ++i)
+        g.grid.scrollViewDoAction();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !g.grid.scrollView()->isAnimating(); }));
+    ASSERT_EQ(g.grid.scrollView()->contentOffset(), QPointF(960, 0));
+
+    // No slide back through pages c and b: page a is there at once.
+    g.grid.scrollViewDoAction();
+    EXPECT_EQ(g.grid.pageIndex(), 0);
+    EXPECT_FALSE(g.grid.scrollView()->isAnimating());
+    EXPECT_EQ(g.grid.scrollView()->contentOffset(), QPointF(0, 0));
+    EXPECT_EQ(g.grid.pageControl()->currentPage(), 0);
+    EXPECT_EQ(g.grid.titleLabel()->text(), QStringLiteral("a"));
+
+    // Forward turns still slide.
+    g.grid.scrollViewDoAction();
+    EXPECT_TRUE(g.grid.scrollView()->isAnimating());
+}
+
 TEST(PageGirdViewTest, OnePageRunsTheTimerButNeverTurns)
 {
     Grid g({320});

@@ -3,6 +3,7 @@
 #include "core/utils/ShareManager.h"
 #include "core/utils/UITools.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/NetworkStatus.h"
 #include "platform/uikit/UIAlertView.h"
 #include "support/TempDocuments.h"
 
@@ -167,7 +168,10 @@ TEST_F(NetworkTest, SimulatedNetworksListTheirAddresses)
         const char *kind;
         bool wifi;
         const char *address;
-    } cases[] = {{"wifi", true, "192.168.1.23"}, {"mobile", false, "117.136.12.7"}, {"wap", false, "10.12.34.56"}};
+    } cases[] = {{"wifi", true, "192.168.1.23"},
+                 {"ethernet", true, "10.20.30.40"},
+                 {"mobile", false, "117.136.12.7"},
+                 {"wap", false, "10.12.34.56"}};
     for (const auto &c : cases) {
         SimulatedNetwork net(c.kind);
         EXPECT_EQ(UITools::isWifi(), c.wifi) << c.kind;
@@ -184,6 +188,64 @@ TEST_F(NetworkTest, WapIsDecidedOnceFromTheFirstAddress)
     }
     SimulatedNetwork net("mobile");
     EXPECT_TRUE(UITools::isWap3G()) << "the stored decision stands after the network changes";
+}
+
+TEST_F(NetworkTest, ATenAddressOnAnUnmeteredNetworkIsNoWapAndDecidesNothing)
+{
+    {
+        SimulatedNetwork office("ethernet");  // eth0 10.20.30.40
+        EXPECT_FALSE(UITools::isWap3G());
+        EXPECT_FALSE(UserDefaults::string("WAP3G").has_value()) << "decided on the carrier's network only";
+        EXPECT_EQ(ShareManager::getInstance().netType(), "0");
+    }
+    SimulatedNetwork net("wap");
+    EXPECT_TRUE(UITools::isWap3G());
+    EXPECT_EQ(UserDefaults::string("WAP3G"), QStringLiteral("1"));
+}
+
+// Wi-Fi or the carrier's data network, as a desktop answers it.
+TEST(NetworkKind, UnmeteredNetworksCountAsWifiAndModemsAsCellular)
+{
+    using NS = platform::NetworkStatus;
+    using Medium = QNetworkInformation::TransportMedium;
+    using T = QNetworkInterface;
+    const NS::InterfaceState lo{"lo", T::Loopback, false, false};
+    const NS::InterfaceState eth{"eth0", T::Ethernet, true, true};
+    const NS::InterfaceState enp{"enp3s0", T::Ethernet, true, false};
+    const NS::InterfaceState wlan{"wlp2s0", T::Wifi, true, true};
+    const NS::InterfaceState wwan{"wwan0", T::Unknown, true, true};
+    const NS::InterfaceState wwp{"wwp0s20f0u6", T::Ethernet, true, true};
+    const NS::InterfaceState ppp{"ppp0", T::Ppp, true, true};
+    const NS::InterfaceState rmnet{"rmnet_data0", T::Unknown, true, true};
+    const NS::InterfaceState cableOut{"eth0", T::Ethernet, false, false};
+    const NS::InterfaceState bridge{"docker0", T::Ethernet, true, false};
+    const NS::InterfaceState vpn{"tun0", T::Virtual, true, true};
+    const struct {
+        const char *name;
+        NS::Observation seen;
+        bool wifi;
+    } cases[] = {
+        {"ethernet", {Medium::Unknown, {}, {lo, eth}}, true},
+        {"ethernet without a default route", {Medium::Unknown, {}, {lo, enp}}, true},
+        {"wi-fi", {Medium::Unknown, {}, {lo, wlan}}, true},
+        {"wwan modem", {Medium::Unknown, {}, {lo, wwan}}, false},
+        {"wwan named by systemd", {Medium::Unknown, {}, {lo, wwp}}, false},
+        {"ppp dial-up", {Medium::Unknown, {}, {lo, ppp}}, false},
+        {"rmnet modem", {Medium::Unknown, {}, {lo, rmnet}}, false},
+        {"modem with the cable pulled", {Medium::Unknown, {}, {lo, cableOut, wwan}}, false},
+        {"modem routes, a bridge idles", {Medium::Unknown, {}, {lo, bridge, wwan}}, false},
+        {"ethernet and modem both route", {Medium::Unknown, {}, {lo, eth, wwan}}, true},
+        {"a VPN over a modem", {Medium::Unknown, {}, {lo, vpn, wwan}}, false},
+        {"a VPN over ethernet", {Medium::Unknown, {}, {lo, vpn, enp}}, true},
+        {"no network at all", {Medium::Unknown, {}, {lo}}, true},
+        {"reported cellular over ethernet", {Medium::Cellular, {}, {lo, eth}}, false},
+        {"reported ethernet", {Medium::Ethernet, false, {lo, wwan}}, true},
+        {"reported wi-fi", {Medium::WiFi, {}, {lo}}, true},
+        {"reported metered wi-fi", {Medium::WiFi, true, {lo, wlan}}, false},
+        {"metered, medium unknown", {Medium::Unknown, true, {lo, eth}}, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(NS::unmetered(c.seen), c.wifi) << c.name;
 }
 
 TEST_F(NetworkTest, StoredNoWinsOverATenAddress)

@@ -152,6 +152,11 @@ bool UITools::isWap3G()
 {
     if (const auto stored = platform::UserDefaults::string(kWap3GKey))
         return *stored == QLatin1String("1");
+    // Only the carrier's data network can be its WAP network. On an unmetered
+    // one (an office LAN with "10." addresses, say) there is nothing to decide
+    // yet: the decision waits for the first call on cellular data.
+    if (isWifi())
+        return false;
     const bool wap = deviceIPAdress().startsWith(QLatin1String("10."));
     platform::UserDefaults::setString(kWap3GKey, wap ? QStringLiteral("1") : QStringLiteral("0"));
     return wap;

@@ -35,9 +35,11 @@ public:
 
     // The IPv4 address text of the second interface the system lists, or "".
     static QString deviceIPAdress();
+    // Whether the device is on an unmetered network (Wi-Fi or Ethernet).
     static bool isWifi();
     // Whether the device is on the carrier's WAP network; decided once per
-    // installation (setting "WAP3G") from the address at the first call.
+    // installation (setting "WAP3G") from the address at the first call made
+    // off an unmetered network.
     static bool isWap3G();
     // The device identifier: lowercase MD5 hex of the wireless hardware address
     // ("AA:BB:CC:DD:EE:FF") followed by the bundle identifier.
