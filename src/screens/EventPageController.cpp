@@ -1,0 +1,113 @@
+#include "screens/EventPageController.h"
+
+#include "core/manager/CoreManager.h"
+#include "platform/uikit/NavigationController.h"
+#include "platform/uikit/UIScrollView.h"
+#include "screens/PlayerPresenting.h"
+#include "screens/RoadListCell.h"
+
+void markFavouritesOfChosenCity(QList<Varlo> &varlos)
+{
+    const std::optional<Area> area = CoreManager::queryLastArea();
+    CoreManager::varloSetFav(varlos, std::nullopt, area ? area->areaCode : std::nullopt);
+}
+
+EventPageController::~EventPageController()
+{
+    for (const QPointer<RoadListCell> &cell : cells_)
+        delete cell.data();
+}
+
+QList<RoadListCell *> EventPageController::varloCellList() const
+{
+    QList<RoadListCell *> list;
+    for (const QPointer<RoadListCell> &cell : cells_)
+        list.append(cell.data());
+    return list;
+}
+
+void EventPageController::adoptScrollContent(platform::UIScrollView *scrollView)
+{
+    if (!scrollView)
+        return;
+    const QList<QWidget *> children = scrollView->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget *child : children) {
+        if (child == scrollView->contentView() || child->objectName().isEmpty())
+            continue;
+        const bool hidden = child->testAttribute(Qt::WA_WState_ExplicitShowHide) && child->isHidden();
+        scrollView->addSubview(child);
+        child->setHidden(hidden);
+    }
+}
+
+platform::ProgressHUD *EventPageController::makeHud(int tag)
+{
+    auto *hud = new platform::ProgressHUD(view());
+    hud->addToView();
+    hud->setDelegate(this);
+    hud->tag = tag;
+    hud->setLabelText(QStringLiteral("数据加载中..."));
+    return hud;
+}
+
+void EventPageController::refushCells()
+{
+    QList<Varlo> *cameras = pageCameras();
+    if (!cameras)
+        return;
+    markFavouritesOfChosenCity(*cameras);
+    // The old rows may still sit in the table until it reloads.
+    for (const QPointer<RoadListCell> &cell : cells_)
+        if (cell)
+            cell->deleteLater();
+    cells_.clear();
+    for (const Varlo &varlo : *cameras) {
+        RoadListCell *cell = RoadListCell::_cellFromNib();
+        if (!cell)
+            continue;
+        // Kept with the screen's view until the table takes it in.
+        cell->setParent(view());
+        cell->hide();
+        cell->setDelegate(this);
+        cell->initWithVarlo(varlo, varlo.typeName.value_or(QString()));
+        cells_.append(cell);
+    }
+}
+
+int EventPageController::numberOfRowsInSection(platform::UITableView *, int)
+{
+    return int(cells_.size());
+}
+
+double EventPageController::heightForRowAtIndexPath(platform::UITableView *, const platform::IndexPath &indexPath)
+{
+    const RoadListCell *cell = cells_.value(indexPath.row).data();
+    return cell ? cell->height() : 0;
+}
+
+platform::UITableViewCell *EventPageController::cellForRowAtIndexPath(platform::UITableView *,
+                                                                      const platform::IndexPath &indexPath)
+{
+    return cells_.value(indexPath.row).data();
+}
+
+void EventPageController::didSelectRowAtIndexPath(platform::UITableView *, const platform::IndexPath &indexPath)
+{
+    QList<Varlo> *cameras = pageCameras();
+    if (!cameras || indexPath.row < 0 || indexPath.row >= cameras->size())
+        return;
+    Varlo varlo = cameras->at(indexPath.row);
+    CoreManager::addHistoryVarlo(varlo);
+    showVideo(varlo);
+}
+
+void EventPageController::showVideo(const Varlo &varlo)
+{
+    presentPlayer(this, PlayerInput{varlo, std::nullopt, std::nullopt});
+}
+
+void EventPageController::backAction(QObject *)
+{
+    if (platform::NavigationController *nav = navigationController())
+        nav->popViewControllerAnimated(true);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/entity/Varlo.h"
+#include "platform/uikit/ProgressHUD.h"
+#include "platform/uikit/UITableView.h"
+#include "platform/uikit/ViewController.h"
+
+#include <QList>
+#include <QPointer>
+
+class RoadListCell;
+namespace platform {
+class UIScrollView;
+} // namespace platform
+
+// What the two event pages share: the event's cameras as rows built in
+// advance (RoadListCell, with fresh favourite marks), the camera table that
+// shows them, and the way back. Choosing a row writes the camera into the
+// play history and then plays it.
+class EventPageController : public platform::ViewController,
+                            public platform::ProgressHUDDelegate,
+                            public platform::UITableViewDataSource,
+                            public platform::UITableViewDelegate {
+    Q_OBJECT
+public:
+    using platform::ViewController::ViewController;
+    ~EventPageController() override;
+
+    // Camera table: the prebuilt rows, each as high as its cell.
+    int numberOfRowsInSection(platform::UITableView *tableView, int section) override;
+    double heightForRowAtIndexPath(platform::UITableView *tableView, const platform::IndexPath &indexPath) override;
+    platform::UITableViewCell *cellForRowAtIndexPath(platform::UITableView *tableView,
+                                                     const platform::IndexPath &indexPath) override;
+    void didSelectRowAtIndexPath(platform::UITableView *tableView, const platform::IndexPath &indexPath) override;
+
+    // The camera rows, in the order of the page's cameras.
+    QList<RoadListCell *> varloCellList() const;
+
+public slots:
+    void backAction(QObject *sender = nullptr);
+
+protected:
+    // The page's cameras; nullptr before the page has loaded.
+    virtual QList<Varlo> *pageCameras() = 0;
+    // Marks the favourites on the page's cameras again and builds their rows.
+    void refushCells();
+    // Plays the camera, with the player over everything.
+    void showVideo(const Varlo &varlo);
+    // Moves the views the interface file put into the scroll view onto its
+    // scrolling content, where they keep their frames.
+    static void adoptScrollContent(platform::UIScrollView *scrollView);
+    // The overlay of a load, over the screen's view.
+    platform::ProgressHUD *makeHud(int tag);
+
+private:
+    QList<QPointer<RoadListCell>> cells_;
+};
+
+// The favourite marks of the chosen city on a list of cameras.
+void markFavouritesOfChosenCity(QList<Varlo> &varlos);
