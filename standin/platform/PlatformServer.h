@@ -27,6 +27,9 @@ public:
         // (one local clip, "rtsp://127.0.0.1:8554/clip") is every camera's
         // address. Recorded videos use "video-<id>" in the camera's place.
         QString rtspBase = QStringLiteral("rtsp://127.0.0.1:8554/live/{camera}");
+        // A recorded video's address: the base with "{video}" replaced by the
+        // video's name ("video-<id>"); empty: the camera base gives it.
+        QString videoBase;
     };
 
     // How the next replies go wrong, for the tests.
@@ -74,6 +77,7 @@ public:
     QVariantMap urlTable() const;
 
     void setRtspBase(const QString &rtspBase);
+    void setVideoBase(const QString &videoBase);
     // The play address the server gives for a camera key or a video.
     QString playAddress(const QString &camera) const;
     void setFault(Fault fault);
