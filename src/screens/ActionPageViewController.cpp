@@ -1,7 +1,5 @@
 #include "screens/ActionPageViewController.h"
 
-#include "core/manager/CoreManager.h"
-#include "core/utils/UITools.h"
 #include "platform/uikit/ImageLoader.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
@@ -69,50 +67,19 @@ void ActionPageViewController::viewWillAppear(bool animated)
 
 void ActionPageViewController::showHudVideo()
 {
-    ProgressHUD *hud = makeHud(kVideoTag);
-    QPointer<ActionPageViewController> self(this);
-    const std::optional<QString> actionId = actionInfo ? actionInfo->actionId : std::nullopt;
-    hud->showWhileExecuting([self, actionId]() -> ProgressHUD::Commit {
-        CoreManager manager;
-        const QList<VideoInfo> videos = manager.queryVideosByActionId(actionId);
-        const std::optional<platform::Error> error = manager.error;
-        return [self, videos, error] {
-            self->videoError_ = error;
-            if (!error)
-                self->videoArray_ = videos;
-        };
-    });
+    loadVideos(kVideoTag, actionInfo ? actionInfo->actionId : std::nullopt);
 }
 
 void ActionPageViewController::showHud()
 {
-    ProgressHUD *hud = makeHud(kPageTag);
-    QPointer<ActionPageViewController> self(this);
-    const ActionInfo action = actionInfo.value_or(ActionInfo{});
-    hud->showWhileExecuting([self, action]() -> ProgressHUD::Commit {
-        CoreManager manager;
-        std::optional<ActionPageInfo> page = manager.queryActionPageInfo(action);
-        const std::optional<platform::Error> error = manager.error;
-        if (!error && page)
-            markFavouritesOfChosenCity(page->varlolist);
-        return [self, page, error] {
-            self->pageError_ = error;
-            if (!error)
-                self->pageInfo_ = page.value_or(ActionPageInfo{});
-        };
-    });
+    loadPage(kPageTag, actionInfo.value_or(ActionInfo{}), true, [this](const ActionPageInfo &page) { pageInfo_ = page; });
 }
 
 void ActionPageViewController::hudWasHidden(ProgressHUD *hud)
 {
-    std::optional<platform::Error> &error = hud->tag == kVideoTag ? videoError_ : pageError_;
-    if (error) {
-        // The part stays absent and is asked for again at the next appearance.
-        const platform::Error failure = *error;
-        error.reset();
-        UITools::easyAlert(UITools::getErrorMsg(failure), QStringLiteral("确定"));
+    // A part that failed stays absent and is asked for again at the next appearance.
+    if (reportFailure(hud->tag == kVideoTag ? videoError_ : pageError_))
         return;
-    }
     if (hud->tag == kVideoTag) {
         layoutVideos();
         return;

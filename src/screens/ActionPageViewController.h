@@ -45,7 +45,6 @@ public:
     // Set by the opener before the screen is shown.
     std::optional<ActionInfo> actionInfo;
 
-    const std::optional<QList<VideoInfo>> &videoArray() const { return videoArray_; }
     const std::optional<ActionPageInfo> &pageInfo() const { return pageInfo_; }
 
     PageGirdView *vedioGirdView = nullptr;
@@ -69,8 +68,5 @@ protected:
 private:
     void layoutVideos();
 
-    std::optional<QList<VideoInfo>> videoArray_;
     std::optional<ActionPageInfo> pageInfo_;
-    std::optional<platform::Error> videoError_;
-    std::optional<platform::Error> pageError_;
 };

@@ -1,6 +1,7 @@
 #include "screens/EventPageController.h"
 
 #include "core/manager/CoreManager.h"
+#include "core/utils/UITools.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/UIScrollView.h"
 #include "screens/PlayerPresenting.h"
@@ -40,14 +41,59 @@ void EventPageController::adoptScrollContent(platform::UIScrollView *scrollView)
     }
 }
 
-platform::ProgressHUD *EventPageController::makeHud(int tag)
+namespace {
+platform::ProgressHUD *makeHud(EventPageController *screen, int tag)
 {
-    auto *hud = new platform::ProgressHUD(view());
+    auto *hud = new platform::ProgressHUD(screen->view());
     hud->addToView();
-    hud->setDelegate(this);
+    hud->setDelegate(screen);
     hud->tag = tag;
     hud->setLabelText(QStringLiteral("数据加载中..."));
     return hud;
+}
+} // namespace
+
+void EventPageController::loadPage(int tag, const ActionInfo &action, bool markFavourites,
+                                   std::function<void(const ActionPageInfo &)> store)
+{
+    QPointer<EventPageController> self(this);
+    makeHud(this, tag)->showWhileExecuting([self, action, markFavourites, store]() -> platform::ProgressHUD::Commit {
+        CoreManager manager;
+        ActionPageInfo page = manager.queryActionPageInfo(action).value_or(ActionPageInfo{});
+        const std::optional<platform::Error> error = manager.error;
+        if (!error && markFavourites)
+            markFavouritesOfChosenCity(page.varlolist);
+        return [self, page, error, store] {
+            self->pageError_ = error;
+            if (!error)
+                store(page);
+        };
+    });
+}
+
+void EventPageController::loadVideos(int tag, const std::optional<QString> &actionId)
+{
+    QPointer<EventPageController> self(this);
+    makeHud(this, tag)->showWhileExecuting([self, actionId]() -> platform::ProgressHUD::Commit {
+        CoreManager manager;
+        const QList<VideoInfo> videos = manager.queryVideosByActionId(actionId);
+        const std::optional<platform::Error> error = manager.error;
+        return [self, videos, error] {
+            self->videoError_ = error;
+            if (!error)
+                self->videoArray_ = videos;
+        };
+    });
+}
+
+bool EventPageController::reportFailure(std::optional<platform::Error> &error)
+{
+    if (!error)
+        return false;
+    const platform::Error failure = *error;
+    error.reset();
+    UITools::easyAlert(UITools::getErrorMsg(failure), QStringLiteral("确定"));
+    return true;
 }
 
 void EventPageController::refushCells()

@@ -1,22 +1,29 @@
 #pragma once
 
+#include "core/entity/ActionInfo.h"
+#include "core/entity/ActionPageInfo.h"
 #include "core/entity/Varlo.h"
+#include "core/entity/VideoInfo.h"
+#include "platform/foundation/Error.h"
 #include "platform/uikit/ProgressHUD.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/ViewController.h"
 
 #include <QList>
 #include <QPointer>
+#include <functional>
+#include <optional>
 
 class RoadListCell;
 namespace platform {
 class UIScrollView;
 } // namespace platform
 
-// What the two event pages share: the event's cameras as rows built in
-// advance (RoadListCell, with fresh favourite marks), the camera table that
-// shows them, and the way back. Choosing a row writes the camera into the
-// play history and then plays it.
+// What the two event pages share: the loads of the event's page and of its
+// recorded videos, each keeping its own failure; the event's cameras as rows
+// built in advance (RoadListCell, with fresh favourite marks), the camera
+// table that shows them, and the way back. Choosing a row writes the camera
+// into the play history and then plays it.
 class EventPageController : public platform::ViewController,
                             public platform::ProgressHUDDelegate,
                             public platform::UITableViewDataSource,
@@ -36,6 +43,8 @@ public:
     // The camera rows, in the order of the page's cameras.
     QList<RoadListCell *> varloCellList() const;
 
+    const std::optional<QList<VideoInfo>> &videoArray() const { return videoArray_; }
+
 public slots:
     void backAction(QObject *sender = nullptr);
 
@@ -49,8 +58,21 @@ protected:
     // Moves the views the interface file put into the scroll view onto its
     // scrolling content, where they keep their frames.
     static void adoptScrollContent(platform::UIScrollView *scrollView);
-    // The overlay of a load, over the screen's view.
-    platform::ProgressHUD *makeHud(int tag);
+    // Loads the event's page behind an overlay with the tag; `store` takes it
+    // over on the main thread after a successful load (favourite marks already
+    // set when asked for). A failure is left in pageError_.
+    void loadPage(int tag, const ActionInfo &action, bool markFavourites,
+                  std::function<void(const ActionPageInfo &)> store);
+    // Loads the event's recorded videos into videoArray_ behind an overlay with
+    // the tag; a failure leaves the list as it was and is left in videoError_.
+    void loadVideos(int tag, const std::optional<QString> &actionId);
+    // Shows a load's failure once, with the button "确定", and clears it;
+    // false when the load left none.
+    static bool reportFailure(std::optional<platform::Error> &error);
+
+    std::optional<QList<VideoInfo>> videoArray_;
+    std::optional<platform::Error> videoError_;
+    std::optional<platform::Error> pageError_;
 
 private:
     QList<QPointer<RoadListCell>> cells_;

@@ -12,6 +12,7 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIImageView.h"
+#include "screens/EventBanner.h"
 #include "screens/HomeListCell.h"
 #include "screens/MYUIButton.h"
 #include "screens/MemberLoginViewController.h"
@@ -91,11 +92,7 @@ HomeViewController::HomeViewController(QObject *parent)
 {
 }
 
-HomeViewController::~HomeViewController()
-{
-    if (locationKit_)
-        locationKit_->setDelegate(nullptr);
-}
+HomeViewController::~HomeViewController() = default;
 
 void HomeViewController::setPlayerMaker(PlayerMaker maker)
 {
@@ -114,6 +111,7 @@ void HomeViewController::viewDidLoad()
     tav_list = outlet<platform::UITableView>("tav_list");
     tabImageView = outlet<platform::UIImageView>("tabImageView");
     lb_address = outlet<QLabel>("lb_address");
+    locating_.setLabel(lb_address);
     if (searchBar)
         searchBar->setDelegate(this);
     if (photosView)
@@ -474,32 +472,25 @@ std::optional<int> HomeViewController::numberViewOfPageGirdView(PageGirdView *)
 
 QWidget *HomeViewController::viewWithIndex(int index, PageGirdView *grid)
 {
-    auto *button = new MYUIButton;
-    button->setGeometry(photosView ? photosView->geometry() : grid->geometry());
-    button->tag = index;
+    MYUIButton *button = eventbanner::item(actionList_, index, photosView ? photosView->geometry() : grid->geometry());
     connect(button, &QAbstractButton::clicked, this, [this, button] { didImageSelected(button); });
-    if (actionList_ && index < actionList_->size())
-        platform::ImageLoader::shared().setImage(button, QUrl(actionList_->at(index).imgUrl.value_or(QString())));
     return button;
 }
 
 std::optional<QString> HomeViewController::titleWithPage(int page)
 {
-    if (!actionList_ || page < 0 || page >= actionList_->size())
-        return std::nullopt;
-    return actionList_->at(page).actionName;
+    return eventbanner::title(actionList_, page);
 }
 
 void HomeViewController::didImageSelected(QObject *sender)
 {
-    auto *button = qobject_cast<MYUIButton *>(sender);
-    if (!button || !actionList_ || button->tag < 0 || button->tag >= actionList_->size())
+    const std::optional<ActionInfo> action = eventbanner::tapped(actionList_, sender);
+    if (!action)
         return;
-    const ActionInfo action = actionList_->at(button->tag);
-    if (action.isSingle())
-        showVideoByAction(action);
+    if (action->isSingle())
+        showVideoByAction(*action);
     else
-        showActionPageViewByAction(action);
+        showActionPageViewByAction(*action);
 }
 
 // ---- Other screens -------------------------------------------------------------------
@@ -603,27 +594,5 @@ void HomeViewController::showLiuLiang()
 
 void HomeViewController::reloadLoaction(QObject *)
 {
-    if (locationKit_)
-        locationKit_->setDelegate(nullptr);
-    locationKit_ = std::make_shared<LocationKit>();
-    locationKit_->setDelegate(this);
-    locationKit_->startUpdatingLocation();
-}
-
-void HomeViewController::locationAddressFinded(LocationKit *kit)
-{
-    if (lb_address)
-        lb_address->setText(kit->address().value_or(QString()));
-}
-
-void HomeViewController::locationUpdatingError(LocationKit *)
-{
-    if (lb_address)
-        lb_address->setText(QStringLiteral("获取位置信息失败"));
-}
-
-void HomeViewController::updatingLocationStart(LocationKit *)
-{
-    if (lb_address)
-        lb_address->setText(QStringLiteral("正在获取位置信息"));
+    locating_.reloadLoaction();
 }

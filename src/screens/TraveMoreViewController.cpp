@@ -1,8 +1,5 @@
 #include "screens/TraveMoreViewController.h"
 
-#include "core/manager/CoreManager.h"
-#include "core/utils/LocationKit.h"
-#include "core/utils/UITools.h"
 #include "map/MyMapViewController.h"
 #include "platform/uikit/ImageLoader.h"
 #include "platform/uikit/UIApplication.h"
@@ -25,12 +22,6 @@ TraveMoreViewController::TraveMoreViewController(const QString &nibName, QObject
 {
 }
 
-TraveMoreViewController::~TraveMoreViewController()
-{
-    if (locationKit_)
-        locationKit_->setDelegate(nullptr);
-}
-
 void TraveMoreViewController::viewDidLoad()
 {
     EventPageController::viewDidLoad();
@@ -38,6 +29,7 @@ void TraveMoreViewController::viewDidLoad()
     imageView = outlet<platform::UIImageView>("imageView");
     titleLable = outlet<QLabel>("titleLable");
     lb_address = outlet<QLabel>("lb_address");
+    locating_.setLabel(lb_address);
     scrollView = outlet<platform::UIScrollView>("scrollView");
     adoptScrollContent(scrollView);
     if (tableView) {
@@ -63,50 +55,21 @@ void TraveMoreViewController::viewWillAppear(bool animated)
 
 void TraveMoreViewController::showHud()
 {
-    ProgressHUD *hud = makeHud(kPageTag);
-    QPointer<TraveMoreViewController> self(this);
-    const ActionInfo action = actionInfo.value_or(ActionInfo{});
-    hud->showWhileExecuting([self, action]() -> ProgressHUD::Commit {
-        CoreManager manager;
-        const std::optional<ActionPageInfo> page = manager.queryActionPageInfo(action);
-        const std::optional<platform::Error> error = manager.error;
-        return [self, page, error] {
-            self->pageError_ = error;
-            if (error)
-                return;
-            self->actionInfo.reset();
-            self->actionPageInfo_ = page.value_or(ActionPageInfo{});
-        };
+    loadPage(kPageTag, actionInfo.value_or(ActionInfo{}), false, [this](const ActionPageInfo &page) {
+        // From here on the page record keeps the event.
+        actionInfo.reset();
+        actionPageInfo_ = page;
     });
 }
 
 void TraveMoreViewController::showHudVideo()
 {
-    ProgressHUD *hud = makeHud(kVideoTag);
-    QPointer<TraveMoreViewController> self(this);
-    const std::optional<QString> actionId = actionInfo ? actionInfo->actionId : std::nullopt;
-    hud->showWhileExecuting([self, actionId]() -> ProgressHUD::Commit {
-        CoreManager manager;
-        const QList<VideoInfo> videos = manager.queryVideosByActionId(actionId);
-        const std::optional<platform::Error> error = manager.error;
-        return [self, videos, error] {
-            self->videoError_ = error;
-            if (!error)
-                self->videoArray_ = videos;
-        };
-    });
+    loadVideos(kVideoTag, actionInfo ? actionInfo->actionId : std::nullopt);
 }
 
 void TraveMoreViewController::hudWasHidden(ProgressHUD *hud)
 {
-    std::optional<platform::Error> &error = hud->tag == kVideoTag ? videoError_ : pageError_;
-    if (error) {
-        const platform::Error failure = *error;
-        error.reset();
-        UITools::easyAlert(UITools::getErrorMsg(failure), QStringLiteral("确定"));
-        return;
-    }
-    if (hud->tag == kVideoTag)
+    if (reportFailure(hud->tag == kVideoTag ? videoError_ : pageError_) || hud->tag == kVideoTag)
         return;
     refushCells();
     if (tableView)
@@ -130,27 +93,5 @@ void TraveMoreViewController::showMap(QObject *)
 
 void TraveMoreViewController::reloadLoaction(QObject *)
 {
-    if (locationKit_)
-        locationKit_->setDelegate(nullptr);
-    locationKit_ = std::make_shared<LocationKit>();
-    locationKit_->setDelegate(this);
-    locationKit_->startUpdatingLocation();
-}
-
-void TraveMoreViewController::locationAddressFinded(LocationKit *kit)
-{
-    if (lb_address)
-        lb_address->setText(kit->address().value_or(QString()));
-}
-
-void TraveMoreViewController::locationUpdatingError(LocationKit *)
-{
-    if (lb_address)
-        lb_address->setText(QStringLiteral("获取位置信息失败"));
-}
-
-void TraveMoreViewController::updatingLocationStart(LocationKit *)
-{
-    if (lb_address)
-        lb_address->setText(QStringLiteral("正在获取位置信息"));
+    locating_.reloadLoaction();
 }

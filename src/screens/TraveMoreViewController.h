@@ -3,8 +3,8 @@
 #include "core/entity/ActionInfo.h"
 #include "core/entity/ActionPageInfo.h"
 #include "core/entity/VideoInfo.h"
-#include "core/utils/LocationKitDelegate.h"
 #include "platform/foundation/Error.h"
+#include "screens/AddressLocating.h"
 #include "screens/EventPageController.h"
 
 #include <QList>
@@ -21,12 +21,11 @@ class UIScrollView;
 // An event's page, pushed by the home screen's banner: its picture (the
 // banner placeholder until it arrives), its name and its cameras, with a map
 // button that pins the cameras. A camera row writes the history and plays it.
-class TraveMoreViewController : public EventPageController, public LocationKitDelegate {
+class TraveMoreViewController : public EventPageController {
     Q_OBJECT
 public:
     explicit TraveMoreViewController(const QString &nibName = QStringLiteral("TraveMoreViewController"),
                                      QObject *parent = nullptr);
-    ~TraveMoreViewController() override;
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -36,18 +35,12 @@ public:
     void showHudVideo();
     void hudWasHidden(platform::ProgressHUD *hud) override;
 
-    // Location.
-    void locationAddressFinded(LocationKit *kit) override;
-    void locationUpdatingError(LocationKit *kit) override;
-    void updatingLocationStart(LocationKit *kit) override;
-
     // Set by the opener before the screen is shown; let go once the page has
     // loaded, whose record keeps the event.
     std::optional<ActionInfo> actionInfo;
 
     const std::optional<ActionPageInfo> &actionPageInfo() const { return actionPageInfo_; }
-    const std::optional<QList<VideoInfo>> &videoArray() const { return videoArray_; }
-    std::shared_ptr<LocationKit> locationKit() const { return locationKit_; }
+    std::shared_ptr<LocationKit> locationKit() const { return locating_.locationKit(); }
 
     platform::UITableView *tableView = nullptr;
     platform::UIImageView *imageView = nullptr;
@@ -64,8 +57,5 @@ protected:
 
 private:
     std::optional<ActionPageInfo> actionPageInfo_;
-    std::optional<QList<VideoInfo>> videoArray_;
-    std::shared_ptr<LocationKit> locationKit_;
-    std::optional<platform::Error> pageError_;
-    std::optional<platform::Error> videoError_;
+    AddressLocating locating_;
 };

@@ -1,15 +1,14 @@
 #include "screens/TraveViewController.h"
 
 #include "core/manager/CoreManager.h"
-#include "core/utils/LocationKit.h"
 #include "core/utils/UITools.h"
 #include "map/SuperCityChooseViewController.h"
-#include "platform/uikit/ImageLoader.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIButton.h"
 #include "screens/ActionListCell.h"
 #include "screens/ActionPageViewController.h"
+#include "screens/EventBanner.h"
 #include "screens/MYUIButton.h"
 #include "screens/MemberLoginViewController.h"
 #include "screens/PlayerPresenting.h"
@@ -37,11 +36,7 @@ TraveViewController::TraveViewController(QObject *parent)
 {
 }
 
-TraveViewController::~TraveViewController()
-{
-    if (locationKit_)
-        locationKit_->setDelegate(nullptr);
-}
+TraveViewController::~TraveViewController() = default;
 
 // ---- Appearance --------------------------------------------------------------
 
@@ -52,6 +47,7 @@ void TraveViewController::viewDidLoad()
     searchBar = outlet<platform::UISearchBar>("searchBar");
     btn_city = outlet<platform::UIButton>("btn_city");
     lb_address = outlet<QLabel>("lb_address");
+    locating_.setLabel(lb_address);
     photosView = outlet<PageGirdView>("photosView");
     tav_list = outlet<platform::UITableView>("tav_list");
     if (photosView) {
@@ -224,29 +220,21 @@ std::optional<int> TraveViewController::numberViewOfPageGirdView(PageGirdView *)
 
 QWidget *TraveViewController::viewWithIndex(int index, PageGirdView *grid)
 {
-    auto *button = new MYUIButton;
-    button->setGeometry(photosView ? photosView->geometry() : grid->geometry());
-    button->tag = index;
+    MYUIButton *button =
+        eventbanner::item(recommendActionList_, index, photosView ? photosView->geometry() : grid->geometry());
     connect(button, &QAbstractButton::clicked, this, [this, button] { didImageSelected(button); });
-    if (recommendActionList_ && index < recommendActionList_->size())
-        platform::ImageLoader::shared().setImage(button,
-                                                 QUrl(recommendActionList_->at(index).imgUrl.value_or(QString())));
     return button;
 }
 
 std::optional<QString> TraveViewController::titleWithPage(int page)
 {
-    if (!recommendActionList_ || page < 0 || page >= recommendActionList_->size())
-        return std::nullopt;
-    return recommendActionList_->at(page).actionName;
+    return eventbanner::title(recommendActionList_, page);
 }
 
 void TraveViewController::didImageSelected(QObject *sender)
 {
-    auto *button = qobject_cast<MYUIButton *>(sender);
-    if (!button || !recommendActionList_ || button->tag < 0 || button->tag >= recommendActionList_->size())
-        return;
-    openAction(recommendActionList_->at(button->tag));
+    if (const std::optional<ActionInfo> action = eventbanner::tapped(recommendActionList_, sender))
+        openAction(*action);
 }
 
 // ---- Other screens -------------------------------------------------------------
@@ -297,27 +285,5 @@ void TraveViewController::modeChange(QObject *)
 
 void TraveViewController::reloadLoaction(QObject *)
 {
-    if (locationKit_)
-        locationKit_->setDelegate(nullptr);
-    locationKit_ = std::make_shared<LocationKit>();
-    locationKit_->setDelegate(this);
-    locationKit_->startUpdatingLocation();
-}
-
-void TraveViewController::locationAddressFinded(LocationKit *kit)
-{
-    if (lb_address)
-        lb_address->setText(kit->address().value_or(QString()));
-}
-
-void TraveViewController::locationUpdatingError(LocationKit *)
-{
-    if (lb_address)
-        lb_address->setText(QStringLiteral("获取位置信息失败"));
-}
-
-void TraveViewController::updatingLocationStart(LocationKit *)
-{
-    if (lb_address)
-        lb_address->setText(QStringLiteral("正在获取位置信息"));
+    locating_.reloadLoaction();
 }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "core/entity/ActionInfo.h"
-#include "core/utils/LocationKitDelegate.h"
 #include "platform/foundation/Error.h"
 #include "platform/uikit/ProgressHUD.h"
 #include "platform/uikit/UISearchBar.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/ViewController.h"
+#include "screens/AddressLocating.h"
 #include "screens/PageGirdView.h"
 
 #include <QList>
@@ -33,8 +33,7 @@ class TraveViewController : public platform::ViewController,
                             public platform::ProgressHUDDelegate,
                             public platform::UITableViewDataSource,
                             public platform::UITableViewDelegate,
-                            public PageGirdViewDataSource,
-                            public LocationKitDelegate {
+                            public PageGirdViewDataSource {
     Q_OBJECT
 public:
     explicit TraveViewController(const QString &nibName = QStringLiteral("TraveViewController"),
@@ -70,16 +69,11 @@ public:
     std::optional<bool> pageActiveOfPageGirdView(PageGirdView *) override { return true; }
     std::optional<int> activeTimeOfPageGirdView(PageGirdView *) override { return 2; }
 
-    // Location.
-    void locationAddressFinded(LocationKit *kit) override;
-    void locationUpdatingError(LocationKit *kit) override;
-    void updatingLocationStart(LocationKit *kit) override;
-
     // State, for tests.
     const std::optional<QList<ActionInfo>> &travel_Actions() const { return travel_Actions_; }
     const std::optional<QList<ActionInfo>> &recommendActionList() const { return recommendActionList_; }
     const std::optional<QString> &areaCode() const { return areaCode_; }
-    std::shared_ptr<LocationKit> locationKit() const { return locationKit_; }
+    std::shared_ptr<LocationKit> locationKit() const { return locating_.locationKit(); }
 
     platform::UISearchBar *searchBar = nullptr;
     platform::UIButton *btn_city = nullptr;
@@ -106,7 +100,7 @@ private:
     std::optional<QList<ActionInfo>> travel_Actions_;
     std::optional<QList<ActionInfo>> recommendActionList_;
     std::optional<QString> areaCode_;
-    std::shared_ptr<LocationKit> locationKit_;
+    AddressLocating locating_;
     // The cell last made for each row; a newer one for the row lets it go.
     QMap<int, QPointer<ActionListCell>> rowCells_;
 
