@@ -4,6 +4,7 @@
 #include "HomeTestSupport.h"
 
 #include "core/manager/CoreManager.h"
+#include "core/utils/LocationKit.h"
 #include "location/FakeLocation.h"
 #include "map/MyMapViewController.h"
 #include "platform/SampleData.h"
@@ -528,4 +529,52 @@ TEST_F(EventScreensTest, TheTabRendersItsBannerAndRows)
     // The banner shows a picture, not the placeholder's backdrop, and rows are drawn.
     EXPECT_NE(image.pixel(160, 60), image.pixel(160, 390));
     screenshot("events-tab.png");
+}
+
+TEST_F(EventScreensTest, TheTabsButtonsAndAddressLabel)
+{
+    CoreManager::addLastStreet(std::nullopt);
+    openTab();
+    ASSERT_TRUE(location.manager());
+    location.manager()->fix(26.08, 119.30);
+    ASSERT_TRUE(location.geocoder());
+    location.geocoder()->answer({fakes::placemark(QStringLiteral("福州市"), QStringLiteral("鼓楼区"),
+                                                  QStringLiteral("五四路"))},
+                                std::nullopt);
+    EXPECT_EQ(tab->lb_address->text(), QStringLiteral("鼓楼区五四路"));
+
+    // Without a stored street each appearance asks for a new fix.
+    const std::shared_ptr<LocationKit> first = tab->locationKit();
+    appear(tab);
+    EXPECT_NE(tab->locationKit(), first);
+    location.manager()->fail(0);
+    EXPECT_EQ(tab->lb_address->text(), QStringLiteral("获取位置信息失败"));
+
+    const struct {
+        const char *button;
+        const char *screen;
+    } cases[] = {{"btn_city", "SuperCityChooseViewController"}, {"btn_login", "MemberLoginViewController"}};
+    for (const auto &c : cases) {
+        tab->view()->findChild<QAbstractButton *>(QString::fromLatin1(c.button))->click();
+        ASSERT_EQ(nav->viewControllers().size(), 2) << c.button;
+        EXPECT_STREQ(nav->topViewController()->metaObject()->className(), c.screen);
+        EXPECT_EQ(nav->topViewController()->nibName(), QString::fromLatin1(c.screen));
+        nav->popViewControllerAnimated(false);
+        settle();
+    }
+}
+
+TEST_F(EventScreensTest, TheMapBeforeThePageHasLoadedHasNoCameras)
+{
+    platformServer.hold("/action/page");
+    auto *page = new TraveMoreViewController;
+    page->actionInfo = sampleEvent(QStringLiteral("702"));
+    show(page, false);
+    ASSERT_TRUE(waitUntil([&] { return platformServer.count("/action/page") == 1; }));
+    page->showMap();
+    ASSERT_EQ(presentedLog, QStringList{"MyMapViewController"});
+    EXPECT_FALSE(qobject_cast<MyMapViewController *>(presented.last())->varloList.has_value());
+    platformServer.releaseAll();
+    settle();
+    EXPECT_EQ(page->varloCellList().size(), 2);
 }
