@@ -33,7 +33,7 @@ fi
 
 # Every sample camera plays this stream: a generated clip, served over RTSP.
 if [ -x "$build/standin/rtsp/kelvora-rtsp-serve" ]; then
-  "$build/standin/rtsp/kelvora-rtsp-serve" --port 8554 --seconds 300 --cache "$top/demo-data/clips" &
+  "$build/standin/rtsp/kelvora-rtsp-serve" --port 8554 --seconds 300 --cache "$top/demo-data/clips" --recorded &
   pids+=($!)
 fi
 
