@@ -16,12 +16,10 @@
 #include "screens/HomeListCell.h"
 #include "screens/MYUIButton.h"
 #include "screens/MemberLoginViewController.h"
+#include "screens/PlayerPresenting.h"
 #include "screens/SearchResultView.h"
 #include "screens/TraveMoreViewController.h"
 
-#ifdef KELVORA_HAS_PLAYER
-#include "player/MVLCMovieViewController.h"
-#endif
 
 #include <QEvent>
 #include <QLabel>
@@ -497,18 +495,11 @@ void HomeViewController::didImageSelected(QObject *sender)
 
 void HomeViewController::presentPlayer(const std::optional<Varlo> &varlo, const std::optional<ActionInfo> &actionInfo)
 {
-    platform::ViewController *player = nullptr;
-    if (playerMaker()) {
-        player = playerMaker()(varlo, actionInfo);
-    } else {
-#ifdef KELVORA_HAS_PLAYER
-        auto *movie = new MVLCMovieViewController;
-        movie->setVarlo(varlo);
-        movie->setActionInfo(actionInfo);
-        player = movie;
-#endif
+    if (!playerMaker()) {
+        ::presentPlayer(this, PlayerInput{varlo, actionInfo, std::nullopt});
+        return;
     }
-    if (player)
+    if (platform::ViewController *player = playerMaker()(varlo, actionInfo))
         platform::UIApplication::presentModalViewController(this, player, true);
 }
 
