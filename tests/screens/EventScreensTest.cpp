@@ -258,6 +258,13 @@ TEST_F(EventScreensTest, RowsGrowWithTheirNames)
     }
     ActionInfo unnamed;
     EXPECT_EQ(ActionListCell::getCellSubHeigth(unnamed), -24.0);
+
+    // Rows are made anew each time the table asks, yet the cells they replace go.
+    for (int i = 0; i < 5; ++i) {
+        tab->tav_list->reloadData();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_LE(tab->tav_list->findChildren<ActionListCell *>().size(), 4);
 }
 
 TEST_F(EventScreensTest, ASingleEventPlaysAndAnyOtherOpensItsPage)
