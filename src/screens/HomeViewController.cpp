@@ -14,6 +14,7 @@
 #include "platform/uikit/UIImageView.h"
 #include "screens/EventBanner.h"
 #include "screens/HomeListCell.h"
+#include "screens/KeyboardDismissal.h"
 #include "screens/MYUIButton.h"
 #include "screens/MemberLoginViewController.h"
 #include "screens/PlayerPresenting.h"
@@ -118,11 +119,7 @@ void HomeViewController::viewDidLoad()
         tav_list->setDataSource(this);
         tav_list->setDelegate(this);
     }
-    // A touch anywhere on the screen puts the keyboard away.
-    root->installEventFilter(this);
-    for (QWidget *w : root->findChildren<QWidget *>())
-        if (!qobject_cast<platform::UISearchBar *>(w) && !w->inherits("QLineEdit"))
-            w->installEventFilter(this);
+    KeyboardDismissal::install(root, searchBar);
 
     orderType_ = HomeListModeNearby;
     if (photosView) {
@@ -131,13 +128,6 @@ void HomeViewController::viewDidLoad()
     }
     showLiuLiang();
     reloadLoaction();
-}
-
-bool HomeViewController::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::MouseButtonPress && searchBar)
-        searchBar->resignFirstResponder();
-    return platform::ViewController::eventFilter(watched, event);
 }
 
 void HomeViewController::viewWillAppear(bool)

@@ -123,9 +123,6 @@ public slots:
     // The cell-delegate answer; nothing sends it (the screen is no cell's delegate).
     void favSelected(QObject *cell);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     enum class Shown { None, All, History, Fav };
 

@@ -9,11 +9,11 @@
 #include "screens/ActionListCell.h"
 #include "screens/ActionPageViewController.h"
 #include "screens/EventBanner.h"
+#include "screens/KeyboardDismissal.h"
 #include "screens/MYUIButton.h"
 #include "screens/MemberLoginViewController.h"
 #include "screens/PlayerPresenting.h"
 
-#include <QEvent>
 #include <QLabel>
 
 using platform::ProgressHUD;
@@ -59,18 +59,7 @@ void TraveViewController::viewDidLoad()
         tav_list->setDataSource(this);
         tav_list->setDelegate(this);
     }
-    // A touch anywhere on the screen puts the keyboard away.
-    root->installEventFilter(this);
-    for (QWidget *w : root->findChildren<QWidget *>())
-        if (!qobject_cast<platform::UISearchBar *>(w) && !w->inherits("QLineEdit"))
-            w->installEventFilter(this);
-}
-
-bool TraveViewController::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::MouseButtonPress && searchBar)
-        searchBar->resignFirstResponder();
-    return platform::ViewController::eventFilter(watched, event);
+    KeyboardDismissal::install(root, searchBar);
 }
 
 void TraveViewController::viewWillAppear(bool)

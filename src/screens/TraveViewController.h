@@ -90,9 +90,6 @@ public slots:
     // Offers the list modes; no choice is acted on, a button only closes the sheet.
     void modeChange(QObject *sender = nullptr);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     platform::ProgressHUD *makeHud(int tag, const QString &label);
     void pushScreen(platform::ViewController *screen);

@@ -557,6 +557,12 @@ TEST_F(EventScreensTest, TheTabsButtonsAndAddressLabel)
     location.manager()->fail(0);
     EXPECT_EQ(tab->lb_address->text(), QStringLiteral("获取位置信息失败"));
 
+    // A touch on the screen puts the keyboard away.
+    tab->searchBar->becomeFirstResponder();
+    ASSERT_TRUE(waitUntil([&] { return tab->searchBar->isFirstResponder(); }));
+    QTest::mouseClick(tab->lb_address, Qt::LeftButton);
+    EXPECT_FALSE(tab->searchBar->isFirstResponder());
+
     const struct {
         const char *button;
         const char *screen;
