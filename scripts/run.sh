@@ -66,7 +66,7 @@ fi
 
 # The sample cameras that work play this stream: a generated clip, served over RTSP.
 if [ -x "$build/standin/rtsp/kelvora-rtsp-serve" ]; then
-  "$build/standin/rtsp/kelvora-rtsp-serve" --port 8554 --seconds 300 --cache "$top/demo-data/clips" 9>&- &
+  "$build/standin/rtsp/kelvora-rtsp-serve" --port 8554 --seconds 300 --cache "$top/demo-data/clips" --recorded 9>&- &
   pids+=($!)
 fi
 

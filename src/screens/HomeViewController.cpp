@@ -12,16 +12,16 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIImageView.h"
+#include "screens/EventBanner.h"
 #include "screens/HomeListCell.h"
+#include "screens/KeyboardDismissal.h"
 #include "screens/MYUIButton.h"
 #include "screens/MemberLoginViewController.h"
+#include "screens/PlayerPresenting.h"
 #include "screens/SearchResultView.h"
 #include "screens/TraveMoreViewController.h"
 #include "screens/VersionPrompt.h"
 
-#ifdef KELVORA_HAS_PLAYER
-#include "player/MVLCMovieViewController.h"
-#endif
 
 #include <QEvent>
 #include <QLabel>
@@ -74,11 +74,7 @@ HomeViewController::HomeViewController(QObject *parent)
 {
 }
 
-HomeViewController::~HomeViewController()
-{
-    if (locationKit_)
-        locationKit_->setDelegate(nullptr);
-}
+HomeViewController::~HomeViewController() = default;
 
 void HomeViewController::setPlayerMaker(PlayerMaker maker)
 {
@@ -97,6 +93,7 @@ void HomeViewController::viewDidLoad()
     tav_list = outlet<platform::UITableView>("tav_list");
     tabImageView = outlet<platform::UIImageView>("tabImageView");
     lb_address = outlet<QLabel>("lb_address");
+    locating_.setLabel(lb_address);
     if (searchBar)
         searchBar->setDelegate(this);
     if (photosView)
@@ -105,11 +102,7 @@ void HomeViewController::viewDidLoad()
         tav_list->setDataSource(this);
         tav_list->setDelegate(this);
     }
-    // A touch anywhere on the screen puts the keyboard away.
-    root->installEventFilter(this);
-    for (QWidget *w : root->findChildren<QWidget *>())
-        if (!qobject_cast<platform::UISearchBar *>(w) && !w->inherits("QLineEdit"))
-            w->installEventFilter(this);
+    KeyboardDismissal::install(root, searchBar);
 
     orderType_ = HomeListModeNearby;
     if (photosView) {
@@ -118,13 +111,6 @@ void HomeViewController::viewDidLoad()
     }
     showLiuLiang();
     reloadLoaction();
-}
-
-bool HomeViewController::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::MouseButtonPress && searchBar)
-        searchBar->resignFirstResponder();
-    return platform::ViewController::eventFilter(watched, event);
 }
 
 void HomeViewController::viewWillAppear(bool)
@@ -445,50 +431,36 @@ std::optional<int> HomeViewController::numberViewOfPageGirdView(PageGirdView *)
 
 QWidget *HomeViewController::viewWithIndex(int index, PageGirdView *grid)
 {
-    auto *button = new MYUIButton;
-    button->setGeometry(photosView ? photosView->geometry() : grid->geometry());
-    button->tag = index;
+    MYUIButton *button = eventbanner::item(actionList_, index, photosView ? photosView->geometry() : grid->geometry());
     connect(button, &QAbstractButton::clicked, this, [this, button] { didImageSelected(button); });
-    if (actionList_ && index < actionList_->size())
-        platform::ImageLoader::shared().setImage(button, QUrl(actionList_->at(index).imgUrl.value_or(QString())));
     return button;
 }
 
 std::optional<QString> HomeViewController::titleWithPage(int page)
 {
-    if (!actionList_ || page < 0 || page >= actionList_->size())
-        return std::nullopt;
-    return actionList_->at(page).actionName;
+    return eventbanner::title(actionList_, page);
 }
 
 void HomeViewController::didImageSelected(QObject *sender)
 {
-    auto *button = qobject_cast<MYUIButton *>(sender);
-    if (!button || !actionList_ || button->tag < 0 || button->tag >= actionList_->size())
+    const std::optional<ActionInfo> action = eventbanner::tapped(actionList_, sender);
+    if (!action)
         return;
-    const ActionInfo action = actionList_->at(button->tag);
-    if (action.isSingle())
-        showVideoByAction(action);
+    if (action->isSingle())
+        showVideoByAction(*action);
     else
-        showActionPageViewByAction(action);
+        showActionPageViewByAction(*action);
 }
 
 // ---- Other screens -------------------------------------------------------------------
 
 void HomeViewController::presentPlayer(const std::optional<Varlo> &varlo, const std::optional<ActionInfo> &actionInfo)
 {
-    platform::ViewController *player = nullptr;
-    if (playerMaker()) {
-        player = playerMaker()(varlo, actionInfo);
-    } else {
-#ifdef KELVORA_HAS_PLAYER
-        auto *movie = new MVLCMovieViewController;
-        movie->setVarlo(varlo);
-        movie->setActionInfo(actionInfo);
-        player = movie;
-#endif
+    if (!playerMaker()) {
+        ::presentPlayer(this, PlayerInput{varlo, actionInfo, std::nullopt});
+        return;
     }
-    if (player)
+    if (platform::ViewController *player = playerMaker()(varlo, actionInfo))
         platform::UIApplication::presentModalViewController(this, player, true);
 }
 
@@ -574,27 +546,5 @@ void HomeViewController::showLiuLiang()
 
 void HomeViewController::reloadLoaction(QObject *)
 {
-    if (locationKit_)
-        locationKit_->setDelegate(nullptr);
-    locationKit_ = std::make_shared<LocationKit>();
-    locationKit_->setDelegate(this);
-    locationKit_->startUpdatingLocation();
-}
-
-void HomeViewController::locationAddressFinded(LocationKit *kit)
-{
-    if (lb_address)
-        lb_address->setText(kit->address().value_or(QString()));
-}
-
-void HomeViewController::locationUpdatingError(LocationKit *)
-{
-    if (lb_address)
-        lb_address->setText(QStringLiteral("获取位置信息失败"));
-}
-
-void HomeViewController::updatingLocationStart(LocationKit *)
-{
-    if (lb_address)
-        lb_address->setText(QStringLiteral("正在获取位置信息"));
+    locating_.reloadLoaction();
 }

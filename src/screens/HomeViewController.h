@@ -4,12 +4,12 @@
 #include "core/entity/Area.h"
 #include "core/entity/Varlo.h"
 #include "core/entity/Version.h"
-#include "core/utils/LocationKitDelegate.h"
 #include "platform/foundation/Error.h"
 #include "platform/uikit/ProgressHUD.h"
 #include "platform/uikit/UISearchBar.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/ViewController.h"
+#include "screens/AddressLocating.h"
 #include "screens/PageGirdView.h"
 #include "screens/VersionPrompt.h"
 
@@ -42,8 +42,7 @@ class HomeViewController : public platform::ViewController,
                            public platform::UITableViewDataSource,
                            public platform::UITableViewDelegate,
                            public platform::UISearchBarDelegate,
-                           public PageGirdViewDataSource,
-                           public LocationKitDelegate {
+                           public PageGirdViewDataSource {
     Q_OBJECT
 public:
     explicit HomeViewController(const QString &nibName = QStringLiteral("HomeViewController"), QObject *parent = nullptr);
@@ -91,11 +90,6 @@ public:
     void searchBarSearchButtonClicked(platform::UISearchBar *searchBar) override;
     void searchBarCancelButtonClicked(platform::UISearchBar *searchBar) override;
 
-    // Location.
-    void locationAddressFinded(LocationKit *kit) override;
-    void locationUpdatingError(LocationKit *kit) override;
-    void updatingLocationStart(LocationKit *kit) override;
-
     // State, for the tab bar and for tests.
     int orderType() const { return orderType_; }
     const std::optional<QList<Varlo>> &varloAll() const { return varloAll_; }
@@ -106,7 +100,7 @@ public:
     const std::optional<QList<ActionInfo>> &actionList() const { return actionList_; }
     const std::optional<QString> &areaCode() const { return areaCode_; }
     const std::optional<Version> &version() const { return version_; }
-    std::shared_ptr<LocationKit> locationKit() const { return locationKit_; }
+    std::shared_ptr<LocationKit> locationKit() const { return locating_.locationKit(); }
 
     platform::UIButton *btn_city = nullptr;
     platform::UISearchBar *searchBar = nullptr;
@@ -131,9 +125,6 @@ public slots:
     // The cell-delegate answer; nothing sends it (the screen is no cell's delegate).
     void favSelected(QObject *cell);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     enum class Shown { None, All, History, Fav };
 
@@ -151,7 +142,7 @@ private:
     std::optional<QList<ActionInfo>> actionList_;
     std::optional<QString> areaCode_;
     std::optional<Version> version_;
-    std::shared_ptr<LocationKit> locationKit_;
+    AddressLocating locating_;
 
     // Each load's own failure, left by its task and reported by its callback.
     std::optional<platform::Error> versionError_;

@@ -1,18 +1,61 @@
 #pragma once
 
 #include "core/entity/ActionInfo.h"
-#include "platform/uikit/PendingScreen.h"
+#include "core/entity/ActionPageInfo.h"
+#include "core/entity/VideoInfo.h"
+#include "platform/foundation/Error.h"
+#include "screens/AddressLocating.h"
+#include "screens/EventPageController.h"
 
+#include <QList>
+#include <memory>
 #include <optional>
 
-// An event's page (pending).
-class TraveMoreViewController : public platform::PendingScreen {
+class QLabel;
+class LocationKit;
+namespace platform {
+class UIImageView;
+class UIScrollView;
+} // namespace platform
+
+// An event's page, pushed by the home screen's banner: its picture (the
+// banner placeholder until it arrives), its name and its cameras, with a map
+// button that pins the cameras. A camera row writes the history and plays it.
+class TraveMoreViewController : public EventPageController {
     Q_OBJECT
 public:
     explicit TraveMoreViewController(const QString &nibName = QStringLiteral("TraveMoreViewController"),
-                                     QObject *parent = nullptr)
-        : platform::PendingScreen(nibName, QStringLiteral("活动详情"), parent)
-    {
-    }
+                                     QObject *parent = nullptr);
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+    void showHud();
+    // Loads the event's videos; nothing on this screen starts it or shows them.
+    void showHudVideo();
+    void hudWasHidden(platform::ProgressHUD *hud) override;
+
+    // Set by the opener before the screen is shown; let go once the page has
+    // loaded, whose record keeps the event.
     std::optional<ActionInfo> actionInfo;
+
+    const std::optional<ActionPageInfo> &actionPageInfo() const { return actionPageInfo_; }
+    std::shared_ptr<LocationKit> locationKit() const { return locating_.locationKit(); }
+
+    platform::UITableView *tableView = nullptr;
+    platform::UIImageView *imageView = nullptr;
+    QLabel *titleLable = nullptr;
+    QLabel *lb_address = nullptr;
+    platform::UIScrollView *scrollView = nullptr;
+
+public slots:
+    void showMap(QObject *sender = nullptr);
+    void reloadLoaction(QObject *sender = nullptr);
+
+protected:
+    QList<Varlo> *pageCameras() override;
+
+private:
+    std::optional<ActionPageInfo> actionPageInfo_;
+    AddressLocating locating_;
 };

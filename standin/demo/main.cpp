@@ -89,6 +89,8 @@ int main(int argc, char **argv)
     standin::PlatformServer::Options platformOptions;
     platformOptions.rtspBase = QStringLiteral("rtsp://127.0.0.1:%1/clip").arg(kRtspPort);
     platformOptions.offerUpdate = parser.isSet(offerUpdate);
+    // Each recorded video has a clip of its own there (kelvora-rtsp-serve --recorded).
+    platformOptions.videoBase = QStringLiteral("rtsp://127.0.0.1:%1/{video}").arg(kRtspPort);
     standin::PlatformServer platform(platformOptions);
     if (platform.start(kPlatformPort) != kPlatformPort) {
         err << "kelvora-standin: cannot listen on 127.0.0.1:" << kPlatformPort << Qt::endl;

@@ -147,6 +147,14 @@ struct PlatformServer::Impl {
         return address.replace(QLatin1String("{camera}"), key);
     }
 
+    QString videoAddress(const QString &video) const
+    {
+        if (options.videoBase.isEmpty())
+            return playAddress(video);
+        QString address = options.videoBase;
+        return address.replace(QLatin1String("{video}"), video);
+    }
+
     // On the same RTSP server as the working streams, under a path it does not serve.
     QString missingAddress(const QString &key) const
     {
@@ -210,9 +218,12 @@ QJsonObject PlatformServer::Impl::answer(const QString &path, const Request &r) 
             return refusal(QStringLiteral("活动不存在"));
         reply.insert("varlos", cameras([&](const SampleCamera &c) { return ev->cameraKeys.contains(c.key); }));
     } else if (path == QLatin1String("/action/videos")) {
-        reply.insert("videos", data.videosOf(r.value("actionId"), [this](const QString &video) {
-                          return playAddress(video);
-                      }));
+        QJsonArray videos;
+        for (const QJsonValue &video : data.videosOf(r.value("actionId"), [this](const QString &video) {
+                 return videoAddress(video);
+             }))
+            videos.append(withAddresses(video.toObject()));
+        reply.insert("videos", videos);
     } else if (path == QLatin1String("/varlo/list")) {
         const QString city = r.value("cityCode");
         const QString type = r.value("typeCode");
@@ -424,6 +435,12 @@ void PlatformServer::setRtspBase(const QString &rtspBase)
 {
     QMutexLocker locker(&d->mutex);
     d->options.rtspBase = rtspBase;
+}
+
+void PlatformServer::setVideoBase(const QString &videoBase)
+{
+    QMutexLocker locker(&d->mutex);
+    d->options.videoBase = videoBase;
 }
 
 QString PlatformServer::playAddress(const QString &camera) const

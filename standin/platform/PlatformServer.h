@@ -30,6 +30,9 @@ public:
         // Whether the version check names the sample's newer client; without it
         // the check names the client's own build, so no update is offered.
         bool offerUpdate = true;
+        // A recorded video's address: the base with "{video}" replaced by the
+        // video's name ("video-<id>"); empty: the camera base gives it.
+        QString videoBase;
     };
 
     // How the next replies go wrong, for the tests.
@@ -77,6 +80,7 @@ public:
     QVariantMap urlTable() const;
 
     void setRtspBase(const QString &rtspBase);
+    void setVideoBase(const QString &videoBase);
     // The play address the server gives for a camera key or a video.
     QString playAddress(const QString &camera) const;
     void setFault(Fault fault);

@@ -1,5 +1,7 @@
 #include "platform/SampleData.h"
 
+#include "platform/SampleEvents.h"
+
 #include <cmath>
 
 namespace standin {
@@ -219,6 +221,7 @@ SampleData build()
             ++actionId;
         }
     }
+    appendEventsTabSamples(data);
 
     data.version = QJsonObject{
         {"clientName", "Kelvora"},
@@ -267,8 +270,9 @@ QJsonArray SampleData::videosOf(const QString &actionId,
     const SampleEvent *ev = event(actionId);
     if (!ev)
         return videos;
-    const QStringList names = {QStringLiteral("精彩回放（上午）"), QStringLiteral("精彩回放（下午）")};
-    for (int i = 0; i < names.size(); ++i) {
+    const QStringList names = {QStringLiteral("精彩回放（上午）"), QStringLiteral("精彩回放（下午）"),
+                               QStringLiteral("精彩回放（夜间）")};
+    for (int i = 0; i < std::min<int>(ev->videoCount, int(names.size())); ++i) {
         const int videoId = actionId.toInt() * 10 + i + 1;
         videos.append(QJsonObject{
             {"videoId", videoId},
@@ -288,6 +292,15 @@ QJsonArray SampleData::videosOf(const QString &actionId,
         });
     }
     return videos;
+}
+
+QStringList SampleData::videoKeys() const
+{
+    QStringList keys;
+    for (const SampleEvent &ev : events)
+        for (const QJsonValue &video : videosOf(ev.actionId, [](const QString &key) { return key; }))
+            keys.append(video.toObject().value("rtsp").toString());
+    return keys;
 }
 
 } // namespace standin

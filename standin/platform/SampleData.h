@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace standin {
@@ -32,6 +33,7 @@ struct SampleEvent {
     QString cityId;
     QString placement;    // "homepage", "recommend" or "normal"
     QList<QString> cameraKeys;
+    int videoCount = 2;   // recorded videos of the event
 };
 
 struct SampleData {
@@ -41,6 +43,8 @@ struct SampleData {
     QList<SampleEvent> events;
     // The recorded videos of an event; address() gives the play URL of "video-<id>".
     QJsonArray videosOf(const QString &actionId, const std::function<QString(const QString &)> &address) const;
+    // The names ("video-<id>") of every recorded video, for an RTSP server to serve.
+    QStringList videoKeys() const;
     QJsonObject version;
 
     // The member accounts: user name, password, area code, and their cameras.

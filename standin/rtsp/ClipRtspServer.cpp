@@ -17,6 +17,7 @@ struct ClipRtspServer::Impl {
     guint sourceId = 0;
     std::thread thread;
     uint16_t port = 0;
+    Payload payload = Payload::H264Aac;
     mutable std::mutex mutex;
     std::vector<SetupRecord> setups;
 
@@ -78,6 +79,15 @@ static QString launchLine(const QString &clipPath, ClipRtspServer::Payload paylo
     return line + QStringLiteral(")");
 }
 
+static GstRTSPMediaFactory *clipFactory(const QString &clipPath, ClipRtspServer::Payload payload)
+{
+    GstRTSPMediaFactory *factory = gst_rtsp_media_factory_new();
+    gst_rtsp_media_factory_set_launch(factory, launchLine(clipPath, payload).toUtf8().constData());
+    gst_rtsp_media_factory_set_shared(factory, FALSE);
+    gst_rtsp_media_factory_set_protocols(factory, GstRTSPLowerTrans(GST_RTSP_LOWER_TRANS_TCP | GST_RTSP_LOWER_TRANS_UDP));
+    return factory;
+}
+
 ClipRtspServer::ClipRtspServer() : d(std::make_unique<Impl>()) {}
 
 ClipRtspServer::~ClipRtspServer() { stop(); }
@@ -104,10 +114,8 @@ bool ClipRtspServer::start(uint16_t port, const QString &clipPath, const Options
     gst_rtsp_server_set_address(d->server, "127.0.0.1");
     gst_rtsp_server_set_service(d->server, QByteArray::number(port).constData());
 
-    GstRTSPMediaFactory *factory = gst_rtsp_media_factory_new();
-    gst_rtsp_media_factory_set_launch(factory, launchLine(clipPath, options.payload).toUtf8().constData());
-    gst_rtsp_media_factory_set_shared(factory, FALSE);
-    gst_rtsp_media_factory_set_protocols(factory, GstRTSPLowerTrans(GST_RTSP_LOWER_TRANS_TCP | GST_RTSP_LOWER_TRANS_UDP));
+    d->payload = options.payload;
+    GstRTSPMediaFactory *factory = clipFactory(clipPath, options.payload);
 
     if (!options.user.isEmpty()) {
         GstRTSPAuth *auth = gst_rtsp_auth_new();
@@ -188,6 +196,22 @@ uint16_t ClipRtspServer::port() const { return d->port; }
 QString ClipRtspServer::url() const
 {
     return QStringLiteral("rtsp://127.0.0.1:%1/clip").arg(d->port);
+}
+
+bool ClipRtspServer::mount(const QString &path, const QString &clipPath)
+{
+    if (!d->server || !path.startsWith(QLatin1Char('/')) || !QFileInfo::exists(clipPath))
+        return false;
+    // The mount points take their own lock, so this is safe beside the server's thread.
+    GstRTSPMountPoints *mounts = gst_rtsp_server_get_mount_points(d->server);
+    gst_rtsp_mount_points_add_factory(mounts, path.toUtf8().constData(), clipFactory(clipPath, d->payload));
+    g_object_unref(mounts);
+    return true;
+}
+
+QString ClipRtspServer::url(const QString &path) const
+{
+    return QStringLiteral("rtsp://127.0.0.1:%1%2").arg(d->port).arg(path);
 }
 
 std::vector<SetupRecord> ClipRtspServer::setups() const

@@ -43,6 +43,11 @@ public:
     uint16_t port() const;
     // "rtsp://127.0.0.1:<port>/clip"
     QString url() const;
+    // Serves another clip at the path ("/video-5011") of the running server,
+    // in the payload the server was started with. False when not running.
+    bool mount(const QString &path, const QString &clipPath);
+    // "rtsp://127.0.0.1:<port><path>"
+    QString url(const QString &path) const;
 
     // Every SETUP the server answered, oldest first.
     std::vector<SetupRecord> setups() const;

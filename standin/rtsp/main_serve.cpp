@@ -1,6 +1,9 @@
 // Serves a generated clip over RTSP until interrupted:
-//   kelvora-rtsp-serve [--port 8554] [--seconds 60] [--no-audio] [--cache DIR]
-// Prints the stream's address once it is ready.
+//   kelvora-rtsp-serve [--port 8554] [--seconds 60] [--no-audio] [--cache DIR] [--recorded]
+// Prints the stream's address once it is ready. With --recorded every recorded
+// video of the sample events is served too, at "/video-<id>", from a clip of
+// its own.
+#include "platform/SampleData.h"
 #include "rtsp/ClipMaker.h"
 #include "rtsp/ClipRtspServer.h"
 
@@ -15,6 +18,7 @@ int main(int argc, char **argv)
     standin::rtsp::ClipSpec spec;
     spec.seconds = 60;
     QString cache = standin::rtsp::clipCacheDir();
+    bool recorded = false;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
         if (!std::strcmp(argv[i], "--port") && hasValue)
@@ -25,8 +29,10 @@ int main(int argc, char **argv)
             spec.audio = false;
         else if (!std::strcmp(argv[i], "--cache") && hasValue)
             cache = QString::fromLocal8Bit(argv[++i]);
+        else if (!std::strcmp(argv[i], "--recorded"))
+            recorded = true;
         else {
-            std::fprintf(stderr, "usage: %s [--port N] [--seconds S] [--no-audio] [--cache DIR]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--port N] [--seconds S] [--no-audio] [--cache DIR] [--recorded]\n", argv[0]);
             return 2;
         }
     }
@@ -47,6 +53,15 @@ int main(int argc, char **argv)
     if (!server.start(port, clip, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
+    }
+    if (recorded) {
+        const QString clipOfVideos = standin::rtsp::makeClip({30, false}, cache, &error);
+        if (clipOfVideos.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        for (const QString &video : standin::SampleData::instance().videoKeys())
+            server.mount(QLatin1Char('/') + video, clipOfVideos);
     }
     std::printf("%s\n", qPrintable(server.url()));
     std::fflush(stdout);

@@ -9,10 +9,13 @@
 
 #include <QMutex>
 #include <QStringList>
+#include <QUrlQuery>
+#include <QWaitCondition>
 #include <functional>
 #include <httplib.h>
 #include <map>
 #include <optional>
+#include <set>
 #include <thread>
 
 class ScriptedPlatform {
@@ -29,6 +32,7 @@ public:
     }
     ~ScriptedPlatform()
     {
+        releaseAll();
         proxy_.stop();
         thread_.join();
         server_.stop();
@@ -54,6 +58,35 @@ public:
         return n;
     }
 
+    // Requests whose path holds the key wait (not yet answered) until released,
+    // so a test decides in which order two loads finish.
+    void hold(const std::string &pathPart)
+    {
+        QMutexLocker lock(&mutex_);
+        held_.insert(pathPart);
+    }
+    void release(const std::string &pathPart)
+    {
+        QMutexLocker lock(&mutex_);
+        held_.erase(pathPart);
+        released_.wakeAll();
+    }
+    void releaseAll()
+    {
+        QMutexLocker lock(&mutex_);
+        held_.clear();
+        released_.wakeAll();
+    }
+    // The decoded query fields of every request whose path holds the key, in order.
+    QList<QUrlQuery> queries(const std::string &pathPart) const
+    {
+        QMutexLocker lock(&mutex_);
+        QList<QUrlQuery> list;
+        for (size_t i = 0; i < paths_.size(); ++i)
+            if (paths_[i].find(pathPart) != std::string::npos)
+                list.append(queries_[i]);
+        return list;
+    }
     // The stand-in behind the proxy, with every request it answered.
     standin::PlatformServer &server() { return server_; }
 
@@ -89,6 +122,16 @@ private:
         {
             QMutexLocker lock(&mutex_);
             paths_.push_back(req.path);
+            const size_t q = req.target.find('?');
+            queries_.append(QUrlQuery(QString::fromStdString(q == std::string::npos ? std::string() : req.target.substr(q + 1))));
+            auto isHeld = [&] {
+                for (const std::string &key : held_)
+                    if (req.path.find(key) != std::string::npos)
+                        return true;
+                return false;
+            };
+            while (isHeld())
+                released_.wait(&mutex_);
             for (const auto &[key, value] : scripted_)
                 if (req.path.find(key) != std::string::npos)
                     body = value;
@@ -120,4 +163,7 @@ private:
     mutable QMutex mutex_;
     std::map<std::string, std::string> scripted_;
     std::vector<std::string> paths_;
+    QList<QUrlQuery> queries_;
+    std::set<std::string> held_;
+    QWaitCondition released_;
 };

@@ -177,9 +177,10 @@ TEST_F(ServerTest, EventsPagesVideosAndTheEventCamera)
     ASSERT_EQ(banner.size(), 3);
     EXPECT_TRUE(banner[0].imgUrl->startsWith(server.baseUrl()));
     const QList<ActionInfo> recommended = h.queryRecommendActionInfosByAreaCode(QStringLiteral("350100"), QString());
-    ASSERT_EQ(recommended.size(), 1);
+    ASSERT_EQ(recommended.size(), 3);
     EXPECT_TRUE(recommended[0].isSingle());
-    EXPECT_EQ(h.queryNormalActionInfosByAreaCode(QStringLiteral("330600"), QString()).size(), 1);
+    EXPECT_FALSE(recommended[1].isSingle());
+    EXPECT_EQ(h.queryNormalActionInfosByAreaCode(QStringLiteral("330600"), QString()).size(), 4);
 
     const auto page = h.queryActionPageInfo(banner[0], banner[0].cityId);
     ASSERT_TRUE(page.has_value());

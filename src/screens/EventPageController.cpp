@@ -1,0 +1,159 @@
+#include "screens/EventPageController.h"
+
+#include "core/manager/CoreManager.h"
+#include "core/utils/UITools.h"
+#include "platform/uikit/NavigationController.h"
+#include "platform/uikit/UIScrollView.h"
+#include "screens/PlayerPresenting.h"
+#include "screens/RoadListCell.h"
+
+void markFavouritesOfChosenCity(QList<Varlo> &varlos)
+{
+    const std::optional<Area> area = CoreManager::queryLastArea();
+    CoreManager::varloSetFav(varlos, std::nullopt, area ? area->areaCode : std::nullopt);
+}
+
+EventPageController::~EventPageController()
+{
+    for (const QPointer<RoadListCell> &cell : cells_)
+        delete cell.data();
+}
+
+QList<RoadListCell *> EventPageController::varloCellList() const
+{
+    QList<RoadListCell *> list;
+    for (const QPointer<RoadListCell> &cell : cells_)
+        list.append(cell.data());
+    return list;
+}
+
+void EventPageController::adoptScrollContent(platform::UIScrollView *scrollView)
+{
+    if (!scrollView)
+        return;
+    const QList<QWidget *> children = scrollView->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget *child : children) {
+        if (child == scrollView->contentView() || child->objectName().isEmpty())
+            continue;
+        const bool hidden = child->testAttribute(Qt::WA_WState_ExplicitShowHide) && child->isHidden();
+        scrollView->addSubview(child);
+        child->setHidden(hidden);
+    }
+}
+
+namespace {
+platform::ProgressHUD *makeHud(EventPageController *screen, int tag)
+{
+    auto *hud = new platform::ProgressHUD(screen->view());
+    hud->addToView();
+    hud->setDelegate(screen);
+    hud->tag = tag;
+    hud->setLabelText(QStringLiteral("数据加载中..."));
+    return hud;
+}
+} // namespace
+
+void EventPageController::loadPage(int tag, const ActionInfo &action, bool markFavourites,
+                                   std::function<void(const ActionPageInfo &)> store)
+{
+    QPointer<EventPageController> self(this);
+    makeHud(this, tag)->showWhileExecuting([self, action, markFavourites, store]() -> platform::ProgressHUD::Commit {
+        CoreManager manager;
+        ActionPageInfo page = manager.queryActionPageInfo(action).value_or(ActionPageInfo{});
+        const std::optional<platform::Error> error = manager.error;
+        if (!error && markFavourites)
+            markFavouritesOfChosenCity(page.varlolist);
+        return [self, page, error, store] {
+            self->pageError_ = error;
+            if (!error)
+                store(page);
+        };
+    });
+}
+
+void EventPageController::loadVideos(int tag, const std::optional<QString> &actionId)
+{
+    QPointer<EventPageController> self(this);
+    makeHud(this, tag)->showWhileExecuting([self, actionId]() -> platform::ProgressHUD::Commit {
+        CoreManager manager;
+        const QList<VideoInfo> videos = manager.queryVideosByActionId(actionId);
+        const std::optional<platform::Error> error = manager.error;
+        return [self, videos, error] {
+            self->videoError_ = error;
+            if (!error)
+                self->videoArray_ = videos;
+        };
+    });
+}
+
+bool EventPageController::reportFailure(std::optional<platform::Error> &error)
+{
+    if (!error)
+        return false;
+    const platform::Error failure = *error;
+    error.reset();
+    UITools::easyAlert(UITools::getErrorMsg(failure), QStringLiteral("确定"));
+    return true;
+}
+
+void EventPageController::refushCells()
+{
+    QList<Varlo> *cameras = pageCameras();
+    if (!cameras)
+        return;
+    markFavouritesOfChosenCity(*cameras);
+    // The old rows may still sit in the table until it reloads.
+    for (const QPointer<RoadListCell> &cell : cells_)
+        if (cell)
+            cell->deleteLater();
+    cells_.clear();
+    for (const Varlo &varlo : *cameras) {
+        RoadListCell *cell = RoadListCell::_cellFromNib();
+        if (!cell)
+            continue;
+        // Kept with the screen's view until the table takes it in.
+        cell->setParent(view());
+        cell->hide();
+        cell->setDelegate(this);
+        cell->initWithVarlo(varlo, varlo.typeName.value_or(QString()));
+        cells_.append(cell);
+    }
+}
+
+int EventPageController::numberOfRowsInSection(platform::UITableView *, int)
+{
+    return int(cells_.size());
+}
+
+double EventPageController::heightForRowAtIndexPath(platform::UITableView *, const platform::IndexPath &indexPath)
+{
+    const RoadListCell *cell = cells_.value(indexPath.row).data();
+    return cell ? cell->height() : 0;
+}
+
+platform::UITableViewCell *EventPageController::cellForRowAtIndexPath(platform::UITableView *,
+                                                                      const platform::IndexPath &indexPath)
+{
+    return cells_.value(indexPath.row).data();
+}
+
+void EventPageController::didSelectRowAtIndexPath(platform::UITableView *, const platform::IndexPath &indexPath)
+{
+    QList<Varlo> *cameras = pageCameras();
+    if (!cameras || indexPath.row < 0 || indexPath.row >= cameras->size())
+        return;
+    Varlo varlo = cameras->at(indexPath.row);
+    CoreManager::addHistoryVarlo(varlo);
+    showVideo(varlo);
+}
+
+void EventPageController::showVideo(const Varlo &varlo)
+{
+    presentPlayer(this, PlayerInput{varlo, std::nullopt, std::nullopt});
+}
+
+void EventPageController::backAction(QObject *)
+{
+    if (platform::NavigationController *nav = navigationController())
+        nav->popViewControllerAnimated(true);
+}
