@@ -22,3 +22,5 @@ QList<NamedImage> homeImages();
 // The live player: its bars, back and favourites buttons and the eight
 // camera-control buttons, each with a pressed look.
 QList<NamedImage> playerImages();
+// The map screen's camera pin.
+QList<NamedImage> mapImages();

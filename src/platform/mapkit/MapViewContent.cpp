@@ -2,12 +2,14 @@
 // callout, and the user's location.
 #include "platform/mapkit/MapView.h"
 
+#include "platform/location/LocationManager.h"
 #include "platform/mapkit/AnnotationView.h"
 #include "platform/mapkit/CalloutBubble.h"
 #include "platform/mapkit/MapViewDelegate.h"
 #include "platform/mapkit/Overlay.h"
 #include "platform/mapkit/OverlayView.h"
 #include "platform/mapkit/PinAnnotationView.h"
+#include "platform/mapkit/UserLocationFeed.h"
 
 #include <algorithm>
 
@@ -173,9 +175,11 @@ void MapView::layoutAnnotationViews()
     for (auto &entry : annotations_) {
         const QPointF p = pointForMapPoint(mapPointForCoordinate(entry.annotation->coordinate()));
         const bool onScreen = area.contains(p.toPoint());
-        if (onScreen && !entry.view)
+        if (onScreen && !entry.view) {
             entry.view = obtainView(entry.annotation);
-        else if (!onScreen && entry.view) {
+            placeView(entry.view, *entry.annotation);
+            entry.view->didMoveToSuperview();
+        } else if (!onScreen && entry.view) {
             recycle(entry.view);
             entry.view = nullptr;
         }
@@ -243,7 +247,13 @@ void MapView::setShowsUserLocation(bool shows)
         return;
     showsUserLocation_ = shows;
     userLocation_->setUpdating(shows);
-    if (!shows) {
+    if (shows) {
+        locationFeed_ = std::make_unique<UserLocationFeed>(this);
+        locationManager_ = LocationManager::create();
+        locationManager_->setDelegate(locationFeed_.get());
+        locationManager_->startUpdatingLocation();
+    } else {
+        locationManager_.reset();
         hasUserFix_ = false;
         if (userLocationView_) {
             if (userLocationView_ == selected_)
