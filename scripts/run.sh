@@ -15,6 +15,8 @@ export VLC_PLUGIN_PATH=$build/vlc-plugins/modules
 # stand-in reverse geocoder.
 export KELVORA_NMEA_LOG=${KELVORA_NMEA_LOG:-$KELVORA_RESOURCES/location/fuzhou-wusi-road.nmea}
 export KELVORA_GEOCODER_URL=${KELVORA_GEOCODER_URL:-http://127.0.0.1:18082}
+# The map's base tiles: the stand-in draws the sample cities.
+export KELVORA_MAP_TILE_URL=${KELVORA_MAP_TILE_URL:-http://127.0.0.1:18083/{z}/{x}/{y}.png}
 mkdir -p "$KELVORA_DOCUMENTS"
 
 pids=()

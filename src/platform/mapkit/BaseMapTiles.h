@@ -68,6 +68,8 @@ public:
     void request(const QList<TileKey> &keys);
     static constexpr int kRetrySeconds = 30;
 
+    // Nothing waiting, being read or being downloaded.
+    bool isIdle() const { return queue_.isEmpty() && diskReads_.isEmpty() && downloads_.isEmpty(); }
     int downloadsInFlight() const { return int(downloads_.size()); }
     int downloadsStarted() const { return downloadsStarted_; }
 

@@ -172,19 +172,29 @@ void MapView::layoutAnnotationViews()
         return;
     layingOut_ = true;
     const QRect area = rect().adjusted(-kAnnotationMargin, -kAnnotationMargin, kAnnotationMargin, kAnnotationMargin);
-    for (auto &entry : annotations_) {
+    // Views that left the screen go back to the queue before any is taken
+    // out, so that a move reuses views rather than making new ones.
+    std::vector<size_t> arriving;
+    for (size_t i = 0; i < annotations_.size(); ++i) {
+        AnnotationEntry &entry = annotations_[i];
         const QPointF p = pointForMapPoint(mapPointForCoordinate(entry.annotation->coordinate()));
         const bool onScreen = area.contains(p.toPoint());
         if (onScreen && !entry.view) {
-            entry.view = obtainView(entry.annotation);
-            placeView(entry.view, *entry.annotation);
-            entry.view->didMoveToSuperview();
+            arriving.push_back(i);
         } else if (!onScreen && entry.view) {
             recycle(entry.view);
             entry.view = nullptr;
-        }
-        if (entry.view)
+        } else if (entry.view) {
             placeView(entry.view, *entry.annotation);
+        }
+    }
+    for (size_t i : arriving) {
+        // Indexes, not pointers: a delegate may add annotations meanwhile.
+        const std::shared_ptr<Annotation> annotation = annotations_[i].annotation;
+        AnnotationView *view = obtainView(annotation);
+        annotations_[i].view = view;
+        placeView(view, *annotation);
+        view->didMoveToSuperview();
     }
     if (showsUserLocation_ && hasUserFix_) {
         if (!userLocationView_)
