@@ -13,6 +13,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QRegion>
 #include <QTest>
 #include <cmath>
 
@@ -250,8 +251,11 @@ TEST_F(MapScreenTest, TrafficServiceFromLevelTenOnThenOnlyRefreshed)
 
 TEST_F(MapScreenTest, TrafficOverlayAtLevel13Screenshot)
 {
+    // A time slot with a jam on the east-west avenue through the centre (the
+    // city's road 6) and slow traffic on the north-south one (road 7).
     qint64 slot = 0;
-    while (standin::traffic::statusText(350100, slot).count(",A\r\n") < 4)
+    while (standin::traffic::roadLevel(6, slot) != QLatin1String("A")
+           || standin::traffic::roadLevel(7, slot) != QLatin1String("B"))
         ++slot;
     traffic.setClock([slot] { return slot * 60; });
     QList<Varlo> fuzhou;
@@ -264,14 +268,23 @@ TEST_F(MapScreenTest, TrafficOverlayAtLevel13Screenshot)
     ASSERT_TRUE(waitForBaseMap());
     const auto service = screen->qrvServiceController();
     EXPECT_EQ(mapView()->overlays().size(), service->publishedTiles().size());
+    // Jammed and slow roads in their colours, away from the (orange) pins.
+    QRegion pins;
+    for (auto *pin : mapView()->findChildren<platform::AnnotationView *>())
+        if (pin->isVisible())
+            pins += pin->geometry().adjusted(-2, -2, 2, 2);
     const QImage shot = platform::renderWidget(mapView());
-    int red = 0;
+    int jammed = 0, slow = 0;
     for (int y = 0; y < shot.height(); ++y)
         for (int x = 0; x < shot.width(); ++x) {
+            if (pins.contains(QPoint(x, y)))
+                continue;
             const QColor c = shot.pixelColor(x, y);
-            red += c.red() > 200 && c.green() < 90 && c.blue() < 90;
+            jammed += c.red() > 200 && c.green() < 90 && c.blue() < 90;
+            slow += c.red() > 200 && c.green() > 160 && c.blue() < 90;
         }
-    EXPECT_GT(red, 50);
+    EXPECT_GT(jammed, 50);
+    EXPECT_GT(slow, 50);
     EXPECT_TRUE(platform::saveScreenshot(window.get(), screenshotPath(QStringLiteral("map_traffic_z13.png"))));
 }
 

@@ -89,7 +89,8 @@ QWidget *CalloutMapAnnotationView::contentView()
         contentView_->setAttribute(Qt::WA_TranslucentBackground);
         contentView_->setAutoFillBackground(false);
         prepareContentFrame();
-        contentView_->show();
+        // Shown once the pop-in has come to rest.
+        contentView_->setVisible(scale_ == 1.0);
     }
     return contentView_;
 }

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QRectF>
+#include <QPainterPath>
 #include <QTransform>
 
 class QVariantAnimation;
