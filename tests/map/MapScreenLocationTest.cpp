@@ -38,6 +38,7 @@ TEST_F(MapScreenTest, FollowsTheWalkAndZoomsInOnlyOnTheProcessFirstUpdate)
     EXPECT_NEAR(mapView()->centerCoordinate().latitude, kWalkLatitude, 1e-4);
     EXPECT_NEAR(mapView()->centerCoordinate().longitude, kWalkLongitude, 1e-4);
     ASSERT_TRUE(waitUntil([&] { return map->locationManager() == nullptr; }));
+    EXPECT_TRUE(waitForBaseMap());
     EXPECT_TRUE(platform::saveScreenshot(window.get(), screenshotPath(QStringLiteral("map_user_location.png"))));
     ASSERT_TRUE(close());
 
