@@ -4,6 +4,8 @@
 // callout and the traffic overlay at level 13.
 #include "MapScreenFixture.h"
 
+#include "location/FakeLocation.h"
+
 #include "map/POI.h"
 #include "map/POIButton.h"
 #include "map/traffic/QRVTmcImageOverlay.h"
@@ -21,6 +23,10 @@ using namespace maptest;
 using testsupport::waitUntil;
 
 namespace {
+
+// Positions come from nowhere here (the walk has its own suite): a map that
+// asks for one gets no answer, and the system's positioning is never woken.
+fakes::FakeLocationWorld noPositions;
 
 void expectNear(const platform::GeoCoordinate &actual, double latitude, double longitude)
 {
