@@ -179,3 +179,25 @@ TEST_F(BaseMapTilesTest, TheMapDrawsTheTilesItShows)
     EXPECT_EQ(map.baseMapTiles()->downloadsStarted(), server.requestCount());
     EXPECT_GE(server.requestCount(), 4);
 }
+
+TEST_F(BaseMapTilesTest, ALowerLevelStandsInUntilTheTilesCome)
+{
+    platform::MapView map(QRect(0, 0, 320, 413));
+    map.setBaseMapTiles(makeTiles());
+    map.setZoomLevel(12);
+    map.setCenterCoordinate({26.08, 119.30});
+    map.show();
+    platform::renderWidget(&map);
+    ASSERT_TRUE(waitUntil([&] { return map.baseMapTiles()->isIdle(); }, 10000));
+    // The server is gone: level 13 never comes, level 12 shows enlarged.
+    server.stop();
+    map.setZoomLevel(13);
+    const QImage zoomed = platform::renderWidget(&map);
+    // Without a tile the map shows its bare ground, 0xEEEBE4.
+    const QRgb ground = qRgb(0xEE, 0xEB, 0xE4);
+    int drawn = 0;
+    for (int y = 0; y < zoomed.height(); y += 4)
+        for (int x = 0; x < zoomed.width(); x += 4)
+            drawn += zoomed.pixel(x, y) != ground;
+    EXPECT_GT(drawn, 2000) << "the land, roads and water of level 12, not the bare ground";
+}

@@ -61,9 +61,13 @@ TEST_F(MapScreenTest, ItsLocationManagerStopsWhenTheMapClosesBeforeAnyAnswer)
     ASSERT_EQ(world.managers.size(), 2);
     for (auto *manager : world.managers)
         EXPECT_TRUE(manager->running);
-    ASSERT_TRUE(close());
-    EXPECT_TRUE(waitUntil([&] {
+    // Closing stops both at once, not only when the screen is gone at last.
+    screen->backAction();
+    EXPECT_EQ(screen->locationManager(), nullptr);
+    for (auto *manager : world.managers)
+        EXPECT_FALSE(manager->running);
+    ASSERT_TRUE(waitUntil([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return world.managers.isEmpty();
+        return screen.isNull() && world.managers.isEmpty();
     }));
 }

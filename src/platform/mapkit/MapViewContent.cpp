@@ -197,9 +197,12 @@ void MapView::layoutAnnotationViews()
         view->didMoveToSuperview();
     }
     if (showsUserLocation_ && hasUserFix_) {
-        if (!userLocationView_)
+        const bool arriving = !userLocationView_;
+        if (arriving)
             userLocationView_ = obtainView(userLocation_);
         placeView(userLocationView_, *userLocation_);
+        if (arriving)
+            userLocationView_->didMoveToSuperview();
         userLocationView_->raise();
     }
     if (selected_ && callout_->isVisible()) {
