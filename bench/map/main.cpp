@@ -71,7 +71,8 @@ struct Series {
     void print() const
     {
         const auto [lo, hi] = std::minmax_element(cpu.begin(), cpu.end());
-        std::printf("%-30s  main-thread CPU median %6.2f ms (min %6.2f, max %6.2f)   wall median %6.2f ms   (%zu rounds)\n",
+        std::printf("%-30s  main-thread CPU median %6.2f ms (min %6.2f, max %6.2f)"
+                    "   wall median %6.2f ms   (%zu rounds)\n",
                     name, median(cpu), *lo, *hi, median(wall), cpu.size());
     }
 };
@@ -225,6 +226,7 @@ int main(int argc, char **argv)
     for (const Series *s : {&emptyPan, &fullPan, &emptyZoom, &fullZoom})
         s->print();
     const double worst = std::max(Series::median(fullPan.cpu), Series::median(fullZoom.cpu));
-    std::printf("%-30s  %6.2f ms -> %s\n", "slowest step with pins", worst, worst < 16.0 ? "within one frame" : "OVER 16 ms");
+    std::printf("%-30s  %6.2f ms -> %s\n", "slowest step with pins", worst,
+                worst < 16.0 ? "within one frame" : "OVER 16 ms");
     return 0;
 }

@@ -108,8 +108,8 @@ void MyMapViewController::addPointAnnotation()
 
 // ---- pins and the player
 
-platform::AnnotationView *MyMapViewController::viewForAnnotation(platform::MapView *mapView,
-                                                                 const std::shared_ptr<platform::Annotation> &annotation)
+platform::AnnotationView *MyMapViewController::viewForAnnotation(
+    platform::MapView *mapView, const std::shared_ptr<platform::Annotation> &annotation)
 {
     auto poi = std::dynamic_pointer_cast<POI>(annotation);
     if (!poi)

@@ -152,7 +152,8 @@ protected:
             return false;
         clock->advance(0.2);
         return testsupport::waitUntil([&] {
-            return !service->wantedTiles().isEmpty() && service->publishedTiles().size() == service->wantedTiles().size();
+            return !service->wantedTiles().isEmpty()
+                && service->publishedTiles().size() == service->wantedTiles().size();
         });
     }
 

@@ -47,7 +47,7 @@ TEST_F(MapScreenTest, FollowsTheWalkAndZoomsInOnlyOnTheProcessFirstUpdate)
     map = open(QList<Varlo>{});
     EXPECT_NEAR(mapView()->centerCoordinate().latitude, kWalkLatitude, 1e-2);
     EXPECT_NEAR(mapView()->centerCoordinate().longitude, kWalkLongitude, 1e-2);
-    ASSERT_TRUE(waitUntil([&] { return mapView()->userLocation() && mapView()->viewForAnnotation(mapView()->userLocation()); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return mapView()->viewForAnnotation(mapView()->userLocation()) != nullptr; }, 10000));
     QTest::qWait(300);
     EXPECT_EQ(mapView()->zoomLevel(), 12);
 }
@@ -55,7 +55,8 @@ TEST_F(MapScreenTest, FollowsTheWalkAndZoomsInOnlyOnTheProcessFirstUpdate)
 TEST_F(MapScreenTest, ItsLocationManagerStopsWhenTheMapClosesBeforeAnyAnswer)
 {
     fakes::FakeLocationWorld world;
-    MyMapViewController *map = open(QList<Varlo>{cameraAt(QStringLiteral("junk"), QStringLiteral("x"), QStringLiteral("y"))});
+    const Varlo junk = cameraAt(QStringLiteral("junk"), QStringLiteral("x"), QStringLiteral("y"));
+    MyMapViewController *map = open(QList<Varlo>{junk});
     ASSERT_NE(map->locationManager(), nullptr);
     // Two managers run: the screen's own and the map's for the user's dot.
     ASSERT_EQ(world.managers.size(), 2);

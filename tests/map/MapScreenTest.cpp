@@ -129,7 +129,8 @@ protected:
         platform::ProgressHUD::waitForTasks(15000);
         waitUntil([&] { return !player->playedUrl().isEmpty(); });
         if (player->playedUrl().isEmpty())
-            ADD_FAILURE() << "state: " << player->view()->findChild<QLabel *>(QStringLiteral("stateLable"))->text().toStdString();
+            ADD_FAILURE() << "state: "
+                          << player->view()->findChild<QLabel *>(QStringLiteral("stateLable"))->text().toStdString();
         return player;
     }
 
@@ -317,7 +318,8 @@ TEST_F(MapScreenTest, RemovingAnOverlayTakesTheTileWithExactlyThatKey)
 
     screen->qrvtmcServiceRemoveImageOverlayWithName(key);
     ASSERT_EQ(mapView()->overlays().size(), 1);
-    EXPECT_TRUE(std::dynamic_pointer_cast<QRVTmcImageOverlay>(mapView()->overlays().first())->imagePath().contains(other));
+    const auto kept = std::dynamic_pointer_cast<QRVTmcImageOverlay>(mapView()->overlays().first());
+    EXPECT_TRUE(kept->imagePath().contains(other));
 }
 
 TEST_F(MapScreenTest, NoTrafficAnswerReachesAClosedMap)

@@ -78,7 +78,8 @@ protected:
     QSize defaultSize() const override { return {320, 108}; }
 
 private:
-    void runStep(const QString &name, const QEasingCurve &curve, int ms, double to, void (CalloutMapAnnotationView::*next)());
+    void runStep(const QString &name, const QEasingCurve &curve, int ms, double to,
+                 void (CalloutMapAnnotationView::*next)());
     void setScale(double scale);
 
     QPointer<AnnotationView> parentAnnotationView_;

@@ -123,7 +123,8 @@ void MapView::paintTiles(QPainter &painter) const
     }
     if (missing.empty())
         return;
-    std::sort(missing.begin(), missing.end(), [](const Missing &a, const Missing &b) { return a.distance < b.distance; });
+    std::sort(missing.begin(), missing.end(),
+              [](const Missing &a, const Missing &b) { return a.distance < b.distance; });
     QList<TileKey> keys;
     keys.reserve(qsizetype(missing.size()));
     for (const Missing &m : missing)
