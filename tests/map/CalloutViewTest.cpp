@@ -49,7 +49,7 @@ TEST(CalloutView, GeometryFromThePinAndTheMap)
     Callout c(QRect(0, 0, 320, 413), QPoint(100, 200));
     EXPECT_EQ(c.view->offsetFromParent(), QPointF(8, -14));
     EXPECT_EQ(c.view->contentHeight(), 80);
-    EXPECT_EQ(c.view->yShadowOffset(), 6.0) << "the system is past 3.2: the shadow falls below";
+    EXPECT_EQ(c.view->yShadowOffset(), 6.0) << "the shadow falls below the bubble";
     // 80 + 8 + 6 + 14 high, as wide as the map.
     EXPECT_EQ(c.view->size(), QSize(320, 108));
     EXPECT_EQ(c.view->relativeParentXPosition(), 108);

@@ -34,7 +34,8 @@ public:
 
     // Made on first use: clear, as large as the bubble's inside.
     QWidget *contentView();
-    // Below the pin on systems before 3.2, above it since; this one is past.
+    // The shadow falls 6 points below the bubble (very old systems flipped
+    // the sign of shadow offsets; this one does not).
     double yShadowOffset() const { return 6.0; }
     QPointF offsetFromParent() const { return offsetFromParent_; }
     void setOffsetFromParent(const QPointF &offset) { offsetFromParent_ = offset; }
