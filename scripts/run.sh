@@ -8,7 +8,7 @@ build=${BUILD_DIR:-$top/build}
 
 # One demo at a time: the stand-ins listen on fixed ports and write their URL
 # table into demo-data/, which a second run would take over.
-demo_ports=(18080 18081 18082 8091 8097 8554)
+demo_ports=(18080 18081 18082 18083 8091 8097 8554)
 mkdir -p "$top/demo-data"
 exec 9>"$top/demo-data/.run.lock"
 if ! flock -n 9; then
@@ -33,6 +33,8 @@ export VLC_PLUGIN_PATH=$build/vlc-plugins/modules
 # stand-in reverse geocoder.
 export KELVORA_NMEA_LOG=${KELVORA_NMEA_LOG:-$KELVORA_RESOURCES/location/fuzhou-wusi-road.nmea}
 export KELVORA_GEOCODER_URL=${KELVORA_GEOCODER_URL:-http://127.0.0.1:18082}
+# The map's base tiles: the stand-in draws the sample cities.
+export KELVORA_MAP_TILE_URL=${KELVORA_MAP_TILE_URL:-http://127.0.0.1:18083/{z}/{x}/{y}.png}
 mkdir -p "$KELVORA_DOCUMENTS"
 
 pids=()

@@ -7,10 +7,11 @@
 #include "geocoder/GeocoderServer.h"
 #include "platform/PlatformServer.h"
 #include "platform/SampleData.h"
+#include "tiles/BaseMapTileServer.h"
 #include "traffic/TrafficServer.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QSocketNotifier>
 #include <QTextStream>
@@ -26,6 +27,7 @@ constexpr int kPlatformPort = 18080;
 constexpr int kRtspPort = 8554;  // the clip server's "/clip"; every camera that works plays it
 constexpr int kFeedbackPort = 18081;
 constexpr int kGeocoderPort = 18082;
+constexpr int kMapTilePort = 18083;
 // The client's default traffic ports.
 constexpr int kTrafficStatusPort = 8091;
 constexpr int kTrafficTilePort = 8097;
@@ -57,7 +59,10 @@ void onSignal(int)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The base map's tiles are drawn with fonts, which needs a GUI
+    // application; this process never shows a window.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kelvora-standin"));
 
     QCommandLineParser parser;
@@ -114,6 +119,13 @@ int main(int argc, char **argv)
         return 1;
     }
     err << "reverse geocoder on " << geocoder.baseUrl() << Qt::endl;
+
+    standin::BaseMapTileServer mapTiles;
+    if (mapTiles.start(kMapTilePort) != kMapTilePort) {
+        err << "kelvora-standin: cannot listen on 127.0.0.1:" << kMapTilePort << Qt::endl;
+        return 1;
+    }
+    err << "base map tiles on " << mapTiles.urlTemplate() << Qt::endl;
 
     standin::TrafficServer traffic;
     if (!traffic.start(kTrafficStatusPort, kTrafficTilePort)) {

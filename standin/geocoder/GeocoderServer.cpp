@@ -201,4 +201,15 @@ QString GeocoderServer::baseUrl() const
     return QStringLiteral("http://127.0.0.1:%1").arg(port_);
 }
 
+QList<GeocoderServer::Place> GeocoderServer::places()
+{
+    QList<Place> list;
+    for (const City &city : sampleCities()) {
+        list.append({QString::fromUtf8(city.name), city.latitude, city.longitude, true});
+        for (const District &district : city.districts)
+            list.append({QString::fromUtf8(district.name), district.latitude, district.longitude, false});
+    }
+    return list;
+}
+
 } // namespace standin

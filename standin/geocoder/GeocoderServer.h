@@ -3,6 +3,7 @@
 #include "common/LocalHttpServer.h"
 
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <atomic>
 #include <memory>
@@ -36,6 +37,16 @@ public:
     // in its "address" where the sample data has them; far from every sample
     // city only the country.
     static QJsonObject reverse(double latitude, double longitude);
+
+    // The cities and districts it knows, with their centres: the demo's base
+    // map writes their names.
+    struct Place {
+        QString name;
+        double latitude = 0.0;
+        double longitude = 0.0;
+        bool isCity = false;
+    };
+    static QList<Place> places();
 
 private:
     LocalHttpServer http_;

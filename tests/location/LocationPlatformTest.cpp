@@ -1,6 +1,7 @@
 // The platform's own location parts against real peers: the replayed NMEA log
 // and the stand-in reverse geocoder on a local port.
 #include "geocoder/GeocoderServer.h"
+#include "location/FakeLocation.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/location/LocationManager.h"
 #include "platform/location/NominatimGeocoder.h"
@@ -215,3 +216,34 @@ TEST(NmeaLocationManager, AMissingLogMeansNoLocationServices)
 }
 
 } // namespace
+
+namespace {
+struct CountingDelegate : platform::LocationManagerDelegate {
+    QList<platform::Coordinate> told;
+    void locationManagerDidUpdateToLocation(platform::LocationManager *, const platform::Location &location,
+                                            const std::optional<platform::Location> &) override
+    {
+        told.append(location.coordinate);
+    }
+    void locationManagerDidFailWithError(platform::LocationManager *, const platform::Error &) override {}
+};
+} // namespace
+
+TEST(LocationManagerFixes, DistanceFilterAndTheNewestFixOfTheProcess)
+{
+    fakes::FakeLocationWorld world;
+    auto first = platform::LocationManager::create();
+    CountingDelegate delegate;
+    first->setDelegate(&delegate);
+    first->setDistanceFilter(1000.0);
+    first->startUpdatingLocation();
+    // 0.001 degrees of latitude are about 111 m, 0.02 about 2.2 km.
+    for (double latitude : {26.080, 26.081, 26.085, 26.100, 26.101})
+        world.manager()->fix(latitude, 119.30);
+    ASSERT_EQ(delegate.told.size(), 2);
+    EXPECT_EQ(delegate.told[1].latitude, 26.100);
+    // Every fix, told or not, is the newest a new manager knows of.
+    auto second = platform::LocationManager::create();
+    ASSERT_TRUE(second->location());
+    EXPECT_EQ(second->location()->coordinate.latitude, 26.101);
+}

@@ -24,3 +24,5 @@ QList<NamedImage> homeImages();
 QList<NamedImage> playerImages();
 // The member login and list, and the about screen.
 QList<NamedImage> memberImages();
+// The map screen's camera pin.
+QList<NamedImage> mapImages();

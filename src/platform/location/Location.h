@@ -43,5 +43,7 @@ enum LocationErrorCode {
 
 // Best accuracy the platform offers.
 inline constexpr double kLocationAccuracyBest = -1;
+// Every fix is told, however little the device moved.
+inline constexpr double kDistanceFilterNone = -1;
 
 } // namespace platform

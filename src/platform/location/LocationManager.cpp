@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 #include <QGeoPositionInfoSource>
+#include <algorithm>
+#include <cmath>
 
 namespace platform {
 
@@ -16,12 +18,39 @@ LocationServices &installedServices()
     return services;
 }
 
+// Main thread only, like the managers that fill it.
+std::optional<Location> &newestFix()
+{
+    static std::optional<Location> fix;
+    return fix;
+}
+
+double metresBetween(const Coordinate &a, const Coordinate &b)
+{
+    constexpr double kEarthRadius = 6371000.0;
+    constexpr double kRadians = 3.14159265358979323846 / 180.0;
+    const double dLat = (b.latitude - a.latitude) * kRadians;
+    const double dLon = (b.longitude - a.longitude) * kRadians;
+    const double h = std::sin(dLat / 2) * std::sin(dLat / 2)
+        + std::cos(a.latitude * kRadians) * std::cos(b.latitude * kRadians) * std::sin(dLon / 2) * std::sin(dLon / 2);
+    return 2.0 * kEarthRadius * std::asin(std::sqrt(std::min(1.0, h)));
+}
+
 } // namespace
 
 LocationManager::~LocationManager() = default;
 
+std::optional<Location> LocationManager::location() const
+{
+    return newestFix();
+}
+
 void LocationManager::reportLocation(const Location &location)
 {
+    newestFix() = location;
+    if (lastLocation_ && distanceFilter_ > 0
+        && metresBetween(lastLocation_->coordinate, location.coordinate) < distanceFilter_)
+        return;
     const std::optional<Location> previous = lastLocation_;
     lastLocation_ = location;
     if (delegate_)

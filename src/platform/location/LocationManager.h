@@ -33,9 +33,16 @@ public:
     void setDelegate(LocationManagerDelegate *delegate) { delegate_ = delegate; }
     double desiredAccuracy() const { return desiredAccuracy_; }
     void setDesiredAccuracy(double accuracy) { desiredAccuracy_ = accuracy; }
+    // Metres the device must move before the next fix is told; none by default.
+    double distanceFilter() const { return distanceFilter_; }
+    void setDistanceFilter(double metres) { distanceFilter_ = metres; }
 
     virtual void startUpdatingLocation() = 0;
     virtual void stopUpdatingLocation() = 0;
+
+    // The newest fix any manager of the process has had, none before the
+    // first: a manager just made knows where the device was last seen.
+    std::optional<Location> location() const;
 
     // A manager of whatever source the platform has: the replayed log the
     // settings name, else the system's own positioning.
@@ -56,6 +63,7 @@ protected:
 private:
     LocationManagerDelegate *delegate_ = nullptr;
     double desiredAccuracy_ = kLocationAccuracyBest;
+    double distanceFilter_ = kDistanceFilterNone;
     std::optional<Location> lastLocation_;
 };
 

@@ -48,6 +48,9 @@ public:
 
     MapView *mapView() const;
 
+    // The map has added the view and placed it for its annotation.
+    virtual void didMoveToSuperview() {}
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;

@@ -96,7 +96,8 @@ void CalloutBubble::paintEvent(QPaintEvent *)
     pointer.closeSubpath();
     path = path.united(pointer);
     painter.setPen(QPen(QColor(40, 40, 40, 230), 1));
-    painter.setBrush(QColor(0, 0, 0, 170));
+    // Nearly opaque: pins behind the bubble must not show through its text.
+    painter.setBrush(QColor(16, 16, 16, 235));
     painter.drawPath(path);
 }
 

@@ -1,11 +1,14 @@
 #include "platform/mapkit/MapView.h"
 
+#include "platform/location/LocationManager.h"
 #include "platform/mapkit/AnnotationView.h"
+#include "platform/mapkit/BaseMapTiles.h"
 #include "platform/mapkit/CalloutBubble.h"
 #include "platform/mapkit/MapViewDelegate.h"
 #include "platform/mapkit/Overlay.h"
 #include "platform/mapkit/OverlayView.h"
 #include "platform/mapkit/PinAnnotationView.h"
+#include "platform/mapkit/UserLocationFeed.h"
 
 #include <QVariantAnimation>
 #include <algorithm>
@@ -19,6 +22,7 @@ constexpr int kAnimationMs = 250;
 
 MapView::MapView(QWidget *parent) : QWidget(parent), userLocation_(std::make_shared<UserLocation>())
 {
+    setBaseMapTiles(BaseMapTiles::configured());
     setAttribute(Qt::WA_AcceptTouchEvents);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::WheelFocus);
@@ -40,6 +44,21 @@ MapView::~MapView()
     // No delegate call may reach an owner that is being torn down with us.
     delegate_ = nullptr;
     stopAnimation();
+    locationManager_.reset();
+}
+
+void MapView::setBaseMapTiles(std::shared_ptr<BaseMapTiles> tiles)
+{
+    if (tiles_)
+        disconnect(tiles_.get(), nullptr, this, nullptr);
+    tiles_ = std::move(tiles);
+    if (tiles_)
+        connect(tiles_.get(), &BaseMapTiles::tileLoaded, this, [this](const TileKey &key) {
+            // Lower levels stand in for missing tiles, so any level may show.
+            if (key.z <= zoomLevel_)
+                update();
+        });
+    update();
 }
 
 GeoCoordinate MapView::centerCoordinate() const

@@ -15,14 +15,19 @@ class QVariantAnimation;
 namespace platform {
 
 class AnnotationView;
+class BaseMapTiles;
 class CalloutBubble;
+class LocationManager;
 class MapViewDelegate;
 class Overlay;
 class OverlayView;
+class UserLocationFeed;
 
-// A slippy map in spherical Mercator at integer zoom levels. It draws a plain
-// base map (neutral ground, light graticule), the overlays through their views,
-// and the annotation views and the callout as child widgets on top. Dragging
+// A slippy map in spherical Mercator at integer zoom levels. It draws its base
+// map from the raster tiles of the tile server the run setting names (see
+// BaseMapTiles), or a plain one (neutral ground, light graticule) without; then
+// the overlays through their views, and the annotation views and the callout as
+// child widgets on top. Dragging
 // with the mouse or one finger pans; the wheel, a double click or a two-finger
 // pinch zooms. Region changes, animated or not, are bracketed by the delegate's
 // regionWillChange / regionDidChange.
@@ -84,7 +89,13 @@ public:
     // The callout bubble, while one is shown.
     QWidget *calloutView() const;
 
-    // The user-location annotation appears once a fix arrives while shown.
+    // The base map's tiles; none draws the plain base map. A new map view
+    // takes the tiles of the configured server.
+    void setBaseMapTiles(std::shared_ptr<BaseMapTiles> tiles);
+    const std::shared_ptr<BaseMapTiles> &baseMapTiles() const { return tiles_; }
+
+    // While shown, the map follows the device's position with a location
+    // manager of its own; the user-location annotation appears with the first fix.
     void setShowsUserLocation(bool shows);
     bool showsUserLocation() const { return showsUserLocation_; }
     UserLocation *userLocation() const { return userLocation_.get(); }
@@ -116,6 +127,9 @@ private:
     };
 
     void paintBaseMap(QPainter &painter) const;
+    void paintGraticule(QPainter &painter) const;
+    // Draws the tiles of the current level it has; false for any it lacks.
+    void paintTiles(QPainter &painter) const;
     void setCenterMapPoint(const MapPoint &point);
     MapPoint normalized(const MapPoint &point) const;
     void zoomAround(const QPointF &point, int delta);
@@ -136,7 +150,11 @@ private:
     QPointer<AnnotationView> selected_;
     CalloutBubble *callout_ = nullptr;
 
+    std::shared_ptr<BaseMapTiles> tiles_;
+
     bool showsUserLocation_ = false;
+    std::unique_ptr<LocationManager> locationManager_;
+    std::unique_ptr<UserLocationFeed> locationFeed_;
     bool hasUserFix_ = false;
     std::shared_ptr<UserLocation> userLocation_;
     QPointer<AnnotationView> userLocationView_;

@@ -2,12 +2,14 @@
 // callout, and the user's location.
 #include "platform/mapkit/MapView.h"
 
+#include "platform/location/LocationManager.h"
 #include "platform/mapkit/AnnotationView.h"
 #include "platform/mapkit/CalloutBubble.h"
 #include "platform/mapkit/MapViewDelegate.h"
 #include "platform/mapkit/Overlay.h"
 #include "platform/mapkit/OverlayView.h"
 #include "platform/mapkit/PinAnnotationView.h"
+#include "platform/mapkit/UserLocationFeed.h"
 
 #include <algorithm>
 
@@ -170,22 +172,37 @@ void MapView::layoutAnnotationViews()
         return;
     layingOut_ = true;
     const QRect area = rect().adjusted(-kAnnotationMargin, -kAnnotationMargin, kAnnotationMargin, kAnnotationMargin);
-    for (auto &entry : annotations_) {
+    // Views that left the screen go back to the queue before any is taken
+    // out, so that a move reuses views rather than making new ones.
+    std::vector<size_t> arriving;
+    for (size_t i = 0; i < annotations_.size(); ++i) {
+        AnnotationEntry &entry = annotations_[i];
         const QPointF p = pointForMapPoint(mapPointForCoordinate(entry.annotation->coordinate()));
         const bool onScreen = area.contains(p.toPoint());
-        if (onScreen && !entry.view)
-            entry.view = obtainView(entry.annotation);
-        else if (!onScreen && entry.view) {
+        if (onScreen && !entry.view) {
+            arriving.push_back(i);
+        } else if (!onScreen && entry.view) {
             recycle(entry.view);
             entry.view = nullptr;
-        }
-        if (entry.view)
+        } else if (entry.view) {
             placeView(entry.view, *entry.annotation);
+        }
+    }
+    for (size_t i : arriving) {
+        // Indexes, not pointers: a delegate may add annotations meanwhile.
+        const std::shared_ptr<Annotation> annotation = annotations_[i].annotation;
+        AnnotationView *view = obtainView(annotation);
+        annotations_[i].view = view;
+        placeView(view, *annotation);
+        view->didMoveToSuperview();
     }
     if (showsUserLocation_ && hasUserFix_) {
-        if (!userLocationView_)
+        const bool arriving = !userLocationView_;
+        if (arriving)
             userLocationView_ = obtainView(userLocation_);
         placeView(userLocationView_, *userLocation_);
+        if (arriving)
+            userLocationView_->didMoveToSuperview();
         userLocationView_->raise();
     }
     if (selected_ && callout_->isVisible()) {
@@ -243,7 +260,13 @@ void MapView::setShowsUserLocation(bool shows)
         return;
     showsUserLocation_ = shows;
     userLocation_->setUpdating(shows);
-    if (!shows) {
+    if (shows) {
+        locationFeed_ = std::make_unique<UserLocationFeed>(this);
+        locationManager_ = LocationManager::create();
+        locationManager_->setDelegate(locationFeed_.get());
+        locationManager_->startUpdatingLocation();
+    } else {
+        locationManager_.reset();
         hasUserFix_ = false;
         if (userLocationView_) {
             if (userLocationView_ == selected_)

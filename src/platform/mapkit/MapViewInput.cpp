@@ -2,6 +2,7 @@
 #include "platform/mapkit/MapView.h"
 
 #include "platform/mapkit/AnnotationView.h"
+#include "platform/mapkit/BaseMapTiles.h"
 #include "platform/mapkit/CalloutBubble.h"
 #include "platform/mapkit/MapViewDelegate.h"
 #include "platform/mapkit/Overlay.h"
@@ -46,6 +47,14 @@ void MapView::paintEvent(QPaintEvent *)
 void MapView::paintBaseMap(QPainter &painter) const
 {
     painter.fillRect(rect(), QColor(0xEE, 0xEB, 0xE4));
+    if (tiles_)
+        paintTiles(painter);
+    else
+        paintGraticule(painter);
+}
+
+void MapView::paintGraticule(QPainter &painter) const
+{
     // Graticule lines at a round step that keeps them about 100 px apart or more.
     static const double steps[] = {0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 15, 30, 45};
     const double degreesPerPixel = 360.0 / (kMapWorldSize * zoomScale());
@@ -67,6 +76,60 @@ void MapView::paintBaseMap(QPainter &painter) const
         const double y = pointForMapPoint(mapPointForCoordinate({lat, 0.0})).y();
         painter.drawLine(QPointF(0, y), QPointF(width(), y));
     }
+}
+
+void MapView::paintTiles(QPainter &painter) const
+{
+    const int z = zoomLevel_;
+    const int count = 1 << z;
+    const double tileSpan = kMapWorldSize / count;  // map points per tile
+    const MapRect visible = visibleMapRect();
+    const int firstColumn = int(std::floor(visible.minX() / tileSpan));
+    const int lastColumn = int(std::floor(visible.maxX() / tileSpan));
+    const int firstRow = std::max(0, int(std::floor(visible.minY() / tileSpan)));
+    const int lastRow = std::min(count - 1, int(std::floor(visible.maxY() / tileSpan)));
+    // Whole pixels: neighbours then meet exactly, with no seam between them.
+    const QPointF origin = pointForMapPoint({0.0, 0.0});
+    const QPoint base(int(std::floor(origin.x() + 0.5)), int(std::floor(origin.y() + 0.5)));
+    struct Missing {
+        TileKey key;
+        double distance;
+    };
+    std::vector<Missing> missing;
+    const QPointF middle(width() / 2.0, height() / 2.0);
+    for (int row = firstRow; row <= lastRow; ++row) {
+        for (int column = firstColumn; column <= lastColumn; ++column) {
+            const TileKey key{z, ((column % count) + count) % count, row};
+            const QRect target(base.x() + column * BaseMapTiles::kTileSize, base.y() + row * BaseMapTiles::kTileSize,
+                               BaseMapTiles::kTileSize, BaseMapTiles::kTileSize);
+            const QImage image = tiles_->cachedTile(key);
+            if (!image.isNull()) {
+                painter.drawImage(target.topLeft(), image);
+                continue;
+            }
+            missing.push_back({key, QLineF(QRectF(target).center(), middle).length()});
+            // Meanwhile a tile of a lower level, enlarged, if one is at hand.
+            for (int up = 1; up <= 4 && z - up >= 0; ++up) {
+                const TileKey parent{z - up, key.x >> up, key.y >> up};
+                const QImage coarse = tiles_->cachedTile(parent);
+                if (coarse.isNull())
+                    continue;
+                const int part = BaseMapTiles::kTileSize >> up;
+                const QRect source((key.x & ((1 << up) - 1)) * part, (key.y & ((1 << up) - 1)) * part, part, part);
+                painter.drawImage(target, coarse, source);
+                break;
+            }
+        }
+    }
+    if (missing.empty())
+        return;
+    std::sort(missing.begin(), missing.end(),
+              [](const Missing &a, const Missing &b) { return a.distance < b.distance; });
+    QList<TileKey> keys;
+    keys.reserve(qsizetype(missing.size()));
+    for (const Missing &m : missing)
+        keys.append(m.key);
+    tiles_->request(keys);
 }
 
 void MapView::resizeEvent(QResizeEvent *)

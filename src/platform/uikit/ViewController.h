@@ -53,6 +53,8 @@ public:
     virtual void viewDidAppear(bool animated) {}
     virtual void viewWillDisappear(bool animated) {}
     virtual void viewDidDisappear(bool animated) {}
+    // The process is short of memory: let go of what can be made again.
+    virtual void didReceiveMemoryWarning() {}
 
     // The screen's size in points.
     static QSize screenSize() { return QSize(320, 480); }
