@@ -1,6 +1,10 @@
 #include "platform/uikit/UITableViewCell.h"
 
+#include "platform/uikit/UIFont.h"
+
+#include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 
 namespace platform {
 
@@ -33,12 +37,84 @@ void UITableViewCell::setSelected(bool selected)
     update();
 }
 
+QLabel *UITableViewCell::textLabel()
+{
+    if (!textLabel_) {
+        textLabel_ = new QLabel(this);
+        textLabel_->setObjectName(QStringLiteral("textLabel"));
+        textLabel_->setFont(UIFont::boldSystemFontOfSize(17));
+        QPalette pal = textLabel_->palette();
+        pal.setColor(QPalette::WindowText, Qt::black);
+        textLabel_->setPalette(pal);
+        layoutParts();
+        update();
+    }
+    return textLabel_;
+}
+
+void UITableViewCell::setAccessoryView(QWidget *view)
+{
+    if (accessoryView_ == view)
+        return;
+    delete accessoryView_.data();
+    accessoryView_ = view;
+    if (view) {
+        view->setParent(this);
+        view->show();
+    }
+    layoutParts();
+    update();
+}
+
+void UITableViewCell::setAccessoryType(AccessoryType type)
+{
+    accessoryType_ = type;
+    layoutParts();
+    update();
+}
+
+void UITableViewCell::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutParts();
+}
+
+void UITableViewCell::layoutParts()
+{
+    int right = width() - 10;
+    if (accessoryView_) {
+        const QSize size = accessoryView_->size();
+        right -= size.width();
+        accessoryView_->move(right, (height() - size.height()) / 2);
+        right -= 6;
+    } else if (accessoryType_ == AccessoryDisclosureIndicator) {
+        right -= 16;
+    }
+    if (textLabel_)
+        textLabel_->setGeometry(10, 0, std::max(0, right - 10), height());
+}
+
 void UITableViewCell::paintEvent(QPaintEvent *)
 {
-    if (!selected_ || selectedBackground_ || selectionStyle_ == SelectionStyleNone)
-        return;
     QPainter p(this);
-    p.fillRect(rect(), selectionStyle_ == SelectionStyleBlue ? QColor(40, 110, 220) : QColor(170, 170, 170));
+    if (textLabel_) {
+        p.fillRect(rect(), Qt::white);
+        p.fillRect(QRect(0, height() - 1, width(), 1), QColor(224, 224, 224));
+    }
+    if (selected_ && !selectedBackground_ && selectionStyle_ != SelectionStyleNone)
+        p.fillRect(rect(), selectionStyle_ == SelectionStyleBlue ? QColor(40, 110, 220) : QColor(170, 170, 170));
+    if (!accessoryView_ && accessoryType_ == AccessoryDisclosureIndicator) {
+        // The chevron of a row that leads on.
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(128, 128, 128), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const double x = width() - 18;
+        const double y = height() / 2.0;
+        QPainterPath chevron;
+        chevron.moveTo(x - 4, y - 6);
+        chevron.lineTo(x + 2, y);
+        chevron.lineTo(x - 4, y + 6);
+        p.drawPath(chevron);
+    }
 }
 
 } // namespace platform

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+class QLabel;
+
 namespace platform {
 
 // A row of a table. Cells with a reuse identifier are kept by the table when
@@ -13,6 +15,7 @@ class UITableViewCell : public QWidget {
 public:
     enum Style { StyleDefault = 0, StyleValue1, StyleValue2, StyleSubtitle };
     enum SelectionStyle { SelectionStyleNone = 0, SelectionStyleBlue, SelectionStyleGray };
+    enum AccessoryType { AccessoryNone = 0, AccessoryDisclosureIndicator };
 
     explicit UITableViewCell(const QString &reuseIdentifier = QString(), QWidget *parent = nullptr);
 
@@ -29,17 +32,35 @@ public:
     bool isSelected() const { return selected_; }
     void setSelected(bool selected);
 
+    // The default style's title: a label over the row's left part, made on
+    // first use. A cell that has one is drawn as a plain white row with a
+    // separator line at its bottom.
+    QLabel *textLabel();
+    bool hasTextLabel() const { return textLabel_ != nullptr; }
+
+    // Shown at the row's right end instead of the accessory type; owned.
+    void setAccessoryView(QWidget *view);
+    QWidget *accessoryView() const { return accessoryView_; }
+    AccessoryType accessoryType() const { return accessoryType_; }
+    void setAccessoryType(AccessoryType type);
+
     // Called by the table before it hands the cell out again.
     virtual void prepareForReuse() {}
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void layoutParts();
+
     QString reuseIdentifier_;
     SelectionStyle selectionStyle_ = SelectionStyleBlue;
     QPointer<QWidget> selectedBackground_;
     bool selected_ = false;
+    QLabel *textLabel_ = nullptr;
+    QPointer<QWidget> accessoryView_;
+    AccessoryType accessoryType_ = AccessoryNone;
 };
 
 } // namespace platform
