@@ -4,6 +4,8 @@
 
 namespace standin {
 
+void addSearchSamples(SampleData &data);
+
 namespace {
 
 struct CityInfo {
@@ -203,6 +205,7 @@ SampleData build()
         {"fzuser", "pass&word=1 2", "350100", {data.cameras.at(0).key, data.cameras.at(3).key, data.cameras.at(6).key}},
         {"qzuser", "123456", "350500", {data.cameras.at(9).key, data.cameras.at(12).key}},
     };
+    addSearchSamples(data);
     return data;
 }
 
