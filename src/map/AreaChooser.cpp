@@ -30,6 +30,9 @@ void AreaChooser::viewDidLoad()
         tableView->setSectionHeaderHeight(30);
         tableView->setDataSource(this);
         tableView->setDelegate(this);
+        // The rows that need no load (the located city, the way to the full
+        // lists) are there from the start, also when the load fails.
+        tableView->reloadData();
     }
     // Escape leaves like the back button: nothing is chosen.
     view()->installEventFilter(this);

@@ -54,6 +54,9 @@ public:
         return n;
     }
 
+    // The server behind the proxy: its record of requests, its play addresses.
+    standin::PlatformServer &server() { return server_; }
+
     // Where the proxy listens, "http://127.0.0.1:<port>".
     QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(proxyPort_); }
 
