@@ -54,6 +54,14 @@ double CameraCell::cellSubHeight(const Varlo &varlo)
     return platform::sizeWithFont(name, platform::UIFont::boldSystemFontOfSize(15), QSizeF(206, 1000)).height() - 24;
 }
 
+void CameraCell::measureAhead(const Varlo &varlo)
+{
+    // The two labels' fonts and widths as the cells have them.
+    platform::sizeWithFont(varlo.puName.value_or(QString()), platform::UIFont::boldSystemFontOfSize(15),
+                           QSizeF(206, 1000));
+    platform::sizeWithFont(varlo.getLableString(), platform::UIFont::systemFontOfSize(13), QSizeF(232, 1000));
+}
+
 void CameraCell::buildViews()
 {
     setGeometry(0, 0, 320, 71);
@@ -106,9 +114,9 @@ void CameraCell::applyRowPattern()
     setPalette(pal);
 }
 
-bool CameraCell::takeOutlets()
+bool CameraCell::takeOutlets(bool style)
 {
-    if (kind_ == Kind::Road)
+    if (style && kind_ == Kind::Road)
         applyRowPattern();
     iconBtn = findChild<UIButton *>(QStringLiteral("iconBtn"));
     lb_varloName = findChild<QLabel *>(QStringLiteral("lb_varloName"));
@@ -116,9 +124,9 @@ bool CameraCell::takeOutlets()
     btn_fav = findChild<UIButton *>(QStringLiteral("btn_fav"));
     splitLineView = findChild<UIImageView *>(QStringLiteral("splitLineView"));
     backView = findChild<UIImageView *>(QStringLiteral("backView"));
-    if (lb_varloName)
+    if (style && lb_varloName)
         lb_varloName->setFont(platform::UIFont::boldSystemFontOfSize(15));
-    if (lb_lable)
+    if (style && lb_lable)
         lb_lable->setFont(platform::UIFont::systemFontOfSize(13));
     return iconBtn && lb_varloName && lb_lable && btn_fav && splitLineView;
 }

@@ -38,7 +38,7 @@ RoadListCell *RoadListCell::copyCell() const
     platform::copyWidgetLook(this, cell);
     platform::copyChildWidgets(this, cell);
     cell->setSelectionStyle(selectionStyle());
-    if (!cell->takeOutlets()) {
+    if (!cell->takeOutlets(false)) {
         delete cell;
         return nullptr;
     }

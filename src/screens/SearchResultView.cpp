@@ -69,8 +69,13 @@ void SearchResultView::showHud()
         auto list = std::make_shared<QList<Varlo>>(
             manager.queryVarloByCityCode(area ? area->areaCode : std::nullopt, type, name));
         const std::optional<platform::Error> failure = manager.error;
-        if (!failure)
+        if (!failure) {
             Varlo::sortByJW(*list);
+            // The rows are made on the main thread; their texts can be
+            // measured here meanwhile.
+            for (const Varlo &varlo : *list)
+                RoadListCell::measureAhead(varlo);
+        }
         return [self, list, failure] {
             self->error_ = failure;
             self->resultList_ = failure ? QList<Varlo>() : std::move(*list);

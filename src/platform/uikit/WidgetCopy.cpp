@@ -13,9 +13,19 @@ namespace {
 
 QWidget *makeLike(const QWidget *source, QWidget *parent)
 {
-    // The loader knows our own classes, those other layers registered and Qt's.
+    // The plain classes a row is made of directly; the loader knows the rest
+    // (our own classes, those other layers registered, and Qt's).
+    const QMetaObject *meta = source->metaObject();
+    if (meta == &QLabel::staticMetaObject)
+        return new QLabel(parent);
+    if (meta == &UIButton::staticMetaObject)
+        return new UIButton(parent);
+    if (meta == &UIImageView::staticMetaObject)
+        return new UIImageView(parent);
+    if (meta == &QWidget::staticMetaObject)
+        return new QWidget(parent);
     static UiLoader *loader = new UiLoader;
-    QString className = QString::fromLatin1(source->metaObject()->className());
+    QString className = QString::fromLatin1(meta->className());
     if (className.startsWith(QLatin1String("platform::")))
         className = className.mid(10);
     return loader->createWidget(className, parent, source->objectName());
@@ -28,11 +38,18 @@ void copyWidgetLook(const QWidget *source, QWidget *target)
     source->ensurePolished();
     target->setObjectName(source->objectName());
     target->setGeometry(source->geometry());
-    target->setFont(source->font());
-    target->setPalette(source->palette());
-    target->setAutoFillBackground(source->autoFillBackground());
-    target->setAttribute(Qt::WA_TranslucentBackground, source->testAttribute(Qt::WA_TranslucentBackground));
-    target->setHidden(source->isHidden());
+    // Only what differs from a new widget's own: each change is told to the
+    // widget and its children, and a row has many widgets.
+    if (source->font().resolveMask())
+        target->setFont(source->font());
+    if (source->palette().resolveMask())
+        target->setPalette(source->palette());
+    if (source->autoFillBackground())
+        target->setAutoFillBackground(true);
+    if (source->testAttribute(Qt::WA_TranslucentBackground))
+        target->setAttribute(Qt::WA_TranslucentBackground);
+    if (source->isHidden() != target->isHidden())
+        target->setHidden(source->isHidden());
     for (const QByteArray &name : source->dynamicPropertyNames())
         target->setProperty(name.constData(), source->property(name.constData()));
 
