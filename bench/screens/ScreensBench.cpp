@@ -10,6 +10,7 @@
 //    100 ms of the reply.
 // 2. The city chooser with 400 hot cities scrolled from top to bottom, one
 //    step per frame, each frame drawn: every frame under 16 ms.
+#include "BenchSupport.h"
 #include "common/LocalHttpServer.h"
 #include "core/manager/CoreManager.h"
 #include "map/SuperCityChooseViewController.h"
@@ -42,46 +43,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msBetween(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
-}
-
-struct Series {
-    const char *name;
-    std::vector<double> ms;
-    double median() const
-    {
-        std::vector<double> v = ms;
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0 : (v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2);
-    }
-    double max() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
-    void print() const
-    {
-        if (ms.empty()) {
-            std::printf("%-46s  no result\n", name);
-            return;
-        }
-        const auto [lo, hi] = std::minmax_element(ms.begin(), ms.end());
-        std::printf("%-46s  median %8.2f ms   min %8.2f   max %8.2f   (%zu)\n", name, median(), *lo, *hi, ms.size());
-    }
-};
+using bench::Clock;
+using bench::msBetween;
+using bench::Series;
+using bench::waitFor;
 
 // 1,000 cameras of Fuzhou with names of one to three lines, like a real city.
 QByteArray searchReply(int count)
