@@ -12,6 +12,7 @@
 #include "platform/uikit/Screenshot.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImage.h"
+#include "screens/HomeViewController.h"
 #include "screens/LuKuanViewController.h"
 
 #include <QDir>
@@ -190,6 +191,47 @@ TEST_F(CityChooserTest, TheLocatedCityIsOfferedAndPicked)
     chooser->tableView->selectRowAtIndexPath({0, 0});
     EXPECT_EQ(nav->topViewController(), chooser) << "nothing to pick: locating again";
     EXPECT_EQ(location.managersMade, managers + 1);
+}
+
+TEST_F(CityChooserTest, ALocationAnswerBeforeTheFirstAreaFillWaitsForATap)
+{
+    road = new LuKuanViewController;
+    open(road);
+    ASSERT_EQ(CoreManager::countAreas(), 0);
+    // The server answers slowly: the answer comes while the area table is empty.
+    platformServer.server().setDrip(150, 3);
+    platformServer.server().setFault(standin::PlatformServer::Fault::SlowDrip);
+    road->selectCity();
+    auto *chooser = top<SuperCityChooseViewController>();
+    ASSERT_TRUE(chooser);
+    locate(QStringLiteral("福州市"));
+    settle();
+    platformServer.server().setFault(standin::PlatformServer::Fault::None);
+    EXPECT_EQ(CoreManager::countAreas(), 6);
+    EXPECT_EQ(chooser->tableView->numberOfRowsInSection(1), 4);
+    EXPECT_EQ(rowText(chooser->tableView, {0, 0}), kLocating) << "no match then, and no second look by itself";
+    EXPECT_FALSE(CoreManager::queryCurrentArea().has_value());
+
+    chooser->tableView->selectRowAtIndexPath({0, 0});
+    locate(QStringLiteral("福州市"));
+    EXPECT_EQ(rowText(chooser->tableView, {0, 0}), QStringLiteral("福州市"));
+}
+
+TEST_F(CityChooserTest, AFreshHomeTabAsksForACityAndLoadsThePickedOne)
+{
+    platform::UserDefaults::remove(QStringLiteral("KEY_LASTAREA"));
+    platformServer.answer("/version/check", ScriptedPlatform::version("9", "0"));
+    auto *home = new HomeViewController;
+    open(home);
+    auto *chooser = top<SuperCityChooseViewController>();
+    ASSERT_TRUE(chooser) << "no city yet: the chooser comes first";
+    EXPECT_TRUE(requests("/varlo/list").isEmpty());
+    chooser->tableView->selectRowAtIndexPath({1, 2});
+    settle();
+    EXPECT_EQ(nav->topViewController(), home);
+    ASSERT_EQ(requests("/varlo/list").size(), 1);
+    EXPECT_EQ(requests("/varlo/list").last().value("cityCode"), QStringLiteral("330400"));
+    EXPECT_EQ(home->btn_city->text(), QStringLiteral("嘉兴市"));
 }
 
 TEST_F(CityChooserTest, ProvinceThenCityReturnsStraightToTheTab)

@@ -37,12 +37,15 @@ protected:
         return top<SearchResultView>();
     }
 
-    // A new keyword confirmed in the screen's own field.
-    void confirm(SearchResultView *search, const QString &text)
+    // A new keyword confirmed in the screen's own field; the overlay's label
+    // while it searches.
+    QString confirm(SearchResultView *search, const QString &text)
     {
         search->searchBar->setText(text);
         QMetaObject::invokeMethod(search->searchBar, "returnPressed");
+        const auto huds = search->view()->findChildren<platform::ProgressHUD *>();
         settle();
+        return huds.isEmpty() ? QString() : huds.first()->labelText();
     }
 
     QStringList names(SearchResultView *search) const
@@ -72,7 +75,7 @@ TEST_F(SearchTest, TheKeywordReachesTheServerWhole)
     EXPECT_EQ(search->searchBar->text(), keyword);
 
     // A keyword cut at "&" would have found both of these.
-    confirm(search, QStringLiteral("A"));
+    EXPECT_EQ(confirm(search, QStringLiteral("A")), QStringLiteral("正在搜索..."));
     EXPECT_EQ(search->lable->text(), QStringLiteral("A"));
     EXPECT_EQ(search->keyword, QStringLiteral("A"));
     EXPECT_EQ(names(search).size(), 2);
