@@ -170,8 +170,9 @@ int main(int argc, char **argv)
 
     Series replyToRows{"search: reply handed over -> 1,000 rows drawn"};
     Series parse{"bare parse of the same reply"};
-    Series rowsBuilt{"  the screen's rows alone (marks, 1,000 rows)"};
+    Series rowsBuilt{"  rows alone: marks, 1,000 copies filled"};
     Series wholeSearch{"search: screen pushed -> rows drawn"};
+    Series measuring{"  texts of 1,000 new rows measured"};
     for (int round = -1; round < rounds; ++round) {
         repliedAt = 0;
         const auto started = Clock::now();
@@ -205,17 +206,26 @@ int main(int argc, char **argv)
 
         // The bare parse, in the same round.
         const auto parsing = Clock::now();
-        const QList<Varlo> records = bareParse(search);
+        QList<Varlo> records = bareParse(search);
         if (round >= 0)
             parse.ms.push_back(msBetween(parsing, Clock::now()));
         if (records.size() != 1000)
             return 1;
+        // Measuring texts no row has shown yet.
+        for (Varlo &v : records)
+            v.puName = *v.puName + QString::number(round + 2);
+        const auto measureStart = Clock::now();
+        for (const Varlo &v : records)
+            RoadListCell::measureAhead(v);
+        if (round >= 0)
+            measuring.ms.push_back(msBetween(measureStart, Clock::now()));
     }
 
     std::printf("Camera search answered with 1,000 cameras, %d interleaved rounds\n", rounds);
     replyToRows.print();
     parse.print();
     rowsBuilt.print();
+    measuring.print();
     wholeSearch.print();
     std::printf("%-46s  %8.2f ms -> %s\n\n", "goal: rows within 100 ms of the reply (median)", replyToRows.median(),
                 replyToRows.median() <= 100 ? "met" : "MISSED");

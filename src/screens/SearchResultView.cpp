@@ -69,16 +69,18 @@ void SearchResultView::showHud()
         auto list = std::make_shared<QList<Varlo>>(
             manager.queryVarloByCityCode(area ? area->areaCode : std::nullopt, type, name));
         const std::optional<platform::Error> failure = manager.error;
+        std::shared_future<void> measuring;
         if (!failure) {
             Varlo::sortByJW(*list);
-            // The rows are made on the main thread; their texts can be
-            // measured here meanwhile.
-            for (const Varlo &varlo : *list)
-                RoadListCell::measureAhead(varlo);
+            measuring = std::async(std::launch::async, [texts = *list] {
+                            for (const Varlo &varlo : texts)
+                                RoadListCell::measureAhead(varlo);
+                        }).share();
         }
-        return [self, list, failure] {
+        return [self, list, failure, measuring] {
             self->error_ = failure;
             self->resultList_ = failure ? QList<Varlo>() : std::move(*list);
+            self->measuring_ = measuring;
         };
     });
 }
@@ -127,6 +129,14 @@ void SearchResultView::refushCells()
         if (!cell)
             break;
         cell->setDelegate(this);
+        varloCellList_.append(cell);
+    }
+    // Filling a row measures its texts: wait for those measured meanwhile.
+    if (measuring_.valid())
+        measuring_.wait();
+    measuring_ = {};
+    for (int i = 0; i < varloCellList_.size(); ++i) {
+        RoadListCell *cell = varloCellList_.at(i);
         const Varlo &varlo = resultList_.at(i);
         cell->initWithVarlo(varlo, varlo.typeName.value_or(QString()));
         // The star changes the camera the list holds too, as it would if the
@@ -136,7 +146,6 @@ void SearchResultView::refushCells()
             if (self && i < self->resultList_.size() && self->resultList_[i].varloId == changed.varloId)
                 self->resultList_[i].isFaved = changed.isFaved;
         };
-        varloCellList_.append(cell);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <future>
 #include <optional>
 
 class QLabel;
@@ -22,7 +23,7 @@ class QLineEdit;
 //
 // One row is made per result when a search has finished, copied from the
 // row's interface file loaded once for the search, so that a long answer is
-// shown at once.
+// shown at once; meanwhile the rows' texts are measured on another thread.
 class SearchResultView : public platform::ViewController,
                          public platform::ProgressHUDDelegate,
                          public platform::UITableViewDataSource,
@@ -76,4 +77,7 @@ private:
     QList<Varlo> resultList_;
     QList<QPointer<RoadListCell>> varloCellList_;
     std::optional<platform::Error> error_;
+    // The rows' texts being measured on a thread of their own while the rows
+    // are made; waited for before the rows are filled.
+    std::shared_future<void> measuring_;
 };
