@@ -43,9 +43,11 @@ protected:
     {
         search->searchBar->setText(text);
         QMetaObject::invokeMethod(search->searchBar, "returnPressed");
-        const auto huds = search->view()->findChildren<platform::ProgressHUD *>();
+        QStringList labels;
+        for (const platform::ProgressHUD *hud : search->view()->findChildren<platform::ProgressHUD *>())
+            labels << hud->labelText();
         settle();
-        return huds.isEmpty() ? QString() : huds.first()->labelText();
+        return labels.join(QLatin1Char(','));
     }
 
     QStringList names(SearchResultView *search) const
