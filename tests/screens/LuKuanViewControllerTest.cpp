@@ -152,6 +152,12 @@ TEST_F(RoadTabTest, RowsGrowWithTheirNamesAndShareCellsOfOneHeight)
     for (int i = 0; i < 3; ++i)
         after << road->tav_list->cellForRowAtIndexPath({0, i});
     EXPECT_EQ(after[1], before[1]) << "the one tall cell";
+
+    // A star tapped on a row stays as the user left it when the row is filled again.
+    qobject_cast<RoadListCell *>(after[1])->btn_fav->click();
+    EXPECT_TRUE(road->travel_varlos().at(1).isFaved);
+    road->tav_list->reloadData();
+    EXPECT_EQ(qobject_cast<RoadListCell *>(road->tav_list->cellForRowAtIndexPath({0, 1}))->btn_fav->image() == on, true);
     EXPECT_TRUE(QSet<platform::UITableViewCell *>({before[0], before[2]})
                 == QSet<platform::UITableViewCell *>({after[0], after[2]}));
 }
