@@ -134,6 +134,14 @@ platform::UITableViewCell *AreaChooser::areaCell(platform::UITableView *table, c
     return cell;
 }
 
+platform::UITableViewCell *AreaChooser::cellForRowAtIndexPath(platform::UITableView *table,
+                                                             const platform::IndexPath &indexPath)
+{
+    if (indexPath.row >= areas.size())
+        return nullptr;
+    return areaCell(table, QStringLiteral("cityCell"), areas.at(indexPath.row));
+}
+
 void AreaChooser::chooseArea(const Area &area)
 {
     CoreManager::addLastArea(area);

@@ -30,8 +30,12 @@ public:
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
-    // Table answers the choosers share.
+    // Table answers the choosers share: by default one row per area, each
+    // with its count badge ("cityCell").
     double heightForRowAtIndexPath(platform::UITableView *, const platform::IndexPath &) override { return 44; }
+    int numberOfRowsInSection(platform::UITableView *, int) override { return int(areas.size()); }
+    platform::UITableViewCell *cellForRowAtIndexPath(platform::UITableView *tableView,
+                                                     const platform::IndexPath &indexPath) override;
 
     // Shows the load's failure once, or the areas.
     void hudWasHidden(platform::ProgressHUD *hud) override;

@@ -17,14 +17,6 @@ void CityChooseViewController::viewDidLoad()
     loadAreas([province](CoreManager &manager) { return manager.queryCitysByProvincesCode(province); });
 }
 
-platform::UITableViewCell *CityChooseViewController::cellForRowAtIndexPath(platform::UITableView *table,
-                                                                          const platform::IndexPath &indexPath)
-{
-    if (indexPath.row >= areas.size())
-        return nullptr;
-    return areaCell(table, QStringLiteral("cityCell"), areas.at(indexPath.row));
-}
-
 void CityChooseViewController::didSelectRowAtIndexPath(platform::UITableView *, const platform::IndexPath &indexPath)
 {
     if (indexPath.row >= areas.size())

@@ -11,9 +11,6 @@ public:
 
     void viewDidLoad() override;
 
-    int numberOfRowsInSection(platform::UITableView *, int) override { return int(areas.size()); }
-    platform::UITableViewCell *cellForRowAtIndexPath(platform::UITableView *tableView,
-                                                     const platform::IndexPath &indexPath) override;
     void didSelectRowAtIndexPath(platform::UITableView *tableView, const platform::IndexPath &indexPath) override;
 
     // The province's code, set before the screen is pushed; without one nothing is loaded.

@@ -15,14 +15,6 @@ void ProvinceChooseViewController::viewDidLoad()
     loadAreas([](CoreManager &manager) { return manager.queryProvinces(); });
 }
 
-platform::UITableViewCell *ProvinceChooseViewController::cellForRowAtIndexPath(platform::UITableView *table,
-                                                                              const platform::IndexPath &indexPath)
-{
-    if (indexPath.row >= areas.size())
-        return nullptr;
-    return areaCell(table, QStringLiteral("cityCell"), areas.at(indexPath.row));
-}
-
 void ProvinceChooseViewController::didSelectRowAtIndexPath(platform::UITableView *, const platform::IndexPath &indexPath)
 {
     if (indexPath.row >= areas.size())

@@ -10,8 +10,5 @@ public:
 
     void viewDidLoad() override;
 
-    int numberOfRowsInSection(platform::UITableView *, int) override { return int(areas.size()); }
-    platform::UITableViewCell *cellForRowAtIndexPath(platform::UITableView *tableView,
-                                                     const platform::IndexPath &indexPath) override;
     void didSelectRowAtIndexPath(platform::UITableView *tableView, const platform::IndexPath &indexPath) override;
 };
