@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIImage.h"
 #include "screens/HomeViewController.h"
 #include "screens/LuKuanViewController.h"
@@ -23,6 +24,7 @@ AppDelegate::AppDelegate()
 AppDelegate::~AppDelegate()
 {
     // The window goes first: its widgets include every screen's view.
+    platform::UIApplication::setTabBarHider(nullptr);
     window_.reset();
     navController_.reset();
     if (g_shared == this)
@@ -48,6 +50,11 @@ bool AppDelegate::application()
 
     navController_ = std::make_unique<NavigationController>(tabView_);
     navController_->setNavigationBarHidden(true);
+    QPointer<GTabBar> tabs = tabView_;
+    platform::UIApplication::setTabBarHider([tabs](bool hidden) {
+        if (tabs && tabs->tabBarHolder())
+            tabs->tabBarHolder()->setHidden(hidden);
+    });
 
     g_mapManager = std::make_unique<platform::MapManager>();
     g_mapManager->start();

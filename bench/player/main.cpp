@@ -11,6 +11,7 @@
 // and one turn of the main loop. The screen should add no more than the
 // request and a loop turn to the engine's time.
 #include "AppDelegate.h"
+#include "BenchSupport.h"
 #include "core/manager/CoreManager.h"
 #include "core/utils/ShareManager.h"
 #include "location/FakeLocation.h"
@@ -41,51 +42,15 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msBetween(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs = 15000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
-}
+using bench::Clock;
+using bench::msBetween;
+using bench::Series;
+using bench::waitFor;
 
 void settle(int ms)
 {
     waitFor([] { return false; }, ms);
 }
-
-struct Series {
-    const char *name;
-    std::vector<double> ms;
-    double median() const
-    {
-        std::vector<double> v = ms;
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0 : (v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2);
-    }
-    void print() const
-    {
-        if (ms.empty()) {
-            std::printf("%-40s  no result\n", name);
-            return;
-        }
-        const auto [lo, hi] = std::minmax_element(ms.begin(), ms.end());
-        std::printf("%-40s  median %8.2f ms   min %8.2f   max %8.2f   (%zu runs)\n", name, median(), *lo, *hi,
-                    ms.size());
-    }
-};
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabelExt.h"
 
+#include <QHash>
 #include <QLabel>
 
 using platform::UIButton;
@@ -14,9 +15,21 @@ using platform::UIImage;
 using platform::UIImageView;
 
 namespace {
+// The few pictures every row shows, read once: a screen may fill a thousand
+// rows at a time, and reading each picture anew for each of them would keep
+// the user waiting. Cells are made and filled on the main thread only.
+QImage rowImage(const QString &name)
+{
+    static QHash<QString, QImage> images;
+    auto it = images.constFind(name);
+    if (it == images.constEnd())
+        it = images.insert(name, UIImage::imageNamed(name));
+    return *it;
+}
+
 QImage starImage(bool faved)
 {
-    return UIImage::imageNamed(faved ? QStringLiteral("Favorites-a.png") : QStringLiteral("Favorites-b.png"));
+    return rowImage(faved ? QStringLiteral("Favorites-a.png") : QStringLiteral("Favorites-b.png"));
 }
 
 QString iconName(const Varlo &varlo)
@@ -41,11 +54,19 @@ double CameraCell::cellSubHeight(const Varlo &varlo)
     return platform::sizeWithFont(name, platform::UIFont::boldSystemFontOfSize(15), QSizeF(206, 1000)).height() - 24;
 }
 
+void CameraCell::measureAhead(const Varlo &varlo)
+{
+    // The two labels' fonts and widths as the cells have them.
+    platform::sizeWithFont(varlo.puName.value_or(QString()), platform::UIFont::boldSystemFontOfSize(15),
+                           QSizeF(206, 1000));
+    platform::sizeWithFont(varlo.getLableString(), platform::UIFont::systemFontOfSize(13), QSizeF(232, 1000));
+}
+
 void CameraCell::buildViews()
 {
     setGeometry(0, 0, 320, 71);
     if (kind_ == Kind::Home) {
-        backView = new UIImageView(UIImage::imageNamed(QStringLiteral("homelistback.png")), this);
+        backView = new UIImageView(rowImage(QStringLiteral("homelistback.png")), this);
         backView->setObjectName(QStringLiteral("backView"));
         backView->setGeometry(4, 0, 312, 71);
     } else {
@@ -71,11 +92,11 @@ void CameraCell::buildViews()
     btn_fav = new UIButton(this);
     btn_fav->setObjectName(QStringLiteral("btn_fav"));
     btn_fav->setGeometry(272, 4, 29, 40);
-    btn_fav->setImage(UIImage::imageNamed(QStringLiteral("Favorites-a.png")), UIButton::Normal);
-    btn_fav->setImage(UIImage::imageNamed(QStringLiteral("Favorites-a.png")), UIButton::Highlighted);
+    btn_fav->setImage(rowImage(QStringLiteral("Favorites-a.png")), UIButton::Normal);
+    btn_fav->setImage(rowImage(QStringLiteral("Favorites-a.png")), UIButton::Highlighted);
     connect(btn_fav, &QAbstractButton::clicked, this, &CameraCell::favSelected);
 
-    splitLineView = new UIImageView(UIImage::imageNamed(QStringLiteral("homelistsplit.png")), this);
+    splitLineView = new UIImageView(rowImage(QStringLiteral("homelistsplit.png")), this);
     splitLineView->setObjectName(QStringLiteral("splitLineView"));
     if (kind_ == Kind::Home)
         splitLineView->setGeometry(7, 69, 307, 2);
@@ -89,13 +110,13 @@ void CameraCell::applyRowPattern()
     // The road row has no background view: the row picture is repeated instead.
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setBrush(QPalette::Window, QBrush(UIImage::imageNamed(QStringLiteral("homelistback.png"))));
+    pal.setBrush(QPalette::Window, QBrush(rowImage(QStringLiteral("homelistback.png"))));
     setPalette(pal);
 }
 
-bool CameraCell::takeOutlets()
+bool CameraCell::takeOutlets(bool style)
 {
-    if (kind_ == Kind::Road)
+    if (style && kind_ == Kind::Road)
         applyRowPattern();
     iconBtn = findChild<UIButton *>(QStringLiteral("iconBtn"));
     lb_varloName = findChild<QLabel *>(QStringLiteral("lb_varloName"));
@@ -103,9 +124,9 @@ bool CameraCell::takeOutlets()
     btn_fav = findChild<UIButton *>(QStringLiteral("btn_fav"));
     splitLineView = findChild<UIImageView *>(QStringLiteral("splitLineView"));
     backView = findChild<UIImageView *>(QStringLiteral("backView"));
-    if (lb_varloName)
+    if (style && lb_varloName)
         lb_varloName->setFont(platform::UIFont::boldSystemFontOfSize(15));
-    if (lb_lable)
+    if (style && lb_lable)
         lb_lable->setFont(platform::UIFont::systemFontOfSize(13));
     return iconBtn && lb_varloName && lb_lable && btn_fav && splitLineView;
 }
@@ -136,7 +157,7 @@ void CameraCell::initWithVarlo(const Varlo &varlo, const QString &)
     if (backView)
         backView->setGeometry(backView->x(), backView->y(), backView->width(), height());
 
-    const QImage icon = UIImage::imageNamed(iconName(varlo));
+    const QImage icon = rowImage(iconName(varlo));
     iconBtn->setImage(icon, UIButton::Normal);
     iconBtn->setImage(icon, UIButton::Highlighted);
     btn_fav->setImage(starImage(varlo.isFaved), UIButton::Normal);

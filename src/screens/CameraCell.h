@@ -22,6 +22,9 @@ public:
     // The height the camera's name takes beyond one 24-point line (negative
     // for a shorter name): bold system 15 wrapped within 206 x 1000, minus 24.
     static double cellSubHeight(const Varlo &varlo);
+    // Measures the texts a row of the camera will show, so that filling the
+    // row later is quick. Any thread: a list's load task calls it ahead.
+    static void measureAhead(const Varlo &varlo);
 
     // Fills the cell with the camera and sizes it; on a new or a reused cell.
     // The type name is not shown.
@@ -50,8 +53,9 @@ protected:
 
     // The views of the cell built in code.
     void buildViews();
-    // Outlets of an interface file: the views found by name; false when one is missing.
-    bool takeOutlets();
+    // Outlets of an interface file: the views found by name, given the row's
+    // look unless they already have it (a copy); false when one is missing.
+    bool takeOutlets(bool style = true);
     virtual void tellDelegate() = 0;
     void applyRowPattern();
 

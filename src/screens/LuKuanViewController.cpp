@@ -1,3 +1,236 @@
 #include "screens/LuKuanViewController.h"
 
-LuKuanViewController::LuKuanViewController(QObject *parent) : platform::ViewController(QStringLiteral("LuKuanViewController"), parent) {}
+#include "core/manager/CoreManager.h"
+#include "core/utils/LocationKit.h"
+#include "core/utils/UITools.h"
+#include "map/SuperCityChooseViewController.h"
+#include "platform/uikit/NavigationController.h"
+#include "platform/uikit/UIButton.h"
+#include "screens/CameraScreens.h"
+#include "screens/MemberLoginViewController.h"
+#include "screens/RoadListCell.h"
+#include "screens/SearchResultView.h"
+
+#include <QEvent>
+#include <QLabel>
+
+using platform::ProgressHUD;
+
+LuKuanViewController::LuKuanViewController(QObject *parent)
+    : platform::ViewController(QStringLiteral("LuKuanViewController"), parent)
+{
+}
+
+LuKuanViewController::~LuKuanViewController()
+{
+    if (locationKit_)
+        locationKit_->setDelegate(nullptr);
+}
+
+void LuKuanViewController::viewDidLoad()
+{
+    platform::ViewController::viewDidLoad();
+    btn_city = outlet<platform::UIButton>("btn_city");
+    searchBar = outlet<platform::UISearchBar>("searchBar");
+    lb_address = outlet<QLabel>("lb_address");
+    tav_list = outlet<platform::UITableView>("tav_list");
+    if (searchBar)
+        searchBar->setDelegate(this);
+    if (tav_list) {
+        tav_list->setDataSource(this);
+        tav_list->setDelegate(this);
+    }
+    // A touch anywhere on the screen puts the keyboard away.
+    view()->installEventFilter(this);
+    for (QWidget *w : view()->findChildren<QWidget *>())
+        if (!qobject_cast<platform::UISearchBar *>(w) && !w->inherits("QLineEdit"))
+            w->installEventFilter(this);
+}
+
+bool LuKuanViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress && searchBar)
+        searchBar->resignFirstResponder();
+    return platform::ViewController::eventFilter(watched, event);
+}
+
+void LuKuanViewController::viewWillAppear(bool)
+{
+    const std::optional<Area> area = CoreManager::queryLastArea();
+    if (btn_city)
+        btn_city->setText(area ? area->areaName.value_or(QString()) : QString());
+    if (const std::optional<QString> street = CoreManager::getLastStreet()) {
+        if (lb_address)
+            lb_address->setText(*street);
+    } else {
+        reloadLoaction();
+    }
+    loadHud();
+}
+
+// ---- Load ----------------------------------------------------------------------
+
+void LuKuanViewController::loadHud()
+{
+    auto *hud = new ProgressHUD(view());
+    hud->addToView();
+    hud->setDelegate(this);
+    hud->setLabelText(QStringLiteral("正在加载数据"));
+    QPointer<LuKuanViewController> self(this);
+    const std::optional<Area> area = CoreManager::queryLastArea();
+    hud->showWhileExecuting([self, area]() -> ProgressHUD::Commit {
+        const Loaded loaded = loadLukuanVarloList(area);
+        return [self, loaded] {
+            self->error_ = loaded.error;
+            self->travel_varlos_ = loaded.error ? QList<Varlo>() : loaded.varlos;
+        };
+    });
+}
+
+LuKuanViewController::Loaded LuKuanViewController::loadLukuanVarloList(const std::optional<Area> &area)
+{
+    CoreManager manager;
+    Loaded loaded;
+    loaded.varlos = manager.queryVarloByCityCode(area ? area->areaCode : std::nullopt, QStringLiteral("1"), std::nullopt);
+    loaded.error = manager.error;
+    if (!loaded.error) {
+        Varlo::sortByJW(loaded.varlos);
+        refushCells(loaded.varlos);
+    }
+    return loaded;
+}
+
+void LuKuanViewController::refushCells(QList<Varlo> &varlos)
+{
+    // A favourite of the chosen city of any kind is marked.
+    const std::optional<Area> area = CoreManager::queryLastArea();
+    CoreManager::varloSetFav(varlos, std::nullopt, area ? area->areaCode : std::nullopt);
+}
+
+void LuKuanViewController::hudWasHidden(ProgressHUD *)
+{
+    if (tav_list)
+        tav_list->reloadData();
+    if (error_) {
+        const platform::Error shown = *error_;
+        error_.reset();
+        UITools::easyAlert(UITools::getErrorMsg(shown), QStringLiteral("确定"));
+    }
+}
+
+// ---- Table ------------------------------------------------------------------------
+
+int LuKuanViewController::numberOfRowsInSection(platform::UITableView *, int)
+{
+    return int(travel_varlos_.size());
+}
+
+double LuKuanViewController::heightForRowAtIndexPath(platform::UITableView *, const platform::IndexPath &indexPath)
+{
+    if (indexPath.row >= travel_varlos_.size())
+        return 71;
+    return RoadListCell::getCellSubHeigth(travel_varlos_.at(indexPath.row)) + 71;
+}
+
+platform::UITableViewCell *LuKuanViewController::cellForRowAtIndexPath(platform::UITableView *tableView,
+                                                                      const platform::IndexPath &indexPath)
+{
+    if (indexPath.row >= travel_varlos_.size())
+        return nullptr;
+    const Varlo &varlo = travel_varlos_.at(indexPath.row);
+    const QString identifier = QString::asprintf("RoadListCell%f", RoadListCell::getCellSubHeigth(varlo));
+    auto *cell = static_cast<RoadListCell *>(tableView->dequeueReusableCellWithIdentifier(identifier));
+    if (!cell)
+        cell = new RoadListCell(platform::UITableViewCell::StyleDefault, identifier);
+    cell->initWithVarlo(varlo, varlo.typeName.value_or(QString()));
+    // The star changes the camera the list holds too, so a row that scrolls
+    // out and back shows it as the user left it.
+    const int row = indexPath.row;
+    QPointer<LuKuanViewController> self(this);
+    cell->favChanged = [self, row](const Varlo &changed) {
+        if (self && row < self->travel_varlos_.size() && self->travel_varlos_[row].varloId == changed.varloId)
+            self->travel_varlos_[row].isFaved = changed.isFaved;
+    };
+    return cell;
+}
+
+void LuKuanViewController::didSelectRowAtIndexPath(platform::UITableView *, const platform::IndexPath &indexPath)
+{
+    if (indexPath.row >= travel_varlos_.size())
+        return;
+    Varlo varlo = travel_varlos_.at(indexPath.row);
+    CoreManager::addHistoryVarlo(varlo);
+    showVideo(varlo);
+}
+
+void LuKuanViewController::showVideo(const Varlo &varlo)
+{
+    camerascreens::showPlayer(this, varlo, std::nullopt);
+}
+
+// ---- Actions ------------------------------------------------------------------------
+
+void LuKuanViewController::pushScreen(platform::ViewController *screen)
+{
+    if (platform::NavigationController *nav = navigationController())
+        nav->pushViewController(screen, true);
+    else
+        delete screen;
+}
+
+void LuKuanViewController::selectCity(QObject *)
+{
+    pushScreen(new SuperCityChooseViewController(QStringLiteral("SuperCityChooseViewController")));
+}
+
+void LuKuanViewController::showMap(QObject *)
+{
+    camerascreens::showMap(this, travel_varlos_);
+}
+
+void LuKuanViewController::loginAction(QObject *)
+{
+    pushScreen(new MemberLoginViewController(QStringLiteral("MemberLoginViewController")));
+}
+
+void LuKuanViewController::searchBarSearchButtonClicked(platform::UISearchBar *bar)
+{
+    bar->resignFirstResponder();
+    auto *search = new SearchResultView(QStringLiteral("SearchResultView"));
+    search->keyword = bar->text();
+    pushScreen(search);
+}
+
+void LuKuanViewController::searchBarCancelButtonClicked(platform::UISearchBar *bar)
+{
+    searchBarSearchButtonClicked(bar);
+}
+
+// ---- Location ---------------------------------------------------------------------------
+
+void LuKuanViewController::reloadLoaction(QObject *)
+{
+    if (locationKit_)
+        locationKit_->setDelegate(nullptr);
+    locationKit_ = std::make_shared<LocationKit>();
+    locationKit_->setDelegate(this);
+    locationKit_->startUpdatingLocation();
+}
+
+void LuKuanViewController::locationAddressFinded(LocationKit *kit)
+{
+    if (lb_address)
+        lb_address->setText(kit->address().value_or(QString()));
+}
+
+void LuKuanViewController::locationUpdatingError(LocationKit *)
+{
+    if (lb_address)
+        lb_address->setText(QStringLiteral("获取位置信息失败"));
+}
+
+void LuKuanViewController::updatingLocationStart(LocationKit *)
+{
+    if (lb_address)
+        lb_address->setText(QStringLiteral("正在获取位置信息"));
+}

@@ -1,10 +1,93 @@
 #pragma once
 
+#include "core/entity/Area.h"
+#include "core/entity/Varlo.h"
+#include "core/utils/LocationKitDelegate.h"
+#include "platform/foundation/Error.h"
+#include "platform/uikit/ProgressHUD.h"
+#include "platform/uikit/UISearchBar.h"
+#include "platform/uikit/UITableView.h"
 #include "platform/uikit/ViewController.h"
 
-// The road-conditions tab: the chosen city's road cameras.
-class LuKuanViewController : public platform::ViewController {
+#include <QList>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class LocationKit;
+namespace platform {
+class UIButton;
+}
+
+// The road-conditions tab: the chosen city's road cameras, nearest first.
+// Every appearance shows the city on its button, looks up the street where the
+// user stands and loads the list again; the list of the load that finished
+// last is the one shown.
+class LuKuanViewController : public platform::ViewController,
+                             public platform::ProgressHUDDelegate,
+                             public platform::UITableViewDataSource,
+                             public platform::UITableViewDelegate,
+                             public platform::UISearchBarDelegate,
+                             public LocationKitDelegate {
     Q_OBJECT
 public:
     explicit LuKuanViewController(QObject *parent = nullptr);
+    ~LuKuanViewController() override;
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool) override {}
+    void viewWillDisappear(bool) override {}
+
+    void loadHud();
+    void showVideo(const Varlo &varlo);
+    void hudWasHidden(platform::ProgressHUD *hud) override;
+
+    // Table.
+    int numberOfRowsInSection(platform::UITableView *tableView, int section) override;
+    double heightForRowAtIndexPath(platform::UITableView *tableView, const platform::IndexPath &indexPath) override;
+    platform::UITableViewCell *cellForRowAtIndexPath(platform::UITableView *tableView,
+                                                     const platform::IndexPath &indexPath) override;
+    void didSelectRowAtIndexPath(platform::UITableView *tableView, const platform::IndexPath &indexPath) override;
+
+    // Search bar.
+    void searchBarSearchButtonClicked(platform::UISearchBar *searchBar) override;
+    void searchBarCancelButtonClicked(platform::UISearchBar *searchBar) override;
+
+    // Location.
+    void locationAddressFinded(LocationKit *kit) override;
+    void locationUpdatingError(LocationKit *kit) override;
+    void updatingLocationStart(LocationKit *kit) override;
+
+    const QList<Varlo> &travel_varlos() const { return travel_varlos_; }
+    std::shared_ptr<LocationKit> locationKit() const { return locationKit_; }
+
+    platform::UIButton *btn_city = nullptr;
+    platform::UISearchBar *searchBar = nullptr;
+    QLabel *lb_address = nullptr;
+    platform::UITableView *tav_list = nullptr;
+
+public slots:
+    void selectCity(QObject *sender = nullptr);
+    void showMap(QObject *sender = nullptr);
+    void loginAction(QObject *sender = nullptr);
+    void reloadLoaction(QObject *sender = nullptr);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // The load task: the city's road cameras nearest first with their
+    // favourite marks, or the failure.
+    struct Loaded {
+        QList<Varlo> varlos;
+        std::optional<platform::Error> error;
+    };
+    static Loaded loadLukuanVarloList(const std::optional<Area> &area);
+    static void refushCells(QList<Varlo> &varlos);
+    void pushScreen(platform::ViewController *screen);
+
+    QList<Varlo> travel_varlos_;
+    std::optional<platform::Error> error_;
+    std::shared_ptr<LocationKit> locationKit_;
 };

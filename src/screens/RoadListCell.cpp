@@ -1,5 +1,6 @@
 #include "screens/RoadListCell.h"
 
+#include "platform/uikit/WidgetCopy.h"
 #include "screens/NibCell.h"
 
 RoadListCell::RoadListCell(Style, const QString &reuseIdentifier, QWidget *parent)
@@ -28,6 +29,20 @@ RoadListCell *RoadListCell::_cellFromNib()
     }
     platform::UiLoader::connectActions(cell, cell);
     cell->setSelectionStyle(SelectionStyleNone);
+    return cell;
+}
+
+RoadListCell *RoadListCell::copyCell() const
+{
+    auto *cell = new RoadListCell(FromNib{}, nullptr);
+    platform::copyWidgetLook(this, cell);
+    platform::copyChildWidgets(this, cell);
+    cell->setSelectionStyle(selectionStyle());
+    if (!cell->takeOutlets(false)) {
+        delete cell;
+        return nullptr;
+    }
+    platform::UiLoader::connectActions(cell, cell);
     return cell;
 }
 

@@ -24,6 +24,11 @@ public:
     // (with the reason in the log) when the file does not hold exactly one cell.
     static RoadListCell *_cellFromNib();
 
+    // A new cell like this one as it came from its interface file (call it
+    // on a cell not yet filled), without reading the file again. Owned by the
+    // caller; the delegate is not copied.
+    RoadListCell *copyCell() const;
+
     // Must be a QObject implementing RoadListCellDelegate; not owned.
     void setDelegate(QObject *delegate) { delegate_ = delegate; }
 

@@ -6,6 +6,8 @@
 
 namespace standin {
 
+void addSearchSamples(SampleData &data);
+
 namespace {
 
 struct CityInfo {
@@ -234,6 +236,7 @@ SampleData build()
     };
 
     addSampleMembers(data);
+    addSearchSamples(data);
     return data;
 }
 

@@ -215,6 +215,33 @@ TEST_F(CameraCellTest, CellsLoadFromTheirInterfaceFiles)
     EXPECT_EQ(home->splitLineView->geometry(), QRect(7, 69, 307, 2));
 }
 
+TEST_F(CameraCellTest, ACopyOfTheInterfaceFileCellIsTheSameRow)
+{
+    std::unique_ptr<RoadListCell> loaded(RoadListCell::_cellFromNib());
+    ASSERT_TRUE(loaded);
+    std::unique_ptr<RoadListCell> prototype(RoadListCell::_cellFromNib());
+    std::unique_ptr<RoadListCell> copy(prototype->copyCell());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->selectionStyle(), platform::UITableViewCell::SelectionStyleNone);
+    EXPECT_TRUE(copy->styleSheet().isEmpty());
+    for (const Varlo &v : {camera(nameOfLines(1)), camera(nameOfLines(3), QStringLiteral("2"))}) {
+        loaded->initWithVarlo(v, QString());
+        copy->initWithVarlo(v, QString());
+        EXPECT_EQ(copy->geometry(), loaded->geometry());
+        EXPECT_EQ(copy->lb_varloName->geometry(), loaded->lb_varloName->geometry());
+        EXPECT_EQ(copy->splitLineView->geometry(), loaded->splitLineView->geometry());
+        const QImage a = loaded->grab().toImage();
+        const QImage b = copy->grab().toImage();
+        EXPECT_EQ(a, b) << "drawn alike, pixel for pixel";
+    }
+    // The copy's star is wired like the original's.
+    Delegate delegate;
+    copy->setDelegate(&delegate);
+    copy->btn_fav->click();
+    EXPECT_EQ(delegate.road, 1);
+    EXPECT_TRUE(copy->varlo().isFaved);
+}
+
 TEST_F(CameraCellTest, AWrongInterfaceFileGivesNoCell)
 {
     QTemporaryDir dir;

@@ -87,7 +87,7 @@ public:
                 list.append(queries_[i]);
         return list;
     }
-    // The stand-in behind the proxy, with every request it answered.
+    // The server behind the proxy: its record of requests, its play addresses.
     standin::PlatformServer &server() { return server_; }
 
     // Where the proxy listens, "http://127.0.0.1:<port>".

@@ -2,6 +2,8 @@
 #include "support/TempDocuments.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <gtest/gtest.h>
@@ -116,4 +118,80 @@ TEST(TableViewTest, AnEmptyOrMissingSourceGivesNoRows)
     Table t({});
     EXPECT_TRUE(t.table.visibleCells().isEmpty());
     EXPECT_EQ(t.table.contentHeight(), 0);
+}
+
+namespace {
+
+// Two sections, the first with a header view of its own height, the second
+// with the table's header height, and a third without a header.
+class Sectioned : public Source {
+public:
+    int headersMade = 0;
+    int numberOfSectionsInTableView(UITableView *) override { return 3; }
+    QWidget *viewForHeaderInSection(UITableView *, int section) override
+    {
+        if (section == 2)
+            return nullptr;
+        ++headersMade;
+        auto *header = new QWidget;
+        header->setObjectName(QStringLiteral("header%1").arg(section));
+        return header;
+    }
+    double heightForHeaderInSection(UITableView *table, int section) override
+    {
+        return section == 0 ? 40 : UITableViewDelegate::heightForHeaderInSection(table, section);
+    }
+};
+
+} // namespace
+
+TEST(TableViewTest, SectionHeadersSitAboveTheirRowsAndAreMadeAnewOnReload)
+{
+    Sectioned source;
+    source.heights = {44, 44};
+    UITableView table;
+    table.setSectionHeaderHeight(30);
+    table.setDataSource(&source);
+    table.setDelegate(&source);
+    table.resize(320, 400);
+    table.show();
+    table.reloadData();
+
+    QPointer<QWidget> first = table.headerViewForSection(0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->geometry(), QRect(0, 0, 320, 40));
+    EXPECT_EQ(table.rectForRowAtIndexPath({0, 0}).y(), 40);
+    EXPECT_EQ(table.headerViewForSection(1)->geometry(), QRect(0, 128, 320, 30));
+    EXPECT_EQ(table.rectForRowAtIndexPath({1, 0}).y(), 158);
+    EXPECT_EQ(table.headerViewForSection(2), nullptr);
+    EXPECT_EQ(table.rectForRowAtIndexPath({2, 0}).y(), 246) << "no header, no room";
+    EXPECT_EQ(table.contentHeight(), 334);
+
+    table.reloadData();
+    EXPECT_TRUE(first.isNull()) << "the table owns its headers";
+    EXPECT_EQ(source.headersMade, 4);
+}
+
+TEST(TableViewTest, ADefaultRowShowsItsTitleBesideItsAccessory)
+{
+    UITableViewCell cell(QStringLiteral("plain"));
+    cell.resize(320, 44);
+    cell.show();
+    EXPECT_FALSE(cell.hasTextLabel());
+    cell.textLabel()->setText(QStringLiteral("更多城市"));
+    EXPECT_EQ(cell.textLabel()->geometry(), QRect(10, 0, 300, 44));
+    cell.setAccessoryType(UITableViewCell::AccessoryDisclosureIndicator);
+    EXPECT_EQ(cell.textLabel()->width(), 284);
+
+    auto *badge = new QWidget;
+    badge->resize(32, 26);
+    QPointer<QWidget> kept(badge);
+    cell.setAccessoryView(badge);
+    EXPECT_EQ(badge->parentWidget(), &cell);
+    EXPECT_EQ(badge->geometry(), QRect(278, 9, 32, 26));
+    EXPECT_EQ(cell.textLabel()->width(), 262);
+    cell.resize(320, 60);
+    EXPECT_EQ(badge->y(), 17) << "kept in the middle of the row";
+    cell.setAccessoryView(nullptr);
+    EXPECT_TRUE(kept.isNull());
 }

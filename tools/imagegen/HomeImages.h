@@ -19,6 +19,8 @@ QFont cjk(int px, bool bold = false);
 QPainterPath starPath(QPointF centre, double outer, double inner);
 
 QList<NamedImage> homeImages();
+// The city choosers' count badges, the bars' back button and the map button.
+QList<NamedImage> cityImages();
 // The live player: its bars, back and favourites buttons and the eight
 // camera-control buttons, each with a pressed look.
 QList<NamedImage> playerImages();

@@ -134,7 +134,7 @@ int main(int argc, char *argv[])
         ok &= save(tabItem(tabs[i].icon, label, false), dir, QStringLiteral("bnt%1_a.png").arg(i + 1));
         ok &= save(tabItem(tabs[i].icon, label, true), dir, QStringLiteral("bnt%1_b.png").arg(i + 1));
     }
-    for (const NamedImage &named : homeImages() + playerImages() + memberImages() + mapImages()) {
+    for (const NamedImage &named : homeImages() + playerImages() + memberImages() + mapImages() + cityImages()) {
         dir.mkpath(QFileInfo(dir.filePath(named.name)).path());
         ok &= save(named.image, dir, named.name);
     }

@@ -25,6 +25,11 @@ std::function<void(ViewController *, bool)> &presenter()
     static std::function<void(ViewController *, bool)> f;
     return f;
 }
+std::function<void(bool)> &tabBarHider()
+{
+    static std::function<void(bool)> f;
+    return f;
+}
 constexpr int kWorkerGraceMs = 5000;
 } // namespace
 
@@ -66,6 +71,17 @@ void UIApplication::presentModalViewController(ViewController *from, ViewControl
         outermost->presentModalViewController(controller, animated);
     else
         delete controller;
+}
+
+void UIApplication::setTabBarHidden(bool hidden)
+{
+    if (tabBarHider())
+        tabBarHider()(hidden);
+}
+
+void UIApplication::setTabBarHider(std::function<void(bool)> f)
+{
+    tabBarHider() = std::move(f);
 }
 
 void UIApplication::setURLOpener(std::function<bool(const QUrl &)> f)

@@ -24,6 +24,11 @@ public:
     // application has set, else over the outermost screen that holds `from`.
     static void presentModalViewController(ViewController *from, ViewController *controller, bool animated);
 
+    // Hides or shows the application's tab bar (screens that take the whole
+    // screen hide it while they are shown); nothing without a tab bar.
+    static void setTabBarHidden(bool hidden);
+    static void setTabBarHider(std::function<void(bool hidden)> hider);
+
     // For the application and for tests: who opens URLs, who ends the
     // process, who presents over everything. Empty restores the default.
     static void setURLOpener(std::function<bool(const QUrl &)> opener);

@@ -11,6 +11,11 @@ double UITableViewDelegate::heightForRowAtIndexPath(UITableView *tableView, cons
     return tableView->rowHeight();
 }
 
+double UITableViewDelegate::heightForHeaderInSection(UITableView *tableView, int)
+{
+    return tableView->sectionHeaderHeight();
+}
+
 UITableView::UITableView(QWidget *parent) : QScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);
@@ -73,6 +78,11 @@ QRect UITableView::rectForRowAtIndexPath(const IndexPath &indexPath) const
     return QRect(0, rows_[i].y, viewport()->width(), rows_[i].height);
 }
 
+QWidget *UITableView::headerViewForSection(int section) const
+{
+    return section >= 0 && section < headers_.size() ? headers_[section].data() : nullptr;
+}
+
 UITableViewCell *UITableView::cellForRowAtIndexPath(const IndexPath &indexPath) const
 {
     return visible_.value(flatIndex(indexPath)).data();
@@ -129,6 +139,9 @@ void UITableView::reloadData()
     pressed_ = nullptr;
     rows_.clear();
     rowsPerSection_.clear();
+    for (const auto &header : headers_)
+        delete header.data();
+    headers_.clear();
 
     UITableViewDataSource *source = dataSource();
     UITableViewDelegate *del = delegate();
@@ -138,6 +151,16 @@ void UITableView::reloadData()
         for (int s = 0; s < sections; ++s) {
             const int count = std::max(0, source->numberOfRowsInSection(this, s));
             rowsPerSection_.append(count);
+            QWidget *header = del ? del->viewForHeaderInSection(this, s) : nullptr;
+            headers_.append(header);
+            if (header) {
+                const double h = std::max(0.0, del->heightForHeaderInSection(this, s));
+                const int top = int(std::lround(y));
+                y += h;
+                header->setParent(content_);
+                header->setGeometry(0, top, viewport()->width(), int(std::lround(y)) - top);
+                header->show();
+            }
             for (int r = 0; r < count; ++r) {
                 const IndexPath ip{s, r};
                 const double h = del ? del->heightForRowAtIndexPath(this, ip) : rowHeight_;
@@ -203,6 +226,9 @@ void UITableView::resizeEvent(QResizeEvent *event)
 {
     QScrollArea::resizeEvent(event);
     content_->resize(viewport()->width(), int(std::ceil(contentHeight_)));
+    for (const auto &header : headers_)
+        if (header)
+            header->resize(viewport()->width(), header->height());
     layoutVisibleRows();
 }
 

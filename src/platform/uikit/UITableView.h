@@ -34,6 +34,11 @@ public:
     // Rows are the table's rowHeight high unless the delegate says otherwise.
     virtual double heightForRowAtIndexPath(UITableView *tableView, const IndexPath &indexPath);
     virtual void didSelectRowAtIndexPath(UITableView *tableView, const IndexPath &indexPath) {}
+    // A section's header view, owned by the table from then on; none: the
+    // section has no header.
+    virtual QWidget *viewForHeaderInSection(UITableView *tableView, int section) { return nullptr; }
+    // The header's height; the table's sectionHeaderHeight unless said otherwise.
+    virtual double heightForHeaderInSection(UITableView *tableView, int section);
 };
 
 // A vertically scrolling list of rows of varying heights. Only the rows in
@@ -53,6 +58,10 @@ public:
 
     double rowHeight() const { return rowHeight_; }
     void setRowHeight(double height) { rowHeight_ = height; }
+    double sectionHeaderHeight() const { return sectionHeaderHeight_; }
+    void setSectionHeaderHeight(double height) { sectionHeaderHeight_ = height; }
+    // The header shown above the section's rows, or nullptr when it has none.
+    QWidget *headerViewForSection(int section) const;
 
     void reloadData();
     UITableViewCell *dequeueReusableCellWithIdentifier(const QString &identifier);
@@ -94,6 +103,8 @@ private:
     QPointer<QObject> delegate_;
     QWidget *content_ = nullptr;
     double rowHeight_ = 44;
+    double sectionHeaderHeight_ = 22;
+    QList<QPointer<QWidget>> headers_;
     QList<int> rowsPerSection_;
     QList<Row> rows_;
     double contentHeight_ = 0;

@@ -1,5 +1,7 @@
 #include "platform/uikit/UITableViewCell.h"
 
+#include "platform/uikit/UIFont.h"
+
 #include <QLabel>
 #include <algorithm>
 #include <QPainter>
@@ -42,6 +44,7 @@ QWidget *UITableViewCell::contentView()
         contentView_ = new QWidget(this);
         contentView_->setObjectName(QStringLiteral("contentView"));
         contentView_->setGeometry(rect());
+        contentView_->lower();
         contentView_->show();
         update();
     }
@@ -51,32 +54,65 @@ QWidget *UITableViewCell::contentView()
 QLabel *UITableViewCell::textLabel()
 {
     if (!textLabel_) {
-        QWidget *content = contentView();
-        textLabel_ = new QLabel(content);
-        textLabel_->setObjectName(QStringLiteral("textLabel"));
-        textLabel_->setStyleSheet(QStringLiteral("background: transparent; color: black; font-size: 17px; font-weight: bold;"));
-        textLabel_->setGeometry(10, 0, std::max(0, width() - 40), height());
+        textLabel_ = new QLabel(contentView());
+        // Under the cell's own subviews of the content view.
         textLabel_->lower();
         textLabel_->show();
+        textLabel_->setObjectName(QStringLiteral("textLabel"));
+        textLabel_->setFont(UIFont::boldSystemFontOfSize(17));
+        QPalette pal = textLabel_->palette();
+        pal.setColor(QPalette::WindowText, Qt::black);
+        textLabel_->setPalette(pal);
+        layoutParts();
+        update();
     }
     return textLabel_;
 }
 
+void UITableViewCell::setAccessoryView(QWidget *view)
+{
+    if (accessoryView_ == view)
+        return;
+    delete accessoryView_.data();
+    accessoryView_ = view;
+    if (view) {
+        view->setParent(this);
+        view->show();
+    }
+    layoutParts();
+    update();
+}
+
 void UITableViewCell::setAccessoryType(AccessoryType type)
 {
-    accessory_ = type;
+    accessoryType_ = type;
+    layoutParts();
     update();
 }
 
 void UITableViewCell::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    layoutParts();
+}
+
+void UITableViewCell::layoutParts()
+{
     if (contentView_)
         contentView_->setGeometry(rect());
-    if (textLabel_)
-        textLabel_->setGeometry(10, 0, std::max(0, width() - 40), height());
     if (selectedBackground_)
         selectedBackground_->setGeometry(rect());
+    int right = width() - 10;
+    if (accessoryView_) {
+        const QSize size = accessoryView_->size();
+        right -= size.width();
+        accessoryView_->move(right, (height() - size.height()) / 2);
+        right -= 6;
+    } else if (accessoryType_ == AccessoryDisclosureIndicator) {
+        right -= 16;
+    }
+    if (textLabel_)
+        textLabel_->setGeometry(10, 0, std::max(0, right - 10), height());
 }
 
 void UITableViewCell::paintEvent(QPaintEvent *)
@@ -84,14 +120,15 @@ void UITableViewCell::paintEvent(QPaintEvent *)
     QPainter p(this);
     if (contentView_) {
         p.fillRect(rect(), Qt::white);
-        p.fillRect(QRect(0, height() - 1, width(), 1), QColor(217, 222, 229));
+        p.fillRect(QRect(0, height() - 1, width(), 1), QColor(224, 224, 224));
     }
     if (selected_ && !selectedBackground_ && selectionStyle_ != SelectionStyleNone)
         p.fillRect(rect(), selectionStyle_ == SelectionStyleBlue ? QColor(40, 110, 220) : QColor(170, 170, 170));
-    if (accessory_ == AccessoryDisclosureIndicator) {
+    if (!accessoryView_ && accessoryType_ == AccessoryDisclosureIndicator) {
+        // The chevron of a row that leads on.
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor(140, 148, 160), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        const double x = width() - 20;
+        p.setPen(QPen(QColor(128, 128, 128), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const double x = width() - 18;
         const double y = height() / 2.0;
         QPainterPath chevron;
         chevron.moveTo(x - 4, y - 6);

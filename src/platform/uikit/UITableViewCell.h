@@ -32,30 +32,38 @@ public:
     bool isSelected() const { return selected_; }
     void setSelected(bool selected);
 
-    // Called by the table before it hands the cell out again.
-    virtual void prepareForReuse() {}
-
     // The parts of the default cell style, made on first use: a view over the
-    // whole cell that holds the cell's own subviews, and a text label in it.
-    // A cell that uses them is drawn white with a hairline under it.
+    // whole cell that holds the cell's own subviews, and the title, a label
+    // over the row's left part inside it. A cell that uses them is drawn as a
+    // plain white row with a separator line at its bottom.
     QWidget *contentView();
     QLabel *textLabel();
-    // The mark on the right of the row (a chevron for "more behind this row").
-    AccessoryType accessoryType() const { return accessory_; }
+    bool hasTextLabel() const { return textLabel_ != nullptr; }
+
+    // Shown at the row's right end instead of the accessory type; owned.
+    void setAccessoryView(QWidget *view);
+    QWidget *accessoryView() const { return accessoryView_; }
+    AccessoryType accessoryType() const { return accessoryType_; }
     void setAccessoryType(AccessoryType type);
+
+    // Called by the table before it hands the cell out again.
+    virtual void prepareForReuse() {}
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void layoutParts();
+
     QString reuseIdentifier_;
     SelectionStyle selectionStyle_ = SelectionStyleBlue;
     QPointer<QWidget> selectedBackground_;
     bool selected_ = false;
-    AccessoryType accessory_ = AccessoryNone;
     QWidget *contentView_ = nullptr;
     QLabel *textLabel_ = nullptr;
+    QPointer<QWidget> accessoryView_;
+    AccessoryType accessoryType_ = AccessoryNone;
 };
 
 } // namespace platform
