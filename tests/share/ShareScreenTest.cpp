@@ -47,6 +47,10 @@ public:
         qputenv("XDG_DATA_DIRS", dir(QStringLiteral("system-data")).toUtf8());
         qputenv("XDG_CONFIG_DIRS", dir(QStringLiteral("system-config")).toUtf8());
         qunsetenv("XDG_CURRENT_DESKTOP");
+        // No session bus: the address book is the vCard folder, never the
+        // machine's own Evolution address book.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + dir(QStringLiteral("no-bus"))).toUtf8());
+        qunsetenv("DISPLAY");
     }
 
 private:

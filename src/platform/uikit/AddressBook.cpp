@@ -26,6 +26,8 @@ QList<ABPerson> AddressBook::peopleOfVCardFolder(const QString &folder)
 
 QList<ABPerson> AddressBook::people()
 {
+    if (std::optional<QList<ABPerson>> people = readEdsAddressBooks())
+        return *people;
     return peopleOfVCardFolder(qEnvironmentVariable("KELVORA_CONTACTS_DIR"));
 }
 

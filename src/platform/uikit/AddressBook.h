@@ -39,6 +39,10 @@ public:
 // records, vCard 2.1, 3.0 or 4.0). Damaged records are skipped.
 QList<ABPerson> readVCards(const QByteArray &bytes);
 
+// The people of every enabled Evolution Data Server address book of the
+// session; nothing when the session offers none.
+std::optional<QList<ABPerson>> readEdsAddressBooks();
+
 // Reads an address-book entry as a phone number: a valid number of the home
 // region as its national digits ("13812345678", "059187654321"), a valid
 // number of another region in E.164 ("+447911123456"). Nothing when the text

@@ -1,7 +1,9 @@
 // GLib's headers come before Qt's: Qt's keyword macros would break them.
-#include <libebook-contacts/libebook-contacts.h>
+#include <libebook/libebook.h>
 
 #include "platform/uikit/AddressBook.h"
+
+#include "platform/foundation/Log.h"
 
 namespace platform {
 
@@ -98,6 +100,67 @@ QList<ABPerson> readVCards(const QByteArray &bytes)
         if (!person.compositeName.isEmpty() || !person.phones.isEmpty())
             people.append(person);
     }
+    return people;
+}
+
+std::optional<QList<ABPerson>> readEdsAddressBooks()
+{
+    GError *error = nullptr;
+    // No session bus, or no source registry on it: the session offers no address book.
+    GDBusConnection *bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!bus) {
+        g_clear_error(&error);
+        return std::nullopt;
+    }
+    g_object_unref(bus);
+    // The registry needs its settings schema; without it GLib would end the process.
+    GSettingsSchemaSource *schemas = g_settings_schema_source_get_default();
+    GSettingsSchema *schema =
+        schemas ? g_settings_schema_source_lookup(schemas, "org.gnome.evolution-data-server", TRUE) : nullptr;
+    if (!schema)
+        return std::nullopt;
+    g_settings_schema_unref(schema);
+    ESourceRegistry *registry = e_source_registry_new_sync(nullptr, &error);
+    if (!registry) {
+        g_clear_error(&error);
+        return std::nullopt;
+    }
+    QList<ABPerson> people;
+    EBookQuery *everyone = e_book_query_any_field_contains("");
+    char *sexp = e_book_query_to_string(everyone);
+    GList *sources = e_source_registry_list_enabled(registry, E_SOURCE_EXTENSION_ADDRESS_BOOK);
+    for (GList *it = sources; it; it = it->next) {
+        auto *source = static_cast<ESource *>(it->data);
+        // Opened without waiting for the book to be "connected" (a remote book
+        // then answers from its cache; a local one may never report it). A book
+        // that cannot be opened is left out; the others still count.
+        constexpr guint32 kDoNotWaitForConnected = guint32(-1);
+        EClient *client = e_book_client_connect_sync(source, kDoNotWaitForConnected, nullptr, &error);
+        if (!client) {
+            Log::write(QStringLiteral("Address book %1 not opened: %2")
+                           .arg(QString::fromUtf8(e_source_get_display_name(source)), QString::fromUtf8(error->message)));
+            g_clear_error(&error);
+            continue;
+        }
+        GSList *contacts = nullptr;
+        if (e_book_client_get_contacts_sync(E_BOOK_CLIENT(client), sexp, &contacts, nullptr, &error)) {
+            for (GSList *c = contacts; c; c = c->next) {
+                ABPerson person = personOf(E_CONTACT(c->data));
+                if (!person.compositeName.isEmpty() || !person.phones.isEmpty())
+                    people.append(person);
+            }
+            g_slist_free_full(contacts, g_object_unref);
+        } else {
+            Log::write(QStringLiteral("Address book %1 not read: %2")
+                           .arg(QString::fromUtf8(e_source_get_display_name(source)), QString::fromUtf8(error->message)));
+            g_clear_error(&error);
+        }
+        g_object_unref(client);
+    }
+    g_list_free_full(sources, g_object_unref);
+    g_free(sexp);
+    e_book_query_unref(everyone);
+    g_object_unref(registry);
     return people;
 }
 
