@@ -250,13 +250,16 @@ TEST_F(ShareScreenTest, TheComposerHandsTheEditedMessageToTheSmsProgram)
     second->view()->findChild<QPushButton *>(QStringLiteral("sendButton"))->click();
     QCoreApplication::processEvents();
 
-    // Cancelled: nothing handed over, field and message kept.
+    // A field of only a separator gives no empty recipient. Cancelled: nothing
+    // handed over, field and message kept.
+    share->numberField->setText(QStringLiteral(";"));
     tap("sendButton");
     ASSERT_TRUE(composer());
+    EXPECT_TRUE(composer()->recipients().isEmpty());
     composer()->view()->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(composer(), nullptr);
-    EXPECT_EQ(share->numberField->text(), QStringLiteral("13700002222"));
+    EXPECT_EQ(share->numberField->text(), QStringLiteral(";"));
     EXPECT_EQ(share->messageView->text(), body);
 
     const QByteArray escapedBody = QUrl::toPercentEncoding(body);
