@@ -17,6 +17,7 @@
 #include "screens/RecommendFinishViewController.h"
 #include "screens/RecommendListViewController.h"
 #include "screens/RecommendViewController.h"
+#include "support/ScreenWindow.h"
 #include "support/TempDocuments.h"
 
 #include <QCoreApplication>
@@ -57,32 +58,22 @@ protected:
         const QString table = documents.filePath(QStringLiteral("ServerUrl.plist"));
         ASSERT_TRUE(standin::writeStringTable(table, server.urlTable()));
         tableEnv.emplace("KELVORA_SERVER_URL_TABLE", table);
-        UIAlertView::setAnswerer([this](const UIAlertView &alert) -> std::optional<int> {
-            alerts << alert.title() + QLatin1Char('|') + alert.message() + QLatin1Char('|')
-                          + alert.buttonTitles().join(QLatin1Char(','));
-            return 0;
-        });
         UIActionSheet::setAnswerer([this](const UIActionSheet &sheet) -> std::optional<int> {
             sheets << sheet.title() + QLatin1Char('|') + sheet.buttonTitles().join(QLatin1Char(','));
             return sheetAnswer;
         });
 
         form = new RecommendViewController;
-        nav = std::make_unique<platform::NavigationController>(form);
-        nav->setNavigationBarHidden(true);
-        window = std::make_unique<platform::UIWindow>(platform::UIWindow::mainScreenBounds());
-        window->addSubviewOfController(nav.get());
-        window->makeKeyAndVisible();
+        screen.emplace(form);
+        nav = screen->nav.get();
         settle();
     }
 
     void TearDown() override
     {
-        nav.reset();
-        window.reset();
+        screen.reset();
         ProgressHUD::waitForTasks(5000);
         QCoreApplication::processEvents();
-        UIAlertView::setAnswerer(nullptr);
         UIActionSheet::setAnswerer(nullptr);
     }
 
@@ -126,10 +117,11 @@ protected:
 
     standin::FeedbackServer server;
     std::optional<testsupport::ScopedEnv> tableEnv;
+    testsupport::AlertRecorder alertRecorder;
+    QStringList &alerts = alertRecorder.shown;
     RecommendViewController *form = nullptr;
-    std::unique_ptr<platform::NavigationController> nav;
-    std::unique_ptr<platform::UIWindow> window;
-    QStringList alerts;
+    std::optional<testsupport::ScreenWindow> screen;
+    platform::NavigationController *nav = nullptr;
     QStringList sheets;
     std::optional<int> sheetAnswer;
 };
@@ -216,7 +208,7 @@ TEST_F(FeedbackScreenTest, ASubmitIsStoredOnlyOnceTheServerTookIt)
     sheetAnswer = 2;
     tap(form, "btn_type");
     form->textView->setText(QStringLiteral("东街口的摄像头画面模糊，晚上几乎看不清路面。"));
-    shoot(window.get(), QStringLiteral("feedback-form.png"));
+    shoot(screen->window.get(), QStringLiteral("feedback-form.png"));
 
     // Refused: the alert, nothing stored, the form keeps the text.
     server.setSubmitFault(Fault::Refused);
@@ -242,7 +234,7 @@ TEST_F(FeedbackScreenTest, ASubmitIsStoredOnlyOnceTheServerTookIt)
     EXPECT_EQ(items.at(0).status, QStringLiteral("0"));
     auto *finish = qobject_cast<RecommendFinishViewController *>(nav->topViewController());
     ASSERT_TRUE(finish);
-    shoot(window.get(), QStringLiteral("feedback-finish.png"));
+    shoot(screen->window.get(), QStringLiteral("feedback-finish.png"));
 
     // Back on the form the text is still there.
     tap(finish, "backButton");
@@ -318,7 +310,7 @@ TEST_F(FeedbackScreenTest, TheListShowsBothLayoutsGrownToTheirTexts)
     const auto items = RecommedHelper::queryRecommendFromDB().value_or(RecommedHelper::Items{});
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items.at(0).respon_time, QStringLiteral("20261214102030"));
-    shoot(window.get(), QStringLiteral("feedback-list.png"));
+    shoot(screen->window.get(), QStringLiteral("feedback-list.png"));
 }
 
 TEST_F(FeedbackScreenTest, AFailedPollStillListsTheStoredRecordsUnderTheAlert)

@@ -11,6 +11,7 @@
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIWindow.h"
 #include "screens/RecomViewController.h"
+#include "support/ScreenWindow.h"
 #include "support/TempDocuments.h"
 
 #include <QCoreApplication>
@@ -110,27 +111,16 @@ protected:
         const QString table = documents.filePath(QStringLiteral("ServerUrl.plist"));
         ASSERT_TRUE(standin::writeStringTable(table, {{QStringLiteral("DOWNLOAD_HOST"), QStringLiteral("dl.kelvora.test:8080")}}));
         tableEnv.emplace("KELVORA_SERVER_URL_TABLE", table);
-        UIAlertView::setAnswerer([this](const UIAlertView &alert) -> std::optional<int> {
-            alerts << alert.title() + QLatin1Char('|') + alert.message() + QLatin1Char('|')
-                          + alert.buttonTitles().join(QLatin1Char(','));
-            return 0;
-        });
 
         share = new RecomViewController;
-        nav = std::make_unique<platform::NavigationController>(share);
-        nav->setNavigationBarHidden(true);
-        window = std::make_unique<platform::UIWindow>(platform::UIWindow::mainScreenBounds());
-        window->addSubviewOfController(nav.get());
-        window->makeKeyAndVisible();
+        screen.emplace(share);
         QCoreApplication::processEvents();
     }
 
     void TearDown() override
     {
-        nav.reset();
-        window.reset();
+        screen.reset();
         QCoreApplication::processEvents();
-        UIAlertView::setAnswerer(nullptr);
     }
 
     void tap(const char *button)
@@ -170,16 +160,16 @@ protected:
     void shoot(const QString &name)
     {
         QDir().mkpath(QStringLiteral(KELVORA_SCREENSHOT_DIR));
-        EXPECT_TRUE(platform::saveScreenshot(window.get(), QStringLiteral(KELVORA_SCREENSHOT_DIR "/") + name));
+        EXPECT_TRUE(platform::saveScreenshot(screen->window.get(), QStringLiteral(KELVORA_SCREENSHOT_DIR "/") + name));
     }
 
     QTemporaryDir contacts;
     std::optional<testsupport::ScopedEnv> contactsEnv;
     std::optional<testsupport::ScopedEnv> tableEnv;
+    testsupport::AlertRecorder alertRecorder;
+    QStringList &alerts = alertRecorder.shown;
     RecomViewController *share = nullptr;
-    std::unique_ptr<platform::NavigationController> nav;
-    std::unique_ptr<platform::UIWindow> window;
-    QStringList alerts;
+    std::optional<testsupport::ScreenWindow> screen;
 };
 
 const QString kShareText = QStringLiteral("Kelvora客户端下载地址: http://dl.kelvora.test:8080/wap/link?name=kelv");
