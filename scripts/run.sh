@@ -66,6 +66,9 @@ if [ -x "$build/standin/kelvora-standin" ]; then
   export KELVORA_SERVER_URL_TABLE=$top/demo-data/ServerUrl.plist
 fi
 
+# Friends to share the download link with, where the desktop has no address book.
+export KELVORA_CONTACTS_DIR=${KELVORA_CONTACTS_DIR:-$top/standin/demo/contacts}
+
 # The sample cameras that work play this stream: a generated clip, served over RTSP.
 if [ -x "$build/standin/rtsp/kelvora-rtsp-serve" ]; then
   "$build/standin/rtsp/kelvora-rtsp-serve" --port 8554 --seconds 300 --cache "$top/demo-data/clips" --recorded 9>&- &

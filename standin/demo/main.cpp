@@ -109,7 +109,7 @@ int main(int argc, char **argv)
         err << "kelvora-standin: cannot listen on 127.0.0.1:" << kFeedbackPort << Qt::endl;
         return 1;
     }
-    feedback.setAutoAnswer(true);
+    feedback.setAutoAnswer(true, 2);
     table.insert(feedback.urlTable());
     err << "feedback server on http://127.0.0.1:" << kFeedbackPort << Qt::endl;
 

@@ -100,6 +100,7 @@ int FeedbackServer::start(int port)
         const QString serial = QString::fromStdString(req.get_param_value("req_serial"));
         QMutexLocker lock(&mutex_);
         polled_.append(serial);
+        const int poll = ++pollCounts_[serial];
         if (sendFault(res, pollFaults_.value(serial, pollFaultAll_)))
             return;
 
@@ -110,7 +111,7 @@ int FeedbackServer::start(int port)
             status = script.status;
             for (const Answer &answer : script.answers)
                 datas.append(answerObject(answer));
-        } else if (autoAnswer_) {
+        } else if (autoAnswer_ && poll >= autoAnswerFromPoll_) {
             for (const Submission &s : submissions_) {
                 if (s.value(QStringLiteral("req_serial")) != serial)
                     continue;
@@ -168,10 +169,11 @@ void FeedbackServer::setAnswers(const QString &serial, const QString &status, co
     scripts_[serial] = Script{status, answers};
 }
 
-void FeedbackServer::setAutoAnswer(bool on)
+void FeedbackServer::setAutoAnswer(bool on, int fromPoll)
 {
     QMutexLocker lock(&mutex_);
     autoAnswer_ = on;
+    autoAnswerFromPoll_ = fromPoll;
 }
 
 void FeedbackServer::setSubmitFault(Fault fault)

@@ -73,9 +73,10 @@ public:
 
     // The answers a serial's polls get, with the item status sent along.
     void setAnswers(const QString &serial, const QString &status, const QList<Answer> &answers);
-    // Every submitted item is answered by the operator from its first poll on
-    // (the demo uses this; scripted answers still come first).
-    void setAutoAnswer(bool on);
+    // Every submitted item is answered by the operator from its fromPoll-th
+    // poll on; the demo answers on the second, so a list shows both items
+    // still waiting and answered ones. Scripted answers still come first.
+    void setAutoAnswer(bool on, int fromPoll = 1);
 
     void setSubmitFault(Fault fault);
     // The fault for polls of one serial, or of all when the serial is empty.
@@ -95,6 +96,8 @@ private:
     QStringList polled_;
     QMap<QString, Script> scripts_;
     bool autoAnswer_ = false;
+    int autoAnswerFromPoll_ = 1;
+    QMap<QString, int> pollCounts_;
     Fault submitFault_ = Fault::None;
     Fault pollFaultAll_ = Fault::None;
     QMap<QString, Fault> pollFaults_;

@@ -428,6 +428,8 @@ QVariantMap PlatformServer::urlTable() const
     t.insert("URL_PLAY_CALLBACK",
              "/varlo/playback?varloId=%@&requestId=%@&status=%@&subStatus=%@&playTime=%d&errorMsg=%@");
     t.insert("URL_USER_RECOMMEND", "/user/recommend?imsi=%@&content=%@");
+    // The host of the client's download link that sharing by SMS sends.
+    t.insert("DOWNLOAD_HOST", QStringLiteral("127.0.0.1:%1").arg(port_));
     return t;
 }
 

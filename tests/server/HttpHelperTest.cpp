@@ -340,7 +340,8 @@ TEST_F(ServerTest, TheShippedTableNamesEveryRequestOfTheServer)
     const QVariantMap served = server.urlTable();
     for (auto it = served.cbegin(); it != served.cend(); ++it) {
         ASSERT_TRUE(shipped.contains(it.key())) << it.key().toStdString();
-        if (it.key() != "URL_BASE") {
+        // The entries that name the server's own address differ by port.
+        if (it.key() != "URL_BASE" && it.key() != "DOWNLOAD_HOST") {
             EXPECT_EQ(shipped.value(it.key()), it.value()) << it.key().toStdString();
         }
     }

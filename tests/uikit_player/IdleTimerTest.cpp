@@ -1,11 +1,10 @@
 #include "platform/uikit/IdleTimer.h"
 
+#include "support/PrivateSessionBus.h"
 #include "support/TempDocuments.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QProcess>
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 using platform::IdleTimer;
@@ -29,35 +28,11 @@ public slots:
     void UnInhibit(uint cookie) { calls << QStringLiteral("UnInhibit %1").arg(cookie); }
 };
 
-// A private session bus for this test program, started before anything in it
-// asks for the session bus.
-class PrivateSessionBus {
-public:
-    PrivateSessionBus()
-    {
-        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
-            return;
-        daemon.start(QStringLiteral("dbus-daemon"),
-                     {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-        if (!daemon.waitForReadyRead(5000))
-            return;
-        address = QString::fromLatin1(daemon.readLine().trimmed());
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toLatin1());
-    }
-    ~PrivateSessionBus()
-    {
-        daemon.kill();
-        daemon.waitForFinished(2000);
-    }
-    QProcess daemon;
-    QString address;
-};
-
 } // namespace
 
 TEST(IdleTimerTest, HoldsOffTheDesktopScreenSaverWhileDisabled)
 {
-    PrivateSessionBus bus;
+    testsupport::PrivateSessionBus bus;
     if (bus.address.isEmpty())
         GTEST_SKIP() << "no dbus-daemon to run a session bus";
     QDBusConnection saverBus = QDBusConnection::connectToBus(bus.address, QStringLiteral("screensaver"));

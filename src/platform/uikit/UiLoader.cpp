@@ -7,6 +7,7 @@
 #include "platform/uikit/UISearchBar.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITextView.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -46,6 +47,8 @@ QWidget *UiLoader::createWidget(const QString &className, QWidget *parent, const
         widget = new UIPageControl(parent);
     else if (bare == QLatin1String("UISearchBar"))
         widget = new UISearchBar(parent);
+    else if (bare == QLatin1String("UITextView"))
+        widget = new UITextView(parent);
     else if (const auto it = factories().constFind(className); it != factories().constEnd())
         widget = (*it)(parent);
     if (!widget)

@@ -11,7 +11,7 @@ namespace platform {
 
 // Loads an interface file ("resources/ui/<Name>.ui") at run time. Besides Qt's
 // own widgets it creates our UIButton, UIImageView, UITableView, UIScrollView,
-// UIPageControl and UISearchBar, and the classes registered by other layers. A button whose "action"
+// UIPageControl, UISearchBar and UITextView, and the classes registered by other layers. A button whose "action"
 // property names a slot of the owner is connected to it (touch up inside).
 class UiLoader : public QUiLoader {
     Q_OBJECT

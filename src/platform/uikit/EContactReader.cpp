@@ -1,0 +1,167 @@
+// GLib's headers come before Qt's: Qt's keyword macros would break them.
+#include <libebook/libebook.h>
+
+#include "platform/uikit/AddressBook.h"
+
+#include "platform/foundation/Log.h"
+
+namespace platform {
+
+namespace {
+
+QString fromUtf8(const char *text)
+{
+    return text ? QString::fromUtf8(text).trimmed() : QString();
+}
+
+// What the platform shows as the person's name: the formatted name, else the
+// structured name, else the organisation.
+QString compositeName(EContact *contact)
+{
+    QString name = fromUtf8(static_cast<const char *>(e_contact_get_const(contact, E_CONTACT_FULL_NAME)));
+    if (!name.isEmpty())
+        return name;
+    if (auto *structured = static_cast<EContactName *>(e_contact_get(contact, E_CONTACT_NAME))) {
+        char *text = e_contact_name_to_string(structured);
+        name = fromUtf8(text);
+        g_free(text);
+        e_contact_name_free(structured);
+        if (!name.isEmpty())
+            return name;
+    }
+    return fromUtf8(static_cast<const char *>(e_contact_get_const(contact, E_CONTACT_ORG)));
+}
+
+QString phoneLabel(EVCardAttribute *attribute)
+{
+    if (e_vcard_attribute_has_type(attribute, "CELL"))
+        return kABPersonPhoneMobileLabel;
+    if (e_vcard_attribute_has_type(attribute, "HOME"))
+        return QStringLiteral("_$!<Home>!$_");
+    if (e_vcard_attribute_has_type(attribute, "WORK"))
+        return QStringLiteral("_$!<Work>!$_");
+    return QStringLiteral("_$!<Other>!$_");
+}
+
+ABPerson personOf(EContact *contact)
+{
+    ABPerson person;
+    person.compositeName = compositeName(contact);
+    GList *attributes = e_contact_get_attributes(contact, E_CONTACT_TEL);
+    for (GList *it = attributes; it; it = it->next) {
+        auto *attribute = static_cast<EVCardAttribute *>(it->data);
+        char *value = e_vcard_attribute_get_value(attribute);
+        const QString number = fromUtf8(value);
+        g_free(value);
+        if (!number.isEmpty())
+            person.phones.append({phoneLabel(attribute), number});
+    }
+    g_list_free_full(attributes, reinterpret_cast<GDestroyNotify>(e_vcard_attribute_free));
+    return person;
+}
+
+// The records of a vCard file: each from its BEGIN:VCARD line to the matching
+// END:VCARD line. EContact reads one record at a time.
+QList<QByteArray> records(const QByteArray &bytes)
+{
+    QList<QByteArray> found;
+    QByteArray current;
+    int depth = 0;
+    for (const QByteArray &rawLine : bytes.split('\n')) {
+        const QByteArray line = rawLine.trimmed().toUpper();
+        if (line == "BEGIN:VCARD")
+            ++depth;
+        if (depth > 0)
+            current += rawLine + '\n';
+        if (line == "END:VCARD" && depth > 0 && --depth == 0) {
+            found.append(current);
+            current.clear();
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+QList<ABPerson> readVCards(const QByteArray &bytes)
+{
+    QList<ABPerson> people;
+    for (const QByteArray &record : records(bytes)) {
+        // EContact takes text; a record that is not UTF-8 is read as Latin-1
+        // rather than dropped.
+        QByteArray text = record;
+        if (!g_utf8_validate(text.constData(), text.size(), nullptr))
+            text = QString::fromLatin1(record).toUtf8();
+        EContact *contact = e_contact_new_from_vcard(text.constData());
+        if (!contact)
+            continue;
+        ABPerson person = personOf(contact);
+        g_object_unref(contact);
+        if (!person.compositeName.isEmpty() || !person.phones.isEmpty())
+            people.append(person);
+    }
+    return people;
+}
+
+std::optional<QList<ABPerson>> readEdsAddressBooks()
+{
+    GError *error = nullptr;
+    // No session bus, or no source registry on it: the session offers no address book.
+    GDBusConnection *bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!bus) {
+        g_clear_error(&error);
+        return std::nullopt;
+    }
+    g_object_unref(bus);
+    // The registry needs its settings schema; without it GLib would end the process.
+    GSettingsSchemaSource *schemas = g_settings_schema_source_get_default();
+    GSettingsSchema *schema =
+        schemas ? g_settings_schema_source_lookup(schemas, "org.gnome.evolution-data-server", TRUE) : nullptr;
+    if (!schema)
+        return std::nullopt;
+    g_settings_schema_unref(schema);
+    ESourceRegistry *registry = e_source_registry_new_sync(nullptr, &error);
+    if (!registry) {
+        g_clear_error(&error);
+        return std::nullopt;
+    }
+    QList<ABPerson> people;
+    EBookQuery *everyone = e_book_query_any_field_contains("");
+    char *sexp = e_book_query_to_string(everyone);
+    GList *sources = e_source_registry_list_enabled(registry, E_SOURCE_EXTENSION_ADDRESS_BOOK);
+    for (GList *it = sources; it; it = it->next) {
+        auto *source = static_cast<ESource *>(it->data);
+        // Opened without waiting for the book to be "connected" (a remote book
+        // then answers from its cache; a local one may never report it). A book
+        // that cannot be opened is left out; the others still count.
+        constexpr guint32 kDoNotWaitForConnected = guint32(-1);
+        EClient *client = e_book_client_connect_sync(source, kDoNotWaitForConnected, nullptr, &error);
+        if (!client) {
+            Log::write(QStringLiteral("Address book %1 not opened: %2")
+                           .arg(QString::fromUtf8(e_source_get_display_name(source)), QString::fromUtf8(error->message)));
+            g_clear_error(&error);
+            continue;
+        }
+        GSList *contacts = nullptr;
+        if (e_book_client_get_contacts_sync(E_BOOK_CLIENT(client), sexp, &contacts, nullptr, &error)) {
+            for (GSList *c = contacts; c; c = c->next) {
+                ABPerson person = personOf(E_CONTACT(c->data));
+                if (!person.compositeName.isEmpty() || !person.phones.isEmpty())
+                    people.append(person);
+            }
+            g_slist_free_full(contacts, g_object_unref);
+        } else {
+            Log::write(QStringLiteral("Address book %1 not read: %2")
+                           .arg(QString::fromUtf8(e_source_get_display_name(source)), QString::fromUtf8(error->message)));
+            g_clear_error(&error);
+        }
+        g_object_unref(client);
+    }
+    g_list_free_full(sources, g_object_unref);
+    g_free(sexp);
+    e_book_query_unref(everyone);
+    g_object_unref(registry);
+    return people;
+}
+
+} // namespace platform
