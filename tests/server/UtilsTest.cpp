@@ -101,6 +101,14 @@ TEST(ReplyValue, MillisecondsAboveTheEdgeBecomeALocalDate)
     EXPECT_EQ(objectToStringForKey(o, QStringLiteral("t")), QStringLiteral("07-09 21:05:03"));
 }
 
+TEST(ReplyValue, NumbersTooLargeForAStampStayNumbers)
+{
+    const QJsonObject o = json(R"({"nversion":1e300,"past":1e19,"negative":-1e300})");
+    EXPECT_EQ(objectToStringForKey(o, QStringLiteral("nversion")), QStringLiteral("1e+300"));
+    EXPECT_EQ(objectToStringForKey(o, QStringLiteral("past")), QStringLiteral("1e+19"));
+    EXPECT_EQ(objectToStringForKey(o, QStringLiteral("negative")), QStringLiteral("-1e+300"));
+}
+
 TEST(ReplyValue, LeadingNumberOfAText)
 {
     EXPECT_DOUBLE_EQ(leadingDouble("26.0745"), 26.0745);
