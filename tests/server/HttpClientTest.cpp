@@ -2,7 +2,9 @@
 #include "support/TempDocuments.h"
 
 #include <httplib.h>
+#include <QProcess>
 #include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -120,4 +122,33 @@ TEST(HttpClientTest, TakesOnlyWellFormedHttpUrls)
     const auto bad = HttpClient::get("http://127.0.0.1/a b");
     ASSERT_TRUE(bad.error.has_value());
     EXPECT_EQ(bad.error->domain, platform::kURLErrorDomain);
+}
+
+// A request nobody waits for, sent as the client quits (its last play
+// report), still reaches the server: the end waits a short while for it.
+TEST(HttpClientTest, ARequestSentWhileQuittingStillGoesOut)
+{
+    httplib::Server server;
+    std::atomic<int> received{0};
+    server.Get("/report", [&](const httplib::Request &, httplib::Response &res) {
+        ++received;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        res.set_content("{}", "application/json");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread thread([&] { server.listen_after_bind(); });
+    while (!server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    for (int run = 0; run < 3; ++run) {
+        QProcess probe;
+        probe.start(QStringLiteral(HTTP_QUIT_PROBE),
+                    {QStringLiteral("http://127.0.0.1:%1/report?status=0&playTime=%2").arg(port).arg(run)});
+        ASSERT_TRUE(probe.waitForFinished(10000));
+        EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+        EXPECT_EQ(received.load(), run + 1) << "run " << run;
+    }
+    server.stop();
+    thread.join();
 }
