@@ -77,6 +77,9 @@ public:
     // (the demo uses this; scripted answers still come first).
     void setAutoAnswer(bool on);
 
+    // Every JSON reply in GBK, named in its Content-Type (else UTF-8).
+    void setGbkReplies(bool on);
+
     void setSubmitFault(Fault fault);
     // The fault for polls of one serial, or of all when the serial is empty.
     void setPollFault(Fault fault, const QString &serial = QString());
@@ -95,6 +98,7 @@ private:
     QStringList polled_;
     QMap<QString, Script> scripts_;
     bool autoAnswer_ = false;
+    bool gbkReplies_ = false;
     Fault submitFault_ = Fault::None;
     Fault pollFaultAll_ = Fault::None;
     QMap<QString, Fault> pollFaults_;

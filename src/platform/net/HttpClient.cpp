@@ -224,6 +224,19 @@ QString HttpResponse::text() const
     return HttpClient::decode(body, contentType);
 }
 
+QByteArray HttpResponse::utf8Body() const
+{
+    const qsizetype at = contentType.indexOf(QLatin1String("charset="), 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return body;
+    QString name = contentType.mid(at + 8).section(QLatin1Char(';'), 0, 0).trimmed();
+    name.remove(QLatin1Char('"'));
+    if (name.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0
+        || name.compare(QLatin1String("utf8"), Qt::CaseInsensitive) == 0)
+        return body;
+    return text().toUtf8();
+}
+
 QString HttpClient::decode(const QByteArray &body, const QString &contentType)
 {
     QByteArray charset;
