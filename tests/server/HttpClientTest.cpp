@@ -142,7 +142,7 @@ TEST(HttpClientTest, ARequestSentWhileQuittingStillGoesOut)
 
     for (int run = 0; run < 3; ++run) {
         QProcess probe;
-        probe.start(QStringLiteral(HTTP_QUIT_PROBE),
+        probe.start(QString::fromUtf8(HTTP_QUIT_PROBE),
                     {QStringLiteral("http://127.0.0.1:%1/report?status=0&playTime=%2").arg(port).arg(run)});
         ASSERT_TRUE(probe.waitForFinished(10000));
         EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
