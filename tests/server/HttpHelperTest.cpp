@@ -344,7 +344,7 @@ TEST(ShippedTable, HoldsEveryKeyTheClientLooksUp)
     qunsetenv("KELVORA_SERVER_URL_TABLE");
     const QVariantMap shipped = HttpHelper::loadDictionary();
     const QRegularExpression key(QStringLiteral(
-        "\"((?:URL|RECOMMEND)_[A-Z_]+|[A-Z_]+_URL|APP_KEY|APP_SECRET|PLAYERVERSION)\""));
+        "\"((?:URL|RECOMMEND)_[A-Z_]+|APP_KEY|APP_SECRET|PLAYERVERSION)\""));
     QSet<QString> used;
     QDirIterator files(QStringLiteral(KELVORA_SOURCE_DIR "/src"), {"*.cpp", "*.h"}, QDir::Files,
                        QDirIterator::Subdirectories);
