@@ -3,12 +3,14 @@
 // distance. Run: build/bench/core/core_bench
 #include "core/entity/Varlo.h"
 #include "core/manager/LastLocation.h"
+#include "core/utils/ReplyValue.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -111,6 +113,73 @@ void BM_SortByJW10000(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SortByJW10000)->Unit(benchmark::kMillisecond);
+
+// The same order by the ways the sort went before, for comparison in one run:
+// distances inside the comparator, and records moved field by field.
+double benchDistance(const GeoPosition &from, const Varlo &v)
+{
+    if (!v.latitude || !v.longitude)
+        return 9999999.0;
+    return distanceInMeters(from, {leadingDouble(*v.latitude), leadingDouble(*v.longitude)});
+}
+
+void sortInComparator(QList<Varlo> &list)
+{
+    const GeoPosition from = *LastLocation::queryLastLocation();
+    std::stable_sort(list.begin(), list.end(),
+                     [&](const Varlo &a, const Varlo &b) { return benchDistance(from, a) < benchDistance(from, b); });
+}
+
+void sortMovingFields(QList<Varlo> &list)
+{
+    const GeoPosition from = *LastLocation::queryLastLocation();
+    std::vector<std::pair<double, qsizetype>> keyed;
+    for (qsizetype i = 0; i < list.size(); ++i)
+        keyed.emplace_back(benchDistance(from, list.at(i)), i);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<qsizetype> source(keyed.size());
+    for (size_t i = 0; i < keyed.size(); ++i)
+        source[i] = keyed[i].second;
+    for (qsizetype start = 0; start < qsizetype(source.size()); ++start) {
+        if (source[start] == start)
+            continue;
+        Varlo held = std::move(list[start]);
+        qsizetype at = start;
+        while (source[at] != start) {
+            const qsizetype next = source[at];
+            list[at] = std::move(list[next]);
+            source[at] = at;
+            at = next;
+        }
+        list[at] = std::move(held);
+        source[at] = at;
+    }
+}
+
+template <void (*Sort)(QList<Varlo> &)>
+void BM_SortByJW10000Before(benchmark::State &state)
+{
+    const QJsonArray items = QJsonDocument::fromJson(varlosReply(10000)).object().value("varlos").toArray();
+    QList<Varlo> cameras;
+    for (const QJsonValue &item : items)
+        cameras.append(Varlo::dic2Object(item.toObject()));
+    LastLocation::addLastLocation({26.0745, 119.2965});
+    QList<Varlo> list;
+    QList<Varlo> expected = cameras;
+    Varlo::sortByJW(expected);
+    for (auto _ : state) {
+        state.PauseTiming();
+        list = cameras;
+        list.detach();
+        state.ResumeTiming();
+        Sort(list);
+        benchmark::DoNotOptimize(list);
+    }
+    if (list != expected)
+        state.SkipWithError("a different order");
+}
+BENCHMARK(BM_SortByJW10000Before<sortInComparator>)->Name("BM_SortByJW10000_DistanceInComparator")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByJW10000Before<sortMovingFields>)->Name("BM_SortByJW10000_MovingFields")->Unit(benchmark::kMillisecond);
 
 void BM_ReadLastLocation(benchmark::State &state)
 {

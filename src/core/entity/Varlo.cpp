@@ -4,6 +4,8 @@
 #include "core/utils/ReplyValue.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -152,25 +154,31 @@ void Varlo::sortByJW(QList<Varlo> &list)
     keyed.reserve(list.size());
     for (qsizetype i = 0; i < list.size(); ++i)
         keyed.emplace_back(distanceFrom(from, list.at(i)), i);
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    // Equal distances are ordered by position, which keeps them in their order
+    // without the stable sort's buffer.
+    std::sort(keyed.begin(), keyed.end());
     // Put each camera in its place by walking the permutation's cycles, so
-    // every record moves about once and no second list is built.
+    // every record moves once and no second list is built. A camera is
+    // relocatable: it moves as its bytes, not field by field.
+    static_assert(QTypeInfo<Varlo>::isRelocatable);
     std::vector<qsizetype> source(keyed.size());
     for (size_t i = 0; i < keyed.size(); ++i)
         source[i] = keyed[i].second;
+    auto *bytes = reinterpret_cast<std::byte *>(list.data());
+    auto slot = [bytes](qsizetype i) { return bytes + i * qsizetype(sizeof(Varlo)); };
+    alignas(Varlo) std::byte held[sizeof(Varlo)];
     for (qsizetype start = 0; start < qsizetype(source.size()); ++start) {
         if (source[start] == start)
             continue;
-        Varlo held = std::move(list[start]);
+        std::memcpy(held, slot(start), sizeof(Varlo));
         qsizetype at = start;
         while (source[at] != start) {
             const qsizetype next = source[at];
-            list[at] = std::move(list[next]);
+            std::memcpy(slot(at), slot(next), sizeof(Varlo));
             source[at] = at;
             at = next;
         }
-        list[at] = std::move(held);
+        std::memcpy(slot(at), held, sizeof(Varlo));
         source[at] = at;
     }
 }
