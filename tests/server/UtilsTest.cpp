@@ -208,6 +208,17 @@ TEST_F(NetworkTest, AnAddressBeginningWith100IsNotWap)
     EXPECT_EQ(UserDefaults::string("WAP3G"), QStringLiteral("0"));
 }
 
+TEST(WapRule, OnlyTenDotAddressesAreTheCarriersWapNetwork)
+{
+    const struct {
+        const char *address;
+        bool wap;
+    } cases[] = {{"10.12.34.56", true}, {"10.0.0.1", true},   {"100.64.1.2", false}, {"110.52.3.4", false},
+                 {"101.1.1.1", false},  {"10", false},        {"", false},           {"192.168.10.1", false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(UITools::isWapAddress(QString::fromLatin1(c.address)), c.wap) << c.address;
+}
+
 TEST_F(NetworkTest, ClientNetTypeIsOneOnlyOnWapOffWifi)
 {
     const struct {

@@ -152,9 +152,14 @@ bool UITools::isWap3G()
 {
     if (const auto stored = platform::UserDefaults::string(kWap3GKey))
         return *stored == QLatin1String("1");
-    const bool wap = deviceIPAdress().startsWith(QLatin1String("10."));
+    const bool wap = isWapAddress(deviceIPAdress());
     platform::UserDefaults::setString(kWap3GKey, wap ? QStringLiteral("1") : QStringLiteral("0"));
     return wap;
+}
+
+bool UITools::isWapAddress(const QString &ipAddress)
+{
+    return ipAddress.startsWith(QLatin1String("10."));
 }
 
 QString UITools::getImisi()
