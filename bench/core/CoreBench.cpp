@@ -94,28 +94,8 @@ void BM_BuildRecordsOnly(benchmark::State &state)
 }
 BENCHMARK(BM_BuildRecordsOnly)->Unit(benchmark::kMicrosecond);
 
-void BM_SortByJW10000(benchmark::State &state)
-{
-    const QJsonArray items = QJsonDocument::fromJson(varlosReply(10000)).object().value("varlos").toArray();
-    QList<Varlo> cameras;
-    for (const QJsonValue &item : items)
-        cameras.append(Varlo::dic2Object(item.toObject()));
-    LastLocation::addLastLocation({26.0745, 119.2965});
-    // Copying the list in and dropping it again are not the sort's work.
-    QList<Varlo> list;
-    for (auto _ : state) {
-        state.PauseTiming();
-        list = cameras;
-        list.detach();
-        state.ResumeTiming();
-        Varlo::sortByJW(list);
-        benchmark::DoNotOptimize(list);
-    }
-}
-BENCHMARK(BM_SortByJW10000)->Unit(benchmark::kMillisecond);
-
-// The same order by the ways the sort went before, for comparison in one run:
-// distances inside the comparator, and records moved field by field.
+// The sort, and for comparison in one run the ways it went before: distances
+// inside the comparator, and records moved field by field.
 double benchDistance(const GeoPosition &from, const Varlo &v)
 {
     if (!v.latitude || !v.longitude)
@@ -157,13 +137,14 @@ void sortMovingFields(QList<Varlo> &list)
 }
 
 template <void (*Sort)(QList<Varlo> &)>
-void BM_SortByJW10000Before(benchmark::State &state)
+void BM_SortByJW10000With(benchmark::State &state)
 {
     const QJsonArray items = QJsonDocument::fromJson(varlosReply(10000)).object().value("varlos").toArray();
     QList<Varlo> cameras;
     for (const QJsonValue &item : items)
         cameras.append(Varlo::dic2Object(item.toObject()));
     LastLocation::addLastLocation({26.0745, 119.2965});
+    // Copying the list in and dropping it again are not the sort's work.
     QList<Varlo> list;
     QList<Varlo> expected = cameras;
     Varlo::sortByJW(expected);
@@ -178,8 +159,9 @@ void BM_SortByJW10000Before(benchmark::State &state)
     if (list != expected)
         state.SkipWithError("a different order");
 }
-BENCHMARK(BM_SortByJW10000Before<sortInComparator>)->Name("BM_SortByJW10000_DistanceInComparator")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SortByJW10000Before<sortMovingFields>)->Name("BM_SortByJW10000_MovingFields")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByJW10000With<Varlo::sortByJW>)->Name("BM_SortByJW10000")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByJW10000With<sortInComparator>)->Name("BM_SortByJW10000_DistanceInComparator")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByJW10000With<sortMovingFields>)->Name("BM_SortByJW10000_MovingFields")->Unit(benchmark::kMillisecond);
 
 void BM_ReadLastLocation(benchmark::State &state)
 {
