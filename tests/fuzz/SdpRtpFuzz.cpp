@@ -61,19 +61,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     demux->obj.object_type = "demux";
     demux->out = &out;
 
-    std::vector<track_t> tracks;
+    // A track points into itself: each is made where it stays, as the access does.
+    std::vector<track_t> slots(sdp.count);
+    size_t count = 0;
     for (size_t i = 0; i < sdp.count; ++i) {
-        track_t t;
-        if (track_init(&t, demux, &sdp.medias[i], "rtsp://127.0.0.1/clip") != VLC_SUCCESS) {
-            track_clean(&t);
+        track_t *t = &slots[count];
+        if (track_init(t, demux, &sdp.medias[i], "rtsp://127.0.0.1/clip") != VLC_SUCCESS) {
+            track_clean(t);
             continue;
         }
         // The transport stream goes to libVLC's own demuxer, which is not ours to test.
-        if (t.codec != TRACK_MP2T)
-            track_start_es(&t);
-        tracks.push_back(t);
+        if (t->codec != TRACK_MP2T)
+            track_start_es(t);
+        ++count;
     }
-    if (!tracks.empty() && zero) {
+    if (count > 0 && zero) {
         const uint8_t *p = zero + 1;
         const uint8_t *end = data + size;
         while (end - p >= 3) {
@@ -82,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             p += 3;
             if (size_t(end - p) < len)
                 break;
-            track_t &t = tracks[(which & 0x7f) % tracks.size()];
+            track_t &t = slots[(which & 0x7f) % count];
             if (which & 0x80)
                 track_rtcp(&t, p, len);
             else
@@ -90,8 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             p += len;
         }
     }
-    for (track_t &t : tracks)
-        track_clean(&t);
+    for (size_t i = 0; i < count; ++i)
+        track_clean(&slots[i]);
     std::free(demux);
     sdp_clean(&sdp);
     return 0;
