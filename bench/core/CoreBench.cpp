@@ -3,12 +3,14 @@
 // distance. Run: build/bench/core/core_bench
 #include "core/entity/Varlo.h"
 #include "core/manager/LastLocation.h"
+#include "core/utils/ReplyValue.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -92,7 +94,50 @@ void BM_BuildRecordsOnly(benchmark::State &state)
 }
 BENCHMARK(BM_BuildRecordsOnly)->Unit(benchmark::kMicrosecond);
 
-void BM_SortByJW10000(benchmark::State &state)
+// The sort, and for comparison in one run the ways it went before: distances
+// inside the comparator, and records moved field by field.
+double benchDistance(const GeoPosition &from, const Varlo &v)
+{
+    if (!v.latitude || !v.longitude)
+        return 9999999.0;
+    return distanceInMeters(from, {leadingDouble(*v.latitude), leadingDouble(*v.longitude)});
+}
+
+void sortInComparator(QList<Varlo> &list)
+{
+    const GeoPosition from = *LastLocation::queryLastLocation();
+    std::stable_sort(list.begin(), list.end(),
+                     [&](const Varlo &a, const Varlo &b) { return benchDistance(from, a) < benchDistance(from, b); });
+}
+
+void sortMovingFields(QList<Varlo> &list)
+{
+    const GeoPosition from = *LastLocation::queryLastLocation();
+    std::vector<std::pair<double, qsizetype>> keyed;
+    for (qsizetype i = 0; i < list.size(); ++i)
+        keyed.emplace_back(benchDistance(from, list.at(i)), i);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<qsizetype> source(keyed.size());
+    for (size_t i = 0; i < keyed.size(); ++i)
+        source[i] = keyed[i].second;
+    for (qsizetype start = 0; start < qsizetype(source.size()); ++start) {
+        if (source[start] == start)
+            continue;
+        Varlo held = std::move(list[start]);
+        qsizetype at = start;
+        while (source[at] != start) {
+            const qsizetype next = source[at];
+            list[at] = std::move(list[next]);
+            source[at] = at;
+            at = next;
+        }
+        list[at] = std::move(held);
+        source[at] = at;
+    }
+}
+
+template <void (*Sort)(QList<Varlo> &)>
+void BM_SortByJW10000With(benchmark::State &state)
 {
     const QJsonArray items = QJsonDocument::fromJson(varlosReply(10000)).object().value("varlos").toArray();
     QList<Varlo> cameras;
@@ -101,16 +146,22 @@ void BM_SortByJW10000(benchmark::State &state)
     LastLocation::addLastLocation({26.0745, 119.2965});
     // Copying the list in and dropping it again are not the sort's work.
     QList<Varlo> list;
+    QList<Varlo> expected = cameras;
+    Varlo::sortByJW(expected);
     for (auto _ : state) {
         state.PauseTiming();
         list = cameras;
         list.detach();
         state.ResumeTiming();
-        Varlo::sortByJW(list);
+        Sort(list);
         benchmark::DoNotOptimize(list);
     }
+    if (list != expected)
+        state.SkipWithError("a different order");
 }
-BENCHMARK(BM_SortByJW10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByJW10000With<Varlo::sortByJW>)->Name("BM_SortByJW10000")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByJW10000With<sortInComparator>)->Name("BM_SortByJW10000_DistanceInComparator")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByJW10000With<sortMovingFields>)->Name("BM_SortByJW10000_MovingFields")->Unit(benchmark::kMillisecond);
 
 void BM_ReadLastLocation(benchmark::State &state)
 {

@@ -13,13 +13,16 @@ namespace standin {
 
 namespace {
 
-void sendJson(httplib::Response &res, const QJsonObject &object)
+// Compact JSON in UTF-8, or in GBK saying so.
+void sendJson(httplib::Response &res, const QJsonObject &object, bool gbk)
 {
     standin::sendJson(res, 200, object);
+    if (gbk)
+        res.set_content(toGbk(QByteArray::fromStdString(res.body)).toStdString(), "application/json; charset=GBK");
 }
 
 // Answers the request with the fault; false when there is none.
-bool sendFault(httplib::Response &res, FeedbackServer::Fault fault)
+bool sendFault(httplib::Response &res, FeedbackServer::Fault fault, bool gbk)
 {
     switch (fault) {
     case FeedbackServer::Fault::None:
@@ -30,13 +33,13 @@ bool sendFault(httplib::Response &res, FeedbackServer::Fault fault)
         return true;
     case FeedbackServer::Fault::Refused:
         sendJson(res, {{QStringLiteral("resp_code"), QStringLiteral("1")},
-                       {QStringLiteral("resp_msg"), QStringLiteral("请求被拒绝")}});
+                       {QStringLiteral("resp_msg"), QStringLiteral("请求被拒绝")}}, gbk);
         return true;
     case FeedbackServer::Fault::NumericCode:
-        sendJson(res, {{QStringLiteral("resp_code"), 0}});
+        sendJson(res, {{QStringLiteral("resp_code"), 0}}, gbk);
         return true;
     case FeedbackServer::Fault::NoCode:
-        sendJson(res, {{QStringLiteral("resp_msg"), QStringLiteral("ok")}});
+        sendJson(res, {{QStringLiteral("resp_msg"), QStringLiteral("ok")}}, gbk);
         return true;
     case FeedbackServer::Fault::Html:
         res.status = 200;
@@ -85,15 +88,17 @@ int FeedbackServer::start(int port)
         submission.fields = decodeFields(submission.body, true);
 
         QMutexLocker lock(&mutex_);
-        if (sendFault(res, submitFault_))
+        if (sendFault(res, submitFault_, gbkReplies_))
             return;
         if (submission.value(QStringLiteral("req_serial")).isEmpty()) {
             sendJson(res, {{QStringLiteral("resp_code"), QStringLiteral("1")},
-                           {QStringLiteral("resp_msg"), QStringLiteral("缺少流水号")}});
+                           {QStringLiteral("resp_msg"), QStringLiteral("缺少流水号")}},
+                     gbkReplies_);
             return;
         }
         submissions_.append(submission);
-        sendJson(res, {{QStringLiteral("resp_code"), QStringLiteral("0")}});
+        sendJson(res, {{QStringLiteral("resp_code"), QStringLiteral("0")}, {QStringLiteral("resp_msg"), QStringLiteral("提交成功")}},
+                 gbkReplies_);
     });
 
     server.Get("/feedback/answers", [this](const httplib::Request &req, httplib::Response &res) {
@@ -101,7 +106,7 @@ int FeedbackServer::start(int port)
         QMutexLocker lock(&mutex_);
         polled_.append(serial);
         const int poll = ++pollCounts_[serial];
-        if (sendFault(res, pollFaults_.value(serial, pollFaultAll_)))
+        if (sendFault(res, pollFaults_.value(serial, pollFaultAll_), gbkReplies_))
             return;
 
         QString status = QStringLiteral("0");
@@ -124,7 +129,8 @@ int FeedbackServer::start(int port)
         }
         sendJson(res, {{QStringLiteral("resp_code"), QStringLiteral("0")},
                        {QStringLiteral("status"), status},
-                       {QStringLiteral("datas"), datas}});
+                       {QStringLiteral("datas"), datas}},
+                 gbkReplies_);
     });
 
     port_ = http_.listen(port);
@@ -189,6 +195,16 @@ void FeedbackServer::setPollFault(Fault fault, const QString &serial)
         pollFaultAll_ = fault;
     else
         pollFaults_[serial] = fault;
+}
+
+} // namespace standin
+
+namespace standin {
+
+void FeedbackServer::setGbkReplies(bool on)
+{
+    QMutexLocker lock(&mutex_);
+    gbkReplies_ = on;
 }
 
 } // namespace standin

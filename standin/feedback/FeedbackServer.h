@@ -78,6 +78,9 @@ public:
     // still waiting and answered ones. Scripted answers still come first.
     void setAutoAnswer(bool on, int fromPoll = 1);
 
+    // Every JSON reply in GBK, named in its Content-Type (else UTF-8).
+    void setGbkReplies(bool on);
+
     void setSubmitFault(Fault fault);
     // The fault for polls of one serial, or of all when the serial is empty.
     void setPollFault(Fault fault, const QString &serial = QString());
@@ -98,6 +101,7 @@ private:
     bool autoAnswer_ = false;
     int autoAnswerFromPoll_ = 1;
     QMap<QString, int> pollCounts_;
+    bool gbkReplies_ = false;
     Fault submitFault_ = Fault::None;
     Fault pollFaultAll_ = Fault::None;
     QMap<QString, Fault> pollFaults_;

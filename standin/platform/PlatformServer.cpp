@@ -19,7 +19,6 @@
 #include <QUrl>
 #include <chrono>
 #include <httplib.h>
-#include <iconv.h>
 
 namespace standin {
 
@@ -30,22 +29,6 @@ const char *const kJsonType = "application/json;charset=UTF-8";
 QString decodePart(const std::string &part)
 {
     return QString::fromUtf8(QByteArray::fromPercentEncoding(QByteArray::fromStdString(part)));
-}
-
-QByteArray toGbk(const QByteArray &utf8)
-{
-    iconv_t cd = iconv_open("GBK", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return utf8;
-    QByteArray out(utf8.size() * 2 + 16, '\0');
-    char *in = const_cast<char *>(utf8.constData());
-    size_t inLeft = utf8.size();
-    char *dst = out.data();
-    size_t outLeft = out.size();
-    iconv(cd, &in, &inLeft, &dst, &outLeft);
-    iconv_close(cd);
-    out.truncate(out.size() - static_cast<qsizetype>(outLeft));
-    return out;
 }
 
 // A picture for the sample's image addresses: a street scene in colours of

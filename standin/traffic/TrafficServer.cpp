@@ -78,6 +78,10 @@ struct TrafficServer::Impl {
             res.set_content(i == 0 ? "R1,A\r\n" : "nan|inf|119.36|-inf#R1;nan,26.05,inf,26.07#", "text/plain");
             // A status has no numbers to spoil; it is served as such.
             return i != 0;
+        case Failure::NoRoads:
+            res.status = 200;
+            res.set_content("R1,A", "text/plain");
+            return i == 0;
         case Failure::RedirectAway: {
             // Another port of this host, where nothing of ours listens.
             const int other = listeners[1 - i].port == 0 ? 9 : listeners[1 - i].port;

@@ -27,6 +27,8 @@ public:
         RedirectInside,    // 302 to the same request on this server (then served)
         SlowDrip,          // headers, then one byte every 200 ms for a minute
         HugeBody,          // a valid start and then 8 MB more
+        // Not failures, answers of a city without jams:
+        NoRoads,           // a status of one road line without CR LF (tiles as usual)
     };
 
     TrafficServer();

@@ -28,7 +28,8 @@ public:
     bool running = false;
 
 private:
-    FakeLocationWorld &world_;
+    friend class FakeLocationWorld;
+    FakeLocationWorld *world_;  // none once the world has gone
 };
 
 class FakeGeocoder : public platform::ReverseGeocoder {
@@ -53,7 +54,8 @@ public:
     QList<platform::Location> asked;
 
 private:
-    FakeLocationWorld &world_;
+    friend class FakeLocationWorld;
+    FakeLocationWorld *world_;  // none once the world has gone
     Completion completion_;
 };
 
@@ -70,7 +72,16 @@ public:
             services.makeGeocoder = [this] { return std::make_unique<FakeGeocoder>(*this); };
         platform::LocationServices::install(services);
     }
-    ~FakeLocationWorld() { platform::LocationServices::reset(); }
+    // A kit may keep its manager or geocoder past the test (its keep-alive
+    // runs on the next turn of the event loop): they forget the world.
+    ~FakeLocationWorld()
+    {
+        platform::LocationServices::reset();
+        for (FakeManager *m : std::as_const(managers))
+            m->world_ = nullptr;
+        for (FakeGeocoder *g : std::as_const(geocoders))
+            g->world_ = nullptr;
+    }
 
     // The newest manager or geocoder still alive.
     FakeManager *manager() const { return managers.isEmpty() ? nullptr : managers.last(); }
@@ -83,14 +94,22 @@ public:
     int managersMade = 0;
 };
 
-inline FakeManager::FakeManager(FakeLocationWorld &world) : world_(world)
+inline FakeManager::FakeManager(FakeLocationWorld &world) : world_(&world)
 {
-    world_.managers.append(this);
-    ++world_.managersMade;
+    world_->managers.append(this);
+    ++world_->managersMade;
 }
-inline FakeManager::~FakeManager() { world_.managers.removeAll(this); }
-inline FakeGeocoder::FakeGeocoder(FakeLocationWorld &world) : world_(world) { world_.geocoders.append(this); }
-inline FakeGeocoder::~FakeGeocoder() { world_.geocoders.removeAll(this); }
+inline FakeManager::~FakeManager()
+{
+    if (world_)
+        world_->managers.removeAll(this);
+}
+inline FakeGeocoder::FakeGeocoder(FakeLocationWorld &world) : world_(&world) { world_->geocoders.append(this); }
+inline FakeGeocoder::~FakeGeocoder()
+{
+    if (world_)
+        world_->geocoders.removeAll(this);
+}
 
 inline platform::Placemark placemark(std::optional<QString> locality, std::optional<QString> subLocality,
                                      std::optional<QString> thoroughfare)

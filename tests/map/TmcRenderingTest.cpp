@@ -341,10 +341,24 @@ TEST(TmcText, StatusAndUsability)
     EXPECT_EQ(levels.value("R17"), "A");
     EXPECT_EQ(levels.value("R18"), "B");
     EXPECT_TRUE(tmctext::parseStatus(QStringLiteral("R17,A")).isEmpty());
-    EXPECT_TRUE(tmctext::isUsableStatus("R17,A\r\n"));
-    EXPECT_FALSE(tmctext::isUsableStatus(""));
-    EXPECT_FALSE(tmctext::isUsableStatus("<html><body>500</body></html>\r\n"));
-    EXPECT_FALSE(tmctext::isUsableStatus("R1,\xff\xfe\r\n"));
+    const struct {
+        QByteArray body;
+        bool usable;
+    } statuses[] = {
+        {"R17,A\r\n", true},
+        // A city without jams: no roads at all, or one line without CR LF.
+        {"", true},
+        {"\r\n", true},
+        {"R17,A", true},
+        // A reply cut off after complete lines.
+        {"R17,A\r\nR1", true},
+        {"<html><body>500</body></html>\r\n", false},
+        {"no status here", false},
+        {"R17,A\r\nnot a road\r\nR18,B\r\n", false},
+        {"R1,\xff\xfe\r\n", false},
+    };
+    for (const auto &c : statuses)
+        EXPECT_EQ(tmctext::isUsableStatus(c.body), c.usable) << c.body.toStdString();
     EXPECT_TRUE(tmctext::isUsableVectorTile("119.27|26.12|119.36|26.04#R17;119.28,26.05#"));
     EXPECT_FALSE(tmctext::isUsableVectorTile(""));
     EXPECT_FALSE(tmctext::isUsableVectorTile("119.27|26.12|119.36#"));

@@ -346,11 +346,64 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"tileDrip", Port::Tiles, Failure::SlowDrip, platform::URLErrorTimedOut},
                       FailureCase{"tileHuge", Port::Tiles, Failure::HugeBody, platform::URLErrorBadServerResponse},
                       FailureCase{"status500", Port::Status, Failure::ServerErrorHtml, 0},
-                      FailureCase{"statusEmpty", Port::Status, Failure::EmptyBody, platform::URLErrorBadServerResponse},
                       FailureCase{"statusGarbage", Port::Status, Failure::MalformedBox, platform::URLErrorBadServerResponse},
                       FailureCase{"statusRedirect", Port::Status, Failure::RedirectAway, 0},
                       FailureCase{"statusDrip", Port::Status, Failure::SlowDrip, platform::URLErrorTimedOut}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A city without jams answers with a status that lists no roads: the tiles
+// come (green), and a refresh that finds the jams gone shows them gone.
+class TrafficServiceNoRoads : public TrafficService, public ::testing::WithParamInterface<Failure> {};
+
+TEST_P(TrafficServiceNoRoads, IsAnAnswerNotAFailedDownload)
+{
+    loadEverything();
+    ASSERT_TRUE(service->hasRoadLevels());
+    const QStringList keys = service->wantedTiles();
+    server.setFailure(Port::Status, GetParam());
+
+    clock->advance(QRVTmcServiceController::kDefaultFreshInterval - clock->now() + 1.0);
+    ASSERT_TRUE(settle([&] { return statusRequests() == 2 && !service->isDownloading(); }));
+    EXPECT_EQ(service->didDownloadTmc(), 0);
+    EXPECT_TRUE(delegate.errors.isEmpty());
+    clock->advance(0.2);
+    ASSERT_TRUE(settle([&] { return service->publishedTiles().size() == keys.size(); }));
+    // Every tile shown is a picture on disk: the coloured ones went with the
+    // refresh, and the roads are green again.
+    ASSERT_EQ(delegate.overlays.size(), keys.size());
+    for (const auto &overlay : std::as_const(delegate.overlays)) {
+        EXPECT_TRUE(QFile::exists(overlay->imagePath())) << overlay->imagePath().toStdString();
+        EXPECT_TRUE(overlay->imagePath().contains("/vector/")) << overlay->imagePath().toStdString();
+    }
+    // And the status is not asked for again before the next refresh.
+    clock->advance(QRVTmcServiceController::kDefaultFreshInterval - 10.0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(statusRequests(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TrafficServiceNoRoads, ::testing::Values(Failure::EmptyBody, Failure::NoRoads),
+                         [](const auto &info) { return info.param == Failure::EmptyBody ? "Empty" : "LineWithoutEnd"; });
+
+// A server that keeps failing is asked again after 10 s, then 20, 40, 80...
+TEST_F(TrafficService, RetriesOfAFailingServerGrowFurtherApart)
+{
+    server.setFailure(Port::Status, Failure::ServerErrorHtml);
+    service->freshScreenCoordinateRangeWithmapView(&map);
+    clock->advance(1.0);
+    double at = 1.0;
+    for (const int expectedRequests : {1, 2, 3, 4}) {
+        ASSERT_TRUE(settle([&] { return statusRequests() == expectedRequests && !service->isDownloading(); }))
+            << expectedRequests;
+        const double wait = QRVTmcServiceController::kRetryDelay * (1 << (expectedRequests - 1));
+        clock->advance(wait - 0.1);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(statusRequests(), expectedRequests) << "after " << at + wait - 0.1 << " s";
+        clock->advance(0.1);
+        at += wait;
+    }
+    EXPECT_EQ(at, 151.0);
+    ASSERT_TRUE(settle([&] { return statusRequests() == 5; }));
+}
 
 TEST_F(TrafficService, RefusedConnectionIsAFailedDownload)
 {

@@ -90,3 +90,33 @@ TEST(SdpTest, ControlUrlsResolveAgainstTheBase)
     for (const auto &c : cases)
         EXPECT_EQ(take(sdp_control_url(c.base, c.control)), c.expected) << c.base << " + " << (c.control ? c.control : "");
 }
+
+// An attribute that stops after its payload type leaves the stream without
+// that value; the lines after it are not read into it.
+TEST(SdpTest, AnAttributeWithOnlyAPayloadTypeTakesNothingFromTheNextLine)
+{
+    Parsed p("v=0\r\n"
+             "m=video 0 RTP/AVP 96\r\n"
+             "a=rtpmap:96\r\n"
+             "a=x-note:H265/90000\r\n"
+             "a=fmtp:96\r\n"
+             "a=control:trackID=0\r\n"
+             "m=audio 0 RTP/AVP 97\n"
+             "a=rtpmap:97 \n"
+             "a=fmtp:97 \n"
+             "a=x-note:config=1410\n");
+    ASSERT_EQ(p.result, 0);
+    ASSERT_EQ(p.sdp.count, 2u);
+    const sdp_media_t &video = p.sdp.medias[0];
+    EXPECT_EQ(video.encoding, nullptr);
+    EXPECT_EQ(video.clock_rate, 90000u);
+    EXPECT_EQ(take(sdp_fmtp_param(video.fmtp, "a")), "(null)");
+    EXPECT_TRUE(video.fmtp == nullptr || std::string(video.fmtp).empty()) << video.fmtp;
+    EXPECT_STREQ(video.control, "trackID=0");
+    const sdp_media_t &audio = p.sdp.medias[1];
+    EXPECT_EQ(audio.encoding, nullptr);
+    EXPECT_EQ(take(sdp_fmtp_param(audio.fmtp, "config")), "(null)");
+    // A format that only starts with the stream's number is another format.
+    Parsed other("m=video 0 RTP/AVP 96\r\na=rtpmap:960 JPEG/90000\r\n");
+    EXPECT_EQ(other.sdp.medias[0].encoding, nullptr);
+}

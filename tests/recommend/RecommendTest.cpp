@@ -257,6 +257,27 @@ TEST_F(RecommendTest, APollReturnsTheAnswersAndTheServersStatus)
     EXPECT_EQ(server.polledSerials(), (QStringList{"S1", "S9"}));
 }
 
+// A server that answers in GBK (and says so) is read as the platform's
+// replies are: by the character set its Content-Type names.
+TEST_F(RecommendTest, RepliesAreDecodedByTheirNamedCharset)
+{
+    server.setGbkReplies(true);
+    RecommendEntity e = item(QStringLiteral("S1"), QStringLiteral("2026-12-14 09:00:01"));
+    std::optional<platform::Error> error;
+    RecommedHelper::submitRecommendToServer(e, &error);
+    EXPECT_FALSE(error) << "the server took the item";
+    ASSERT_EQ(server.submissions().size(), 1);
+
+    server.setAnswers(QStringLiteral("S1"), QStringLiteral("1"),
+                      {{"8", QStringLiteral("王经理"), QStringLiteral("回复"), QStringLiteral("已修复"), "2026-12-15 09:00:00"}});
+    const auto answers = RecommedHelper::queryRecommendFromServer(e, &error);
+    EXPECT_FALSE(error);
+    ASSERT_TRUE(answers);
+    ASSERT_EQ(answers->size(), 1);
+    EXPECT_EQ(answers->at(0).prod_manager, QStringLiteral("王经理"));
+    EXPECT_EQ(answers->at(0).opinion_content, QStringLiteral("已修复"));
+}
+
 TEST_F(RecommendTest, APollTheServerDoesNotAnswerIsAnError)
 {
     for (const Fault fault : {Fault::Refused, Fault::NumericCode, Fault::Html, Fault::HttpError}) {

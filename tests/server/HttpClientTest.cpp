@@ -2,7 +2,9 @@
 #include "support/TempDocuments.h"
 
 #include <httplib.h>
+#include <QProcess>
 #include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -120,4 +122,63 @@ TEST(HttpClientTest, TakesOnlyWellFormedHttpUrls)
     const auto bad = HttpClient::get("http://127.0.0.1/a b");
     ASSERT_TRUE(bad.error.has_value());
     EXPECT_EQ(bad.error->domain, platform::kURLErrorDomain);
+}
+
+// A request nobody waits for, sent as the client quits (its last play
+// report), still reaches the server: the end waits a short while for it.
+TEST(HttpClientTest, ARequestSentWhileQuittingStillGoesOut)
+{
+    httplib::Server server;
+    server.set_keep_alive_max_count(1);
+    std::atomic<int> received{0};
+    server.Get("/report", [&](const httplib::Request &, httplib::Response &res) {
+        ++received;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        res.set_content("{}", "application/json");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread thread([&] { server.listen_after_bind(); });
+    while (!server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    for (int run = 0; run < 3; ++run) {
+        QProcess probe;
+        probe.start(QString::fromUtf8(HTTP_QUIT_PROBE),
+                    {QStringLiteral("http://127.0.0.1:%1/report?status=0&playTime=%2").arg(port).arg(run)});
+        ASSERT_TRUE(probe.waitForFinished(10000));
+        EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+        EXPECT_EQ(received.load(), run + 1) << "run " << run;
+    }
+    server.stop();
+    thread.join();
+}
+
+// A reply the server compresses comes back as the text it compressed.
+TEST(HttpClientTest, AGzipReplyIsServedAndDecoded)
+{
+    // gzip of {"returnCode":"1","msg":"福州五一广场","count":12}
+    static const char kGzip[] =
+        "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\xab\x56\x2a\x4a\x2d\x29\x2d\xca\x73\xce\x4f\x49\x55\xb2\x52"
+        "\x32\x54\xd2\x51\xca\x2d\x4e\x07\xb2\x9e\x2f\xeb\x7f\xba\x7d\xde\x93\x5d\x53\x9e\xec\x68\x78\xba\x73"
+        "\xff\xd3\x39\xbb\x80\x52\xc9\xf9\xa5\x79\x25\x4a\x56\x86\x46\xb5\x00\x2e\xa5\x3e\xcf\x38\x00\x00\x00";
+    httplib::Server server;
+    server.set_keep_alive_max_count(1);
+    std::string acceptEncoding;
+    server.Get("/zipped", [&](const httplib::Request &req, httplib::Response &res) {
+        acceptEncoding = req.get_header_value("Accept-Encoding");
+        res.set_header("Content-Encoding", "gzip");
+        res.set_content(std::string(kGzip, sizeof kGzip - 1), "application/json; charset=utf-8");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread thread([&] { server.listen_after_bind(); });
+    while (!server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    const auto response = HttpClient::get(QStringLiteral("http://127.0.0.1:%1/zipped").arg(port));
+    server.stop();
+    thread.join();
+    ASSERT_FALSE(response.error.has_value()) << response.error->localizedDescription().toStdString();
+    EXPECT_NE(acceptEncoding.find("gzip"), std::string::npos);
+    EXPECT_EQ(response.text(), QStringLiteral("{\"returnCode\":\"1\",\"msg\":\"福州五一广场\",\"count\":12}"));
 }

@@ -4,6 +4,10 @@
 #include "core/manager/HttpHelper.h"
 #include "core/utils/UITools.h"
 
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -331,6 +335,32 @@ TEST(FillFormat, SubstitutesInOrderAndChecksTheCount)
     EXPECT_EQ(HttpHelper::fillFormat("/a", {V(QString("extra"))}), std::nullopt);
     EXPECT_EQ(HttpHelper::fillFormat("/a?n=%d", {V(QString("text"))}), std::nullopt);
     EXPECT_EQ(HttpHelper::fillFormat("/a?x=%@", {V(QString("%@%d"))}), QStringLiteral("/a?x=%25%40%25d"));
+}
+
+// Every key the client's code looks up in the table is in the shipped one:
+// the keys are read from the client's own sources, so a request added there
+// without its entry fails here.
+TEST(ShippedTable, HoldsEveryKeyTheClientLooksUp)
+{
+    qunsetenv("KELVORA_SERVER_URL_TABLE");
+    const QVariantMap shipped = HttpHelper::loadDictionary();
+    const QRegularExpression key(QStringLiteral(
+        "\"((?:URL|RECOMMEND)_[A-Z_]+|APP_KEY|APP_SECRET|PLAYERVERSION)\""));
+    QSet<QString> used;
+    QDirIterator files(QStringLiteral(KELVORA_SOURCE_DIR "/src"), {"*.cpp", "*.h"}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        const QString text = QString::fromUtf8(file.readAll());
+        for (const auto &match : key.globalMatch(text))
+            used.insert(match.captured(1));
+    }
+    for (const char *expected : {"URL_BASE", "URL_VARLO_PLAY", "RECOMMEND_URL", "RECOMMEND_REPEAT_URL"})
+        ASSERT_TRUE(used.contains(QLatin1String(expected))) << expected << " not found in the sources";
+    for (const QString &name : std::as_const(used))
+        EXPECT_FALSE(shipped.value(name).toString().isEmpty()) << name.toStdString();
+    EXPECT_TRUE(shipped.value("RECOMMEND_REPEAT_URL").toString().contains("%@"));
 }
 
 TEST_F(ServerTest, TheShippedTableNamesEveryRequestOfTheServer)

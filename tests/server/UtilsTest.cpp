@@ -102,6 +102,14 @@ TEST(ReplyValue, MillisecondsAboveTheEdgeBecomeALocalDate)
     EXPECT_EQ(objectToStringForKey(o, QStringLiteral("t")), QStringLiteral("07-09 21:05:03"));
 }
 
+TEST(ReplyValue, NumbersTooLargeForAStampStayNumbers)
+{
+    const QJsonObject o = json(R"({"nversion":1e300,"past":1e19,"negative":-1e300})");
+    EXPECT_EQ(objectToStringForKey(o, QStringLiteral("nversion")), QStringLiteral("1e+300"));
+    EXPECT_EQ(objectToStringForKey(o, QStringLiteral("past")), QStringLiteral("1e+19"));
+    EXPECT_EQ(objectToStringForKey(o, QStringLiteral("negative")), QStringLiteral("-1e+300"));
+}
+
 TEST(ReplyValue, LeadingNumberOfAText)
 {
     EXPECT_DOUBLE_EQ(leadingDouble("26.0745"), 26.0745);
@@ -260,6 +268,17 @@ TEST_F(NetworkTest, AnAddressBeginningWith100IsNotWap)
     SimulatedNetwork net("mobile");  // 117.x: not "10."
     EXPECT_FALSE(UITools::isWap3G());
     EXPECT_EQ(UserDefaults::string("WAP3G"), QStringLiteral("0"));
+}
+
+TEST(WapRule, OnlyTenDotAddressesAreTheCarriersWapNetwork)
+{
+    const struct {
+        const char *address;
+        bool wap;
+    } cases[] = {{"10.12.34.56", true}, {"10.0.0.1", true},   {"100.64.1.2", false}, {"110.52.3.4", false},
+                 {"101.1.1.1", false},  {"10", false},        {"", false},           {"192.168.10.1", false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(UITools::isWapAddress(QString::fromLatin1(c.address)), c.wap) << c.address;
 }
 
 TEST_F(NetworkTest, ClientNetTypeIsOneOnlyOnWapOffWifi)

@@ -201,13 +201,15 @@ TEST_F(CoreManagerTest, FavouriteMarksFollowTheStore)
     QList<Varlo> list = fuzhouCameras();
     ASSERT_GE(list.size(), 8);
     // The server's list has one camera known only by device and channel.
-    const auto withoutId = std::find_if(list.begin(), list.end(), [](const Varlo &v) { return !v.varloId; });
-    ASSERT_NE(withoutId, list.end());
+    // An index, not an iterator: the list grows below.
+    const qsizetype withoutId =
+        std::find_if(list.cbegin(), list.cend(), [](const Varlo &v) { return !v.varloId; }) - list.cbegin();
+    ASSERT_LT(withoutId, list.size());
 
     Varlo favourite = list[0];
     ASSERT_TRUE(CoreManager::addFavVarlo(favourite));
     EXPECT_TRUE(favourite.isFaved);
-    Varlo unnamed = *withoutId;
+    Varlo unnamed = list[withoutId];
     ASSERT_TRUE(CoreManager::addFavVarlo(unnamed));
     list.append(list[0]); // the same camera twice in one list
     list[1].isFaved = true; // a stale mark
@@ -218,7 +220,7 @@ TEST_F(CoreManagerTest, FavouriteMarksFollowTheStore)
         EXPECT_EQ(list[i].isFaved, list[i].varloId == favourite.varloId);
     }
     EXPECT_TRUE(list.last().isFaved);
-    EXPECT_FALSE(withoutId->isFaved) << "a camera without an id is never marked";
+    EXPECT_FALSE(list[withoutId].isFaved) << "a camera without an id is never marked";
 
     // Marks under another kind than the favourite's find nothing.
     CoreManager::varloSetFav(list, QStringLiteral("no-such-kind"), QStringLiteral("350100"));

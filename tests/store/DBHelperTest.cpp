@@ -1,8 +1,10 @@
 #include "StoreFixtures.h"
 
+#include "core/manager/CoreManager.h"
 #include "platform/foundation/Log.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -284,11 +286,52 @@ TEST_F(DBHelperTest, LockedFileIsWaitedForThenGivenUpWhole)
         QThread::msleep(100);
         holder.exec("commit");
     });
+    // Only a worker thread waits the whole busy time-out.
+    bool stored = false;
+    QThread *writer = QThread::create([&] { stored = DBHelper::addFavVarlo(second); });
     releaser->start();
-    EXPECT_TRUE(DBHelper::addFavVarlo(second));
+    writer->start();
+    writer->wait();
     releaser->wait();
+    delete writer;
     delete releaser;
+    EXPECT_TRUE(stored);
     EXPECT_EQ(rowCount("fav"), 2);
+}
+
+// The window must not freeze behind another process holding the file: on the
+// main thread a store call gives up within a fraction of the busy time-out,
+// and fails as any failed write does.
+TEST_F(DBHelperTest, OnTheMainThreadALockedFileFailsFast)
+{
+    Varlo kept = camera("1");
+    ASSERT_TRUE(DBHelper::addFavVarlo(kept));
+    ASSERT_EQ(DBHelper::busyTimeoutMs(), 5000);
+
+    SQLite::Database holder = openDirect();
+    holder.exec("begin exclusive");
+    QElapsedTimer timer;
+    const struct {
+        const char *what;
+        std::function<bool()> call;
+    } calls[] = {
+        {"add", [] { Varlo v = camera("2"); return !DBHelper::addFavVarlo(v) && !v.isFaved; }},
+        {"remove", [&kept] { return !DBHelper::removeFavVarlo(kept) && kept.isFaved; }},
+        {"query", [] { return DBHelper::queryFaveVarlo(std::nullopt, QStringLiteral("350100")).isEmpty(); }},
+        {"marks", [] {
+             QList<Varlo> list{camera("1")};
+             CoreManager::varloSetFav(list, std::nullopt, QStringLiteral("350100"));
+             return !list[0].isFaved;
+         }},
+    };
+    for (const auto &c : calls) {
+        timer.start();
+        EXPECT_TRUE(c.call()) << c.what;
+        EXPECT_LT(timer.elapsed(), 100) << c.what;
+    }
+    holder.exec("commit");
+    EXPECT_EQ(rowCount("fav"), 1);
+    EXPECT_TRUE(DBHelper::removeFavVarlo(kept));
 }
 
 TEST_F(DBHelperTest, ManyThreadsWritingAtOnceAllLand)

@@ -6,6 +6,7 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include <QFile>
+#include <QSettings>
 #include <gtest/gtest.h>
 
 using namespace storetest;
@@ -64,6 +65,36 @@ TEST_F(SettingsTest, BooleansKeepExplicitValues)
             c.set(value);
             EXPECT_EQ(c.get(), value);
         }
+    }
+}
+
+// A damaged entry under a boolean key reads as the key's default, not as NO.
+TEST_F(SettingsTest, MalformedBooleansReadAsTheirDefaults)
+{
+    for (const char *stored : {"abc", ""}) {
+        SCOPED_TRACE(stored);
+        {
+            QSettings raw(platform::UserDefaults::filePath(), QSettings::IniFormat);
+            for (const char *key : {"KEY_STREAMING_TYPE", "KEY_ALERTALLOW"}) {
+                raw.beginGroup(key);
+                raw.setValue("type", "boolean");
+                raw.setValue("value", stored);
+                raw.endGroup();
+            }
+        }
+        EXPECT_TRUE(CoreManager::videoHighMode());
+        EXPECT_FALSE(CoreManager::noAllowAlert());
+        // A text where a boolean belongs.
+        platform::UserDefaults::setString("KEY_STREAMING_TYPE", stored);
+        EXPECT_TRUE(CoreManager::videoHighMode());
+    }
+    const struct {
+        const char *text;
+        std::optional<bool> value;
+    } texts[] = {{"yes", true}, {"NO", false}, {"true", true}, {"0", false}, {"12", true}, {"abc", std::nullopt}};
+    for (const auto &t : texts) {
+        platform::UserDefaults::setString("KEY_STREAMING_TYPE", t.text);
+        EXPECT_EQ(platform::UserDefaults::boolean("KEY_STREAMING_TYPE"), t.value) << t.text;
     }
 }
 

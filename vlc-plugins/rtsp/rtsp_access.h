@@ -38,6 +38,10 @@ int rtsp_udp_open_pair(demux_t *, track_t *);
  * way back through address translation. */
 void rtsp_udp_send_probes(demux_t *);
 
+/* The numbers of "key=first-second" (or "key=first", second then first + 1)
+ * in a Transport header; false when absent or outside 0-65535. */
+bool transport_range(const char *transport, const char *key, int *a, int *b);
+
 /* Hands a frame that came inside the RTSP connection to its stream. */
 void rtsp_on_frame(void *demux, uint8_t channel, const uint8_t *data, size_t len);
 

@@ -383,8 +383,13 @@ static int parse_one(rtsp_conn_t *c, rtsp_reply_t *reply, rtsp_frame_cb cb, void
         if (sp == NULL)
             return -RTSP_IO_GARBAGE;
         sp++;
-        char *endnum;
-        long status = strtol(sp, &endnum, 10);
+        /* The buffer is not terminated: the code is read within its line. */
+        while (sp < eol && *sp == ' ')
+            sp++;
+        const char *endnum = sp;
+        long status = 0;
+        while (endnum < eol && *endnum >= '0' && *endnum <= '9' && status < 1000)
+            status = status * 10 + (*endnum++ - '0');
         if (endnum == sp || status < 100 || status > 999)
             return -RTSP_IO_GARBAGE;
         r.status = (int)status;
@@ -564,4 +569,9 @@ int rtsp_conn_local(rtsp_conn_t *c, struct sockaddr_storage *ss, socklen_t *len)
 {
     *len = sizeof(*ss);
     return getsockname(c->fd, (struct sockaddr *)ss, len) == 0 ? VLC_SUCCESS : VLC_EGENERIC;
+}
+
+int rtsp_conn_parse(rtsp_conn_t *c, rtsp_reply_t *reply, rtsp_frame_cb cb, void *opaque)
+{
+    return parse_one(c, reply, cb, opaque);
 }

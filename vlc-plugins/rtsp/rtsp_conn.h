@@ -86,6 +86,11 @@ int rtsp_conn_send(rtsp_conn_t *, const char *method, const char *url,
  * rtsp_conn_send. */
 int rtsp_conn_pump(rtsp_conn_t *, int timeout_ms, rtsp_frame_cb cb, void *opaque);
 
+/* Takes one message off what has been received (buf): 1 with a reply, 2 for a
+ * request of the server (dropped), 3 for a frame handed to cb, 0 when more
+ * bytes are needed, or -RTSP_IO_GARBAGE. */
+int rtsp_conn_parse(rtsp_conn_t *, rtsp_reply_t *, rtsp_frame_cb cb, void *opaque);
+
 /* Address of the connection's peer, for the datagrams sent over UDP. */
 int rtsp_conn_peer(rtsp_conn_t *, struct sockaddr_storage *, socklen_t *);
 /* Local address of the connection, for binding the UDP sockets. */

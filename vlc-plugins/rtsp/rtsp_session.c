@@ -79,7 +79,7 @@ static void take_session(demux_sys_t *sys, const rtsp_reply_t *r)
     }
 }
 
-static bool transport_range(const char *transport, const char *key, int *a, int *b)
+bool transport_range(const char *transport, const char *key, int *a, int *b)
 {
     const char *p = strstr(transport, key);
     if (p == NULL)
@@ -87,10 +87,18 @@ static bool transport_range(const char *transport, const char *key, int *a, int 
     p += strlen(key);
     char *end;
     long first = strtol(p, &end, 10);
-    if (end == p)
+    /* channels and ports alike fit in 16 bits; anything else is no range */
+    if (end == p || first < 0 || first >= 65535)
         return false;
+    long second = first + 1;
+    if (*end == '-')
+    {
+        second = strtol(end + 1, NULL, 10);
+        if (second < 0 || second > 65535)
+            return false;
+    }
     *a = (int)first;
-    *b = (*end == '-') ? (int)strtol(end + 1, NULL, 10) : (int)first + 1;
+    *b = (int)second;
     return true;
 }
 
@@ -263,7 +271,8 @@ static int do_setup(demux_t *demux, track_t *t, int index)
     if (reply_transport != NULL)
     {
         int a, b;
-        if (sys->tcp && transport_range(reply_transport, "interleaved=", &a, &b))
+        if (sys->tcp && transport_range(reply_transport, "interleaved=", &a, &b)
+         && a < 256 && b < 256)
         {
             t->rtp_channel = a;
             t->rtcp_channel = b;

@@ -27,6 +27,23 @@ static void set_attr(char **field, const char *value, size_t len)
     *field = dup_trim(value, len);
 }
 
+/* "96 rest": the payload type and where the rest starts. The attribute is a
+ * piece of the description, not a terminated string: nothing reads past len. */
+static bool payload_prefix(const char *a, size_t len, int *pt, size_t *used)
+{
+    size_t i = 0;
+    int v = 0;
+    while (i < len && a[i] >= '0' && a[i] <= '9' && v < 1000)
+        v = v * 10 + (a[i++] - '0');
+    if (i == 0 || (i < len && a[i] != ' ' && a[i] != '\t'))
+        return false;
+    while (i < len && (a[i] == ' ' || a[i] == '\t'))
+        i++;
+    *pt = v;
+    *used = i;
+    return true;
+}
+
 /* Fills rtpmap and fmtp only for the media's first payload type. */
 static void media_attribute(sdp_media_t *m, const char *a, size_t len)
 {
@@ -36,9 +53,9 @@ static void media_attribute(sdp_media_t *m, const char *a, size_t len)
         return;
     }
     int pt;
-    int consumed = 0;
+    size_t consumed = 0;
     if (len > 7 && !strncmp(a, "rtpmap:", 7)
-     && sscanf(a + 7, "%d %n", &pt, &consumed) == 1 && pt == m->payload_type)
+     && payload_prefix(a + 7, len - 7, &pt, &consumed) && pt == m->payload_type)
     {
         char *spec = dup_trim(a + 7 + consumed, len - 7 - consumed);
         if (spec == NULL)
@@ -60,7 +77,7 @@ static void media_attribute(sdp_media_t *m, const char *a, size_t len)
         return;
     }
     if (len > 5 && !strncmp(a, "fmtp:", 5)
-     && sscanf(a + 5, "%d %n", &pt, &consumed) == 1 && pt == m->payload_type)
+     && payload_prefix(a + 5, len - 5, &pt, &consumed) && pt == m->payload_type)
         set_attr(&m->fmtp, a + 5 + consumed, len - 5 - consumed);
 }
 

@@ -4,6 +4,10 @@
 #include "core/utils/ReplyValue.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -27,12 +31,19 @@ bool isYes(const Text &flag)
     return flag && *flag == QLatin1String("1");
 }
 
+double distanceFrom(const DistanceFrom *origin, const Varlo &varlo)
+{
+    if (!origin || !varlo.latitude || !varlo.longitude)
+        return kUnknownDistance;
+    return origin->to({leadingDouble(*varlo.latitude), leadingDouble(*varlo.longitude)});
+}
+
 double distanceFrom(const std::optional<GeoPosition> &from, const Varlo &varlo)
 {
-    if (!from || !varlo.latitude || !varlo.longitude)
+    if (!from)
         return kUnknownDistance;
-    const GeoPosition to{leadingDouble(*varlo.latitude), leadingDouble(*varlo.longitude)};
-    return distanceInMeters(*from, to);
+    const DistanceFrom origin(*from);
+    return distanceFrom(&origin, varlo);
 }
 
 } // namespace
@@ -145,32 +156,53 @@ int Varlo::compareVarloByJW(const Varlo &other) const
 
 void Varlo::sortByJW(QList<Varlo> &list)
 {
-    // One read of the stored position and one distance per camera; the sort
-    // then orders by a strict "nearer than", so equal distances keep their order.
-    const auto from = LastLocation::queryLastLocation();
-    std::vector<std::pair<double, qsizetype>> keyed;
-    keyed.reserve(list.size());
-    for (qsizetype i = 0; i < list.size(); ++i)
-        keyed.emplace_back(distanceFrom(from, list.at(i)), i);
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    // One read of the stored position and one distance per camera; equal
+    // distances keep their order.
+    std::optional<DistanceFrom> origin;
+    if (const auto from = LastLocation::queryLastLocation())
+        origin.emplace(*from);
+    const size_t n = size_t(list.size());
+    // A distance is never negative, so its bits order as the number does: a
+    // stable radix sort on them keeps equal distances in their order.
+    std::vector<std::pair<quint64, qsizetype>> keyed(n), spare(n);
+    for (size_t i = 0; i < n; ++i)
+        keyed[i] = {std::bit_cast<quint64>(distanceFrom(origin ? &*origin : nullptr, list.at(qsizetype(i)))),
+                    qsizetype(i)};
+    for (int shift = 0; shift < 64; shift += 8) {
+        std::array<size_t, 257> start{};
+        for (const auto &k : keyed)
+            ++start[((k.first >> shift) & 0xff) + 1];
+        // A byte every distance shares orders nothing.
+        if (std::find(start.begin() + 1, start.end(), n) != start.end())
+            continue;
+        for (size_t d = 1; d < start.size(); ++d)
+            start[d] += start[d - 1];
+        for (const auto &k : keyed)
+            spare[start[(k.first >> shift) & 0xff]++] = k;
+        keyed.swap(spare);
+    }
     // Put each camera in its place by walking the permutation's cycles, so
-    // every record moves about once and no second list is built.
-    std::vector<qsizetype> source(keyed.size());
-    for (size_t i = 0; i < keyed.size(); ++i)
+    // every record moves once and no second list is built. A camera is
+    // relocatable: it moves as its bytes, not field by field.
+    static_assert(QTypeInfo<Varlo>::isRelocatable);
+    std::vector<qsizetype> source(n);
+    for (size_t i = 0; i < n; ++i)
         source[i] = keyed[i].second;
+    auto *bytes = reinterpret_cast<std::byte *>(list.data());
+    auto slot = [bytes](qsizetype i) { return bytes + i * qsizetype(sizeof(Varlo)); };
+    alignas(Varlo) std::byte held[sizeof(Varlo)];
     for (qsizetype start = 0; start < qsizetype(source.size()); ++start) {
         if (source[start] == start)
             continue;
-        Varlo held = std::move(list[start]);
+        std::memcpy(held, slot(start), sizeof(Varlo));
         qsizetype at = start;
         while (source[at] != start) {
             const qsizetype next = source[at];
-            list[at] = std::move(list[next]);
+            std::memcpy(slot(at), slot(next), sizeof(Varlo));
             source[at] = at;
             at = next;
         }
-        list[at] = std::move(held);
+        std::memcpy(slot(at), held, sizeof(Varlo));
         source[at] = at;
     }
 }

@@ -74,5 +74,9 @@ struct Varlo {
     bool operator==(const Varlo &other) const = default;
 };
 
+// A camera holds texts only (QString is relocatable, and so is an optional of
+// one): lists move cameras as plain bytes, which a sort of thousands needs.
+Q_DECLARE_TYPEINFO(Varlo, Q_RELOCATABLE_TYPE);
+
 // The distance text of d metres ("%d米" below 1000, else "%d公里").
 QString distanceText(double metres);

@@ -15,8 +15,8 @@ struct Varlo;
 // query, and closes it again; nothing lives on between calls, so any thread may
 // call any operation. A write either happens whole or not at all: when one of
 // its statements fails the transaction is rolled back and the operation says NO.
-// A file locked by another connection is waited for (busyTimeoutMs) before the
-// operation gives up. Failures are not shown to anyone: reads give empty lists,
+// A file locked by another connection is waited for (busyTimeoutMs; on the
+// main thread at most 50 ms) before the operation gives up. Failures are not shown to anyone: reads give empty lists,
 // nothing or 0.
 class DBHelper {
 public:

@@ -29,17 +29,6 @@ QString streamType()
     return CoreManager::videoHighMode() ? QStringLiteral("3") : QStringLiteral("2");
 }
 
-bool namesUtf8OrNothing(const QString &contentType)
-{
-    const qsizetype at = contentType.indexOf(QLatin1String("charset="), 0, Qt::CaseInsensitive);
-    if (at < 0)
-        return true;
-    QString name = contentType.mid(at + 8).section(QLatin1Char(';'), 0, 0).trimmed();
-    name.remove(QLatin1Char('"'));
-    return name.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0
-           || name.compare(QLatin1String("utf8"), Qt::CaseInsensitive) == 0;
-}
-
 } // namespace
 
 QVariantMap HttpHelper::loadDictionary()
@@ -157,9 +146,7 @@ std::optional<QJsonObject> HttpHelper::exchange(const QString &url, const QStrin
         return std::nullopt;
     }
     QJsonParseError parseError{};
-    const QJsonDocument document = namesUtf8OrNothing(response.contentType)
-                                       ? QJsonDocument::fromJson(response.body, &parseError)
-                                       : QJsonDocument::fromJson(response.text().toUtf8(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(response.utf8Body(), &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
         failWithMessage(kUnreadableText);
         return std::nullopt;

@@ -14,16 +14,27 @@ constexpr double kEarthRadius = 6371008.8;  // mean radius, metres
 
 } // namespace
 
+constexpr double kRad = M_PI / 180.0;
+
+DistanceFrom::DistanceFrom(const GeoPosition &origin)
+    : origin_(origin), lat1_(origin.latitude * kRad), cosLat1_(std::cos(lat1_))
+{
+}
+
+double DistanceFrom::to(const GeoPosition &b) const
+{
+    const double lat2 = b.latitude * kRad;
+    const double dLat = lat2 - lat1_;
+    const double dLon = (b.longitude - origin_.longitude) * kRad;
+    const double sLat = std::sin(dLat / 2);
+    const double sLon = std::sin(dLon / 2);
+    const double h = sLat * sLat + cosLat1_ * std::cos(lat2) * sLon * sLon;
+    return 2 * kEarthRadius * std::asin(std::min(1.0, std::sqrt(h)));
+}
+
 double distanceInMeters(const GeoPosition &a, const GeoPosition &b)
 {
-    constexpr double rad = M_PI / 180.0;
-    const double lat1 = a.latitude * rad;
-    const double lat2 = b.latitude * rad;
-    const double dLat = lat2 - lat1;
-    const double dLon = (b.longitude - a.longitude) * rad;
-    const double h = std::sin(dLat / 2) * std::sin(dLat / 2)
-                     + std::cos(lat1) * std::cos(lat2) * std::sin(dLon / 2) * std::sin(dLon / 2);
-    return 2 * kEarthRadius * std::asin(std::min(1.0, std::sqrt(h)));
+    return DistanceFrom(a).to(b);
 }
 
 void LastLocation::addLastLocation(const GeoPosition &position)

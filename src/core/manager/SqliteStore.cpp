@@ -2,16 +2,29 @@
 
 #include "platform/foundation/Log.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QThread>
 #include <SQLiteCpp/Transaction.h>
 
+#include <algorithm>
+
 namespace sqlitestore {
+
+int busyTimeoutOnThisThread(int busyTimeoutMs)
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        return std::min(busyTimeoutMs, kMainThreadBusyTimeoutMs);
+    return busyTimeoutMs;
+}
 
 std::unique_ptr<SQLite::Database> open(const QString &path, int busyTimeoutMs)
 {
     try {
         return std::make_unique<SQLite::Database>(QFile::encodeName(path).toStdString(),
-                                                  SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, busyTimeoutMs);
+                                                  SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+                                                  busyTimeoutOnThisThread(busyTimeoutMs));
     } catch (const std::exception &) {
         platform::Log::write(QStringLiteral("Could not open db."));
         return nullptr;

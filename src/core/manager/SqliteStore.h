@@ -13,6 +13,12 @@ namespace sqlitestore {
 
 using Text = std::optional<QString>;
 
+// A file held by another connection is waited for at most this long on the
+// main thread, whatever the caller asks: the window must not freeze behind
+// another process's lock. Such a call fails as any failed write does.
+constexpr int kMainThreadBusyTimeoutMs = 50;
+int busyTimeoutOnThisThread(int busyTimeoutMs);
+
 // Opens the file, creating it when missing. A file that cannot be opened is
 // logged as "Could not open db." and gives nothing.
 std::unique_ptr<SQLite::Database> open(const QString &path, int busyTimeoutMs);

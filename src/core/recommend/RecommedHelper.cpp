@@ -94,7 +94,8 @@ std::optional<QJsonObject> acceptedReply(const platform::HttpResponse &response)
 {
     if (response.statusCode != 200)
         return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(response.body);
+    // Decoded as the platform's replies are: by the character set named.
+    const QJsonDocument document = QJsonDocument::fromJson(response.utf8Body());
     if (!document.isObject())
         return std::nullopt;
     const QJsonValue code = document.object().value(QLatin1String("resp_code"));

@@ -27,11 +27,14 @@ std::optional<QString> objectToStringForKey(const QJsonObject &object, QLatin1St
     const QJsonValue value = object.value(key);
     if (value.isDouble()) {
         const double number = value.toDouble();
-        if (number > 1e12) {
-            const double seconds = number / 1000.0;
-            const QDateTime when = QDateTime::fromMSecsSinceEpoch(
-                static_cast<qint64>(std::floor(seconds)) * 1000, Qt::LocalTime);
-            return when.toString(QStringLiteral("MM-dd HH:mm:ss"));
+        // Past a 64-bit count of milliseconds there is no time to show, and
+        // the number stays a number.
+        const double seconds = std::floor(number / 1000.0);
+        if (number > 1e12 && seconds < 9223372036854775.0) {
+            const QDateTime when =
+                QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(seconds) * 1000, Qt::LocalTime);
+            if (when.isValid())
+                return when.toString(QStringLiteral("MM-dd HH:mm:ss"));
         }
     }
     return textOrNumber(value);

@@ -157,9 +157,14 @@ bool UITools::isWap3G()
     // yet: the decision waits for the first call on cellular data.
     if (isWifi())
         return false;
-    const bool wap = deviceIPAdress().startsWith(QLatin1String("10."));
+    const bool wap = isWapAddress(deviceIPAdress());
     platform::UserDefaults::setString(kWap3GKey, wap ? QStringLiteral("1") : QStringLiteral("0"));
     return wap;
+}
+
+bool UITools::isWapAddress(const QString &ipAddress)
+{
+    return ipAddress.startsWith(QLatin1String("10."));
 }
 
 QString UITools::getImisi()

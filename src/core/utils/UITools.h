@@ -41,6 +41,9 @@ public:
     // installation (setting "WAP3G") from the address at the first call made
     // off an unmetered network.
     static bool isWap3G();
+    // The rule isWap3G applies: the carrier's WAP network hands out "10."
+    // addresses ("100." and "110." are other networks).
+    static bool isWapAddress(const QString &ipAddress);
     // The device identifier: lowercase MD5 hex of the wireless hardware address
     // ("AA:BB:CC:DD:EE:FF") followed by the bundle identifier.
     static QString getImisi();

@@ -15,6 +15,7 @@
 #include <QNetworkRequest>
 #include <QSaveFile>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -447,7 +448,11 @@ void QRVTmcServiceController::failConnection(const platform::Error &error)
     if (at >= 0 && tmcDownloadKeeper_.size() > 1)
         tmcDownloadKeeper_.move(at, tmcDownloadKeeper_.size() - 1);
     stopTimer(retryTimer_);
-    retryTimer_ = clock_->startTimer(kRetryDelay, false, [this] {
+    // A server that keeps failing is asked less and less often.
+    ++failuresInARow_;
+    const double delay = std::min(kRetryDelay * std::pow(2.0, std::min(failuresInARow_ - 1, 30)),
+                                  std::max(kRetryDelay, tmcFreshInterval_));
+    retryTimer_ = clock_->startTimer(delay, false, [this] {
         retryTimer_ = 0;
         httpRequest();
     });
@@ -515,6 +520,7 @@ void QRVTmcServiceController::onFinished()
 
 void QRVTmcServiceController::statusFinish(const QueueEntry &entry, const QByteArray &bytes)
 {
+    failuresInARow_ = 0;
     writeFile(statusFilePath(), bytes);
     didDownloadTmc_ = 0;
     removeQueued(entry.url);
@@ -526,6 +532,7 @@ void QRVTmcServiceController::statusFinish(const QueueEntry &entry, const QByteA
 
 void QRVTmcServiceController::tileFinish(const QueueEntry &entry, const QByteArray &bytes)
 {
+    failuresInARow_ = 0;
     writeFile(vectorFilePath(entry.tileKey), bytes);
     Drawing(entry.tileKey, colouredImagePath(entry.tileKey));
     removeQueued(entry.url);
@@ -551,6 +558,7 @@ void QRVTmcServiceController::suspend()
     stopTimer(tmcFreshDelayTimer_);
     stopUpdateTimer();
     stopTimer(retryTimer_);
+    failuresInARow_ = 0;
     tmcDownloadKeeper_.clear();
     freeTmcDataDictionary();
     receivedData_.clear();

@@ -49,6 +49,8 @@ public:
 
     static constexpr double kStepDelay = 1.0;
     static constexpr double kAfterStatusDelay = 0.2;
+    // The first retry after a failed download; every further failure in a row
+    // doubles it, up to the refresh interval.
     static constexpr double kRetryDelay = 10.0;
     static constexpr double kRequestTimeout = 20.0;
     // A reply larger than this is refused: no status or tile is anywhere near.
@@ -180,6 +182,7 @@ private:
     TmcClock::TimerId retryTimer_ = 0;
     TmcClock::TimerId deadlineTimer_ = 0;
     int didDownloadTmc_ = 1;
+    int failuresInARow_ = 0;
     std::optional<QHash<QString, QString>> tmcDataDictionary_;
     // The running download: what it was asked for and what has come so far.
     QString connectionUrl_;

@@ -32,7 +32,15 @@ QHash<QString, QString> parseStatus(const QString &text)
 bool isUsableStatus(const QByteArray &bytes)
 {
     const std::optional<QString> text = decodeUtf8(bytes);
-    return text && !parseStatus(*text).isEmpty();
+    if (!text)
+        return false;
+    const QStringList lines = text->split(QStringLiteral("\r\n"));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const bool cutOff = i == lines.size() - 1 && i > 0;
+        if (!lines[i].isEmpty() && !cutOff && !lines[i].contains(QLatin1Char(',')))
+            return false;
+    }
+    return true;
 }
 
 std::optional<TileBox> parseBox(const QString &text)

@@ -31,8 +31,9 @@ struct Road {
 std::optional<QString> decodeUtf8(const QByteArray &bytes);
 
 QHash<QString, QString> parseStatus(const QString &text);
-// True when the reply is worth keeping as the status: UTF-8 with at least one
-// complete line of two fields.
+// True when the reply is a status: UTF-8 whose lines are "field,field". No
+// lines at all, or one line without CR LF, is the answer of a city without
+// jams; an unfinished last line after complete ones is a cut-off reply's.
 bool isUsableStatus(const QByteArray &bytes);
 
 // The box as the first record gives it (a field that is no number reads as 0);

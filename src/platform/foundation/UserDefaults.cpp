@@ -64,8 +64,14 @@ std::optional<QVariant> readStored(const QString &key)
         return QVariant(value.toString());
     if (type == QLatin1String("integer"))
         return QVariant(value.toLongLong());
-    if (type == QLatin1String("boolean"))
-        return QVariant(value.toString() == QLatin1String("true"));
+    if (type == QLatin1String("boolean")) {
+        // Anything else under a boolean is a damaged entry: as good as none,
+        // so the reader's default holds.
+        const QString text = value.toString();
+        if (text != QLatin1String("true") && text != QLatin1String("false"))
+            return std::nullopt;
+        return QVariant(text == QLatin1String("true"));
+    }
     if (type == QLatin1String("real"))
         return QVariant(value.toDouble());
     if (type == QLatin1String("dictionary"))
@@ -147,8 +153,15 @@ std::optional<bool> UserDefaults::boolean(const QString &key)
     case QMetaType::LongLong: return v->toLongLong() != 0;
     case QMetaType::Double: return v->toDouble() != 0.0;
     case QMetaType::QString: {
+        // A text that is no boolean answers nothing, and the caller's default holds.
         const QString s = v->toString().trimmed().toLower();
-        return s == QLatin1String("yes") || s == QLatin1String("true") || s.toLongLong() != 0;
+        if (s == QLatin1String("yes") || s == QLatin1String("true"))
+            return true;
+        if (s == QLatin1String("no") || s == QLatin1String("false"))
+            return false;
+        bool ok = false;
+        const qint64 n = s.toLongLong(&ok);
+        return ok ? std::optional<bool>(n != 0) : std::nullopt;
     }
     default: return std::nullopt;
     }

@@ -3,6 +3,7 @@
 #include "platform/foundation/Bundle.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QLocale>
 #include <QMutex>
@@ -150,6 +151,12 @@ HttpResponse perform(const QString &urlText, const QByteArray *postBody, const Q
     return response;
 }
 
+// Requests handed to the background thread and not yet finished.
+std::atomic<int> backgroundPending{0};
+// How long the application's end waits for them (a play report sent as the
+// client quits).
+constexpr int kQuitWaitMs = 1000;
+
 // The thread that runs the requests nobody waits for.
 QObject *backgroundContext()
 {
@@ -161,11 +168,16 @@ QObject *backgroundContext()
         QObject::connect(thread, &QThread::finished, ctx, &QObject::deleteLater);
         thread->start();
         qAddPostRoutine([] {
-            // Lets the manager of the background thread go before the
-            // application does.
+            // The requests still on their way get a short while; then the
+            // thread ends, which takes its manager and the context with it,
+            // before the application goes.
+            QDeadlineTimer deadline(kQuitWaitMs);
+            while (backgroundPending.load() > 0 && !deadline.hasExpired())
+                QThread::msleep(5);
             QThread *t = backgroundContext()->thread();
             t->quit();
-            t->wait(2000);
+            if (t->wait(2000))
+                delete t;
         });
         return ctx;
     }();
@@ -210,6 +222,19 @@ QString decodeWithIconv(const QByteArray &body, const QByteArray &charset, bool 
 QString HttpResponse::text() const
 {
     return HttpClient::decode(body, contentType);
+}
+
+QByteArray HttpResponse::utf8Body() const
+{
+    const qsizetype at = contentType.indexOf(QLatin1String("charset="), 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return body;
+    QString name = contentType.mid(at + 8).section(QLatin1Char(';'), 0, 0).trimmed();
+    name.remove(QLatin1Char('"'));
+    if (name.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0
+        || name.compare(QLatin1String("utf8"), Qt::CaseInsensitive) == 0)
+        return body;
+    return text().toUtf8();
 }
 
 QString HttpClient::decode(const QByteArray &body, const QString &contentType)
@@ -284,9 +309,13 @@ void HttpClient::getAsync(const QString &urlText)
     const auto url = parseUrl(urlText);
     if (!url)
         return;
+    ++backgroundPending;
     QMetaObject::invokeMethod(backgroundContext(), [url = *url] {
         QNetworkReply *reply = threadManager()->get(makeRequest(url));
-        QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+        QObject::connect(reply, &QNetworkReply::finished, reply, [reply] {
+            --backgroundPending;
+            reply->deleteLater();
+        });
     }, Qt::QueuedConnection);
 }
 

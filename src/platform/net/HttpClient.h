@@ -24,6 +24,9 @@ struct HttpResponse {
     // The body decoded in the character set that Content-Type names; UTF-8
     // (JSON's own rule) when it names none or one that is not known.
     QString text() const;
+    // The body as UTF-8 (JSON's own encoding): as it came when Content-Type
+    // names UTF-8 or no character set, else decoded from the one it names.
+    QByteArray utf8Body() const;
 };
 
 // The URL loading system of the client. Every request: fails when no data has

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds everything with clang, AddressSanitizer and UndefinedBehaviorSanitizer
+# (LeakSanitizer with them) into build-sanitize/ (or $SANITIZE_BUILD_DIR) and
+# runs the whole suite there, fuzz targets included. Fails when a test fails or
+# when any process, a test's child included, wrote a sanitizer report. Extra
+# arguments go to ctest.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${SANITIZE_BUILD_DIR:-$top/build-sanitize}
+"$top/scripts/setup.sh"
+if [ ! -f "$build/build.ninja" ]; then
+  flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+  # The libVLC plugin cache tool is not instrumented and cannot load our
+  # instrumented module; libVLC then scans the module folder itself.
+  CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+    -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
+    -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=address,undefined" \
+    -DVLC_CACHE_GEN=OFF >/dev/null
+fi
+cmake --build "$build" -j "${JOBS:-$(nproc)}"
+
+# Every report goes to a file of its own, whichever process wrote it, so that a
+# report of a child process or one behind a passing exit code is seen too.
+logs="$build/sanitizer-logs"
+rm -rf "$logs"
+mkdir -p "$logs"
+supp="$top/tests/sanitize"
+common="log_path=$logs/report:print_suppressions=0:symbolize=1"
+export ASAN_OPTIONS="$common:detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=0:malloc_context_size=${SANITIZE_LEAK_FRAMES:-6}"
+export LSAN_OPTIONS="$common:suppressions=$supp/lsan.supp"
+export UBSAN_OPTIONS="$common:halt_on_error=1:print_stacktrace=1"
+export QT_QPA_PLATFORM=offscreen
+
+cd "$build"
+status=0
+ctest --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 1200 "$@" || status=$?
+
+reports=$(find "$logs" -type f | sort)
+if [ -n "$reports" ]; then
+  for r in $reports; do
+    echo "==== $r"
+    cat "$r"
+  done
+  echo "sanitize: $(echo "$reports" | wc -l) sanitizer report(s), see $logs" >&2
+  exit 1
+fi
+[ "$status" -eq 0 ] || { echo "sanitize: tests failed" >&2; exit "$status"; }
+echo "sanitize: clean"
