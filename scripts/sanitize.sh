@@ -7,7 +7,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${SANITIZE_BUILD_DIR:-$top/build-sanitize}
-"$top/scripts/setup.sh"
+"$top/scripts/setup.sh" packages.txt packages-sanitize.txt
 if [ ! -f "$build/build.ninja" ]; then
   flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
   # The libVLC plugin cache tool is not instrumented and cannot load our
