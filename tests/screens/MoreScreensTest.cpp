@@ -16,6 +16,7 @@
 #include "screens/SettingViewController.h"
 
 #include <QLabel>
+#include <vector>
 
 using testsupport::waitUntil;
 
@@ -248,7 +249,9 @@ TEST_F(MoreScreensTest, AboutShowsItsVersionAndChecksOnEveryTap)
         EXPECT_EQ(platformServer.count("/version/check"), ++checks) << "every tap checks again";
         EXPECT_EQ(alerts, QStringList{c.alert});
         EXPECT_EQ(opened, c.opens ? QList<QUrl>{download} : QList<QUrl>{});
-        EXPECT_EQ(terminated, c.ends ? QList<int>{0} : QList<int>{});
+        // As a std::vector: QList<int>'s own == hands memcmp a null pointer when empty.
+        EXPECT_EQ(std::vector<int>(terminated.cbegin(), terminated.cend()),
+                  c.ends ? std::vector<int>{0} : std::vector<int>{});
         if (c.alert.startsWith(QLatin1String("升级提醒")))
             EXPECT_FALSE(about->version().has_value()) << "dropped once the offer is answered";
     }
