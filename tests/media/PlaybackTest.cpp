@@ -127,7 +127,7 @@ TEST(Playback, EndOfTheStreamIsReportedAsStopped)
     StateLog log;
     player.setDelegate(&log);
     player.setTcpMode(1);
-    player.setMedia(mediaFor(server.url(), {QStringLiteral(":network-caching=200")}));
+    player.setMedia(mediaFor(server.url()));
     ASSERT_TRUE(player.play());
 
     ASSERT_TRUE(testsupport::waitUntil([&] { return !log.states.empty() && log.states.back() == VLCMediaPlayer::PlayerStateStopped; }, 8000));

@@ -33,6 +33,20 @@ vlc_module_begin()
                    "once playing, before giving up."), true)
         change_integer_range(100, 600000)
         change_safe()
+    /* A live camera is watched as it happens: the playout delay only has to
+     * ride out network jitter. 150 ms keeps the picture within a quarter of a
+     * second of the camera on a quiet network and still absorbs 50 ms of
+     * jitter without stalls (measured with bench/playback). */
+    add_integer("rtsp-caching", 150, N_("RTSP playout delay (ms)"),
+                N_("How long received pictures and sound wait before they are "
+                   "played, to ride out network jitter."), true)
+        change_integer_range(0, 60000)
+        change_safe()
+    add_integer("rtsp-udp-timeout", 3000, N_("UDP silence before TCP (ms)"),
+                N_("When no RTP packet arrives over UDP within this time, the "
+                   "streams are set up again inside the RTSP connection."), true)
+        change_integer_range(100, 600000)
+        change_safe()
 
     /* When the session fails, libVLC would go on to try its byte-stream
      * accesses for rtsp:// (SAT>IP, RealRTSP), which talk to the same server
@@ -61,7 +75,7 @@ static int Control(demux_t *demux, int query, va_list args)
             return VLC_SUCCESS;
         case DEMUX_GET_PTS_DELAY:
             *va_arg(args, int64_t *) =
-                INT64_C(1000) * var_InheritInteger(demux, "network-caching");
+                INT64_C(1000) * var_InheritInteger(demux, "rtsp-caching");
             return VLC_SUCCESS;
         case DEMUX_GET_TIME:
             *va_arg(args, int64_t *) = sys->pcr > VLC_TS_0 ? sys->pcr - VLC_TS_0 : 0;

@@ -211,10 +211,25 @@ static void h264_flush(track_t *t)
     t->au_tail = &t->au;
     if (au == NULL)
         return;
+    bool keyframe = t->au_keyframe, starts = keyframe || t->au_recovery;
+    t->au_keyframe = t->au_recovery = false;
+    /* Joined between keyframes, the decoder would conceal the missing
+     * references with grey; nothing is shown until a picture decodes whole. */
+    if (!t->clean)
+    {
+        if (!starts)
+        {
+            t->dropped++;
+            block_Release(au);
+            return;
+        }
+        t->clean = true;
+        msg_Dbg(t->demux, "pictures start at a %s after %u dropped access units",
+                keyframe ? "keyframe" : "recovery point", t->dropped);
+    }
     au->i_pts = au->i_dts = t->au_pts;
-    if (t->au_keyframe)
+    if (keyframe)
         au->i_flags |= BLOCK_FLAG_TYPE_I;
-    t->au_keyframe = false;
     send_block(t, au);
 }
 
@@ -229,6 +244,16 @@ static void h264_add_nal(track_t *t, const uint8_t *nal, size_t len)
     memcpy(b->p_buffer + 4, nal, len);
     if ((nal[0] & 0x1f) == 5)
         t->au_keyframe = true;
+    else if ((nal[0] & 0x1f) == 6 && !t->clean)
+    {
+        /* SEI: the first message's payload type, 6 being a recovery point */
+        unsigned type = 0;
+        size_t i = 1;
+        while (i < len && nal[i] == 0xff)
+            type += nal[i++];
+        if (i < len && type + nal[i] == 6)
+            t->au_recovery = true;
+    }
     *t->au_tail = b;
     t->au_tail = &b->p_next;
 }

@@ -51,6 +51,9 @@ typedef struct
     block_t **au_tail;
     mtime_t au_pts;
     bool au_keyframe;
+    bool au_recovery;               /* SEI recovery point in the access unit */
+    bool clean;                     /* a keyframe or recovery point came */
+    unsigned dropped;               /* access units dropped before it */
     block_t *fu;
     bool fu_broken;
 

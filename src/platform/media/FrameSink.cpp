@@ -1,9 +1,27 @@
 #include "platform/media/FrameSink.h"
 #include "platform/media/VlcCoreBridge.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform::media {
+
+namespace {
+
+uchar clamp8(int v)
+{
+    return uchar(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+// Studio-range BT.601, as H.264 cameras send it.
+QRgb rgbOf(int y, int u, int v)
+{
+    const int c = (y - 16) * 298 + 128;
+    const int d = u - 128, e = v - 128;
+    return qRgb(clamp8((c + 409 * e) >> 8), clamp8((c - 100 * d - 208 * e) >> 8), clamp8((c + 516 * d) >> 8));
+}
+
+} // namespace
 
 void FrameSink::attachTo(libvlc_media_player_t *player)
 {
@@ -19,12 +37,18 @@ std::optional<FrameSink::Clock::time_point> FrameSink::firstFrameTime() const
     return first_;
 }
 
+std::optional<FrameSink::Clock::time_point> FrameSink::lastFrameTime() const
+{
+    std::lock_guard lock(mutex_);
+    return last_;
+}
+
 void FrameSink::detach()
 {
     player_ = nullptr;
 }
 
-QImage FrameSink::lastFrame() const
+QSize FrameSink::visibleSize() const
 {
     // Decoders hand out pictures with padding rows (640x482 for 640x480); only
     // the player knows the visible size. Asked outside the lock, which libVLC's
@@ -35,9 +59,50 @@ QImage FrameSink::lastFrame() const
     std::lock_guard lock(mutex_);
     if (known)
         visible_ = QSize(int(width), int(height));
-    if (visible_.isValid() && visible_.width() <= last_.width() && visible_.height() <= last_.height())
-        return last_.copy(QRect(QPoint(0, 0), visible_));
-    return last_.copy();
+    const QSize full{int(width_), int(height_)};
+    if (visible_.isValid() && visible_.width() <= full.width() && visible_.height() <= full.height())
+        return visible_;
+    return full;
+}
+
+QImage FrameSink::lastFrame() const
+{
+    const QSize visible = visibleSize();
+    return convert(visible, visible);
+}
+
+QImage FrameSink::lastFrameFitted(const QSize &size) const
+{
+    const QSize visible = visibleSize();
+    if (visible.isEmpty() || size.isEmpty())
+        return convert(visible, visible);
+    return convert(visible, visible.scaled(size, Qt::KeepAspectRatio).boundedTo(visible));
+}
+
+QImage FrameSink::convert(const QSize &visible, const QSize &out) const
+{
+    std::lock_guard lock(mutex_);
+    if (!haveFront_ || visible.isEmpty() || out.isEmpty())
+        return {};
+    QImage image(out, QImage::Format_RGB32);
+    const uchar *y = front_.data.data();
+    const uchar *u = y + size_t(pitchY_) * linesY_;
+    const uchar *v = u + size_t(pitchC_) * linesC_;
+    std::vector<int> columns(size_t(out.width()));
+    for (int x = 0; x < out.width(); ++x)
+        columns[size_t(x)] = int(qint64(x) * visible.width() / out.width());
+    for (int row = 0; row < out.height(); ++row) {
+        const int sy = int(qint64(row) * visible.height() / out.height());
+        const uchar *yRow = y + size_t(sy) * pitchY_;
+        const uchar *uRow = u + size_t(sy / 2) * pitchC_;
+        const uchar *vRow = v + size_t(sy / 2) * pitchC_;
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(row));
+        for (int x = 0; x < out.width(); ++x) {
+            const int sx = columns[size_t(x)];
+            line[x] = rgbOf(yRow[sx], uRow[sx / 2], vRow[sx / 2]);
+        }
+    }
+    return image;
 }
 
 void FrameSink::setFrameListener(std::function<void()> listener)
@@ -50,15 +115,24 @@ unsigned FrameSink::format(void **opaque, char *chroma, unsigned *width, unsigne
                            unsigned *pitches, unsigned *lines)
 {
     auto *self = static_cast<FrameSink *>(*opaque);
-    std::memcpy(chroma, "RV32", 4);
+    // The decoders' own layout: the library copies pictures, converts none.
+    std::memcpy(chroma, "I420", 4);
     std::lock_guard lock(self->mutex_);
     self->width_ = *width;
     self->height_ = *height;
-    // libVLC's converters write whole 32-byte rows and 16-line blocks.
-    self->pitch_ = (*width * 4 + 31) & ~31u;
-    pitches[0] = self->pitch_;
-    lines[0] = (*height + 15) & ~15u;
-    self->buffer_.assign(size_t(self->pitch_) * lines[0], 0);
+    // libVLC's copies work in whole 32-byte rows and 16-line blocks.
+    self->pitchY_ = (*width + 31) & ~31u;
+    self->pitchC_ = ((*width + 1) / 2 + 31) & ~31u;
+    self->linesY_ = (*height + 15) & ~15u;
+    self->linesC_ = self->linesY_ / 2;
+    pitches[0] = self->pitchY_;
+    pitches[1] = pitches[2] = self->pitchC_;
+    lines[0] = self->linesY_;
+    lines[1] = lines[2] = self->linesC_;
+    const size_t bytes = size_t(self->pitchY_) * self->linesY_ + 2 * size_t(self->pitchC_) * self->linesC_;
+    self->front_.data.assign(bytes, 0);
+    self->back_.data.assign(bytes, 0);
+    self->haveFront_ = false;
     return 1;
 }
 
@@ -69,7 +143,10 @@ void *FrameSink::lock(void *opaque, void **planes)
     auto *self = static_cast<FrameSink *>(opaque);
     // Released in unlock(): libVLC writes the picture between the two.
     self->mutex_.lock();
-    planes[0] = self->buffer_.data();
+    uchar *y = self->back_.data.data();
+    planes[0] = y;
+    planes[1] = y + size_t(self->pitchY_) * self->linesY_;
+    planes[2] = static_cast<uchar *>(planes[1]) + size_t(self->pitchC_) * self->linesC_;
     return nullptr;
 }
 
@@ -78,16 +155,31 @@ void FrameSink::unlock(void *opaque, void *, void *const *)
     static_cast<FrameSink *>(opaque)->mutex_.unlock();
 }
 
+uint64_t FrameSink::fingerprintOf(const uchar *data) const
+{
+    // A sparse sample of every plane: a stalled stream's output shows the very
+    // same picture again, while any new camera picture differs in many places.
+    const size_t bytes = back_.data.size();
+    uint64_t hash = 1469598103934665603ull;
+    for (size_t i = 0; i < bytes; i += 61)
+        hash = (hash ^ data[i]) * 1099511628211ull;
+    return hash;
+}
+
 void FrameSink::display(void *opaque, void *)
 {
     auto *self = static_cast<FrameSink *>(opaque);
     {
         std::lock_guard lock(self->mutex_);
+        self->back_.fingerprint = self->fingerprintOf(self->back_.data.data());
+        if (self->haveFront_ && self->back_.fingerprint == self->front_.fingerprint)
+            return;
+        std::swap(self->front_, self->back_);
+        self->haveFront_ = true;
+        const auto now = Clock::now();
         if (!self->first_)
-            self->first_ = Clock::now();
-        QImage frame(self->buffer_.data(), int(self->width_), int(self->height_), int(self->pitch_),
-                     QImage::Format_RGB32);
-        self->last_ = frame.copy();
+            self->first_ = now;
+        self->last_ = now;
         ++self->frames_;
     }
     // Held while calling, so that clearing the listener waits for a running call.

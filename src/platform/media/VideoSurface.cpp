@@ -45,7 +45,8 @@ void VideoSurface::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
-    const QImage frame = sink_->lastFrame();
+    // Only the pixels on screen are converted from the decoder's layout.
+    const QImage frame = sink_->lastFrameFitted(size() * devicePixelRatio());
     if (frame.isNull())
         return;
     const QSize size = frame.size().scaled(this->size(), Qt::KeepAspectRatio);
