@@ -3,6 +3,7 @@
 #include <vlc_common.h>
 #include <vlc_plugin.h>
 #include <vlc_demux.h>
+#include <vlc_variables.h>
 
 #include <strings.h>
 
@@ -13,7 +14,14 @@
 
 #include "rtsp_access.h"
 
+/* A live camera is watched as it happens: the playout delay only has to ride
+ * out network jitter. 150 ms keeps the picture within a quarter of a second
+ * of the camera on a quiet network and still absorbs 50 ms of jitter without
+ * stalls (measured with bench/playback). */
+#define RTSP_CACHING_DEFAULT_MS 150
+
 static int Open(vlc_object_t *);
+static int64_t caching_ms(demux_t *);
 static void Close(vlc_object_t *);
 static int Refuse(vlc_object_t *);
 
@@ -33,11 +41,7 @@ vlc_module_begin()
                    "once playing, before giving up."), true)
         change_integer_range(100, 600000)
         change_safe()
-    /* A live camera is watched as it happens: the playout delay only has to
-     * ride out network jitter. 150 ms keeps the picture within a quarter of a
-     * second of the camera on a quiet network and still absorbs 50 ms of
-     * jitter without stalls (measured with bench/playback). */
-    add_integer("rtsp-caching", 150, N_("RTSP playout delay (ms)"),
+    add_integer("rtsp-caching", RTSP_CACHING_DEFAULT_MS, N_("RTSP playout delay (ms)"),
                 N_("How long received pictures and sound wait before they are "
                    "played, to ride out network jitter."), true)
         change_integer_range(0, 60000)
@@ -58,6 +62,17 @@ vlc_module_begin()
         set_callbacks(Refuse, NULL)
 vlc_module_end()
 
+/* libVLC's stream output names an obsolete option "rtsp-caching" too, and the
+ * configuration lookup finds that one and answers 0. A value set on the
+ * player or the media is a variable and wins; otherwise our default holds. */
+static int64_t caching_ms(demux_t *demux)
+{
+    for (vlc_object_t *obj = VLC_OBJECT(demux); obj != NULL; obj = obj->obj.parent)
+        if (var_Type(obj, "rtsp-caching") != 0)
+            return var_InheritInteger(demux, "rtsp-caching");
+    return RTSP_CACHING_DEFAULT_MS;
+}
+
 static int Demux(demux_t *demux)
 {
     return rtsp_session_pump(demux, 20);
@@ -74,8 +89,7 @@ static int Control(demux_t *demux, int query, va_list args)
             *va_arg(args, bool *) = false;
             return VLC_SUCCESS;
         case DEMUX_GET_PTS_DELAY:
-            *va_arg(args, int64_t *) =
-                INT64_C(1000) * var_InheritInteger(demux, "rtsp-caching");
+            *va_arg(args, int64_t *) = INT64_C(1000) * caching_ms(demux);
             return VLC_SUCCESS;
         case DEMUX_GET_TIME:
             *va_arg(args, int64_t *) = sys->pcr > VLC_TS_0 ? sys->pcr - VLC_TS_0 : 0;

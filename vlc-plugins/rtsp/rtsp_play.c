@@ -60,6 +60,10 @@ static void update_pcr(demux_t *demux)
         if (!track_drives_pcr(t) || !t->started || t->bye
          || now - t->last_arrival > CLOCK_FREQ)
             continue;
+        /* Until the pictures start at a keyframe the clock waits, so that
+         * the playout delay counts from the first picture shown. */
+        if (t->codec == TRACK_H264 && !t->clean)
+            return;
         if (t->last_pts < pcr)
             pcr = t->last_pts;
     }

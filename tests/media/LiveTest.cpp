@@ -1,0 +1,163 @@
+// A live camera joined between two keyframes, through real libVLC with our
+// RTSP access and the shipped playout delay.
+#include "PlayerTestSupport.h"
+
+#include "platform/media/VideoSurface.h"
+
+#include <QImage>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+
+using namespace mediatest;
+using platform::media::FrameSink;
+using platform::media::VideoSurface;
+using standin::rtsp::ClipRtspServer;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double msBetween(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// Decoder concealment before a keyframe: a flat mid-grey over most of the picture.
+bool looksGrey(const QImage &frame)
+{
+    int grey = 0, all = 0;
+    for (int y = 0; y < frame.height(); y += 8)
+        for (int x = 0; x < frame.width(); x += 8, ++all) {
+            const QColor c = frame.pixelColor(x, y);
+            grey += std::abs(c.red() - c.green()) < 12 && std::abs(c.green() - c.blue()) < 12 && c.green() > 90
+                    && c.green() < 170;
+        }
+    return all > 0 && grey * 2 > all;
+}
+
+double whiteShare(const QImage &frame)
+{
+    int white = 0, all = 0;
+    for (int y = 0; y < frame.height(); y += 8)
+        for (int x = 0; x < frame.width(); x += 8, ++all)
+            white += qGray(frame.pixel(x, y)) > 200;
+    return all ? double(white) / all : 0;
+}
+
+// Every new picture's arrival, and each distinct picture seen on the main thread.
+struct Watch {
+    explicit Watch(FrameSink &sink) : sink(sink)
+    {
+        sink.setFrameListener([this] {
+            std::lock_guard lock(mutex);
+            arrivals.push_back(Clock::now());
+        });
+    }
+    ~Watch() { sink.setFrameListener({}); }
+    std::vector<Clock::time_point> times()
+    {
+        std::lock_guard lock(mutex);
+        return arrivals;
+    }
+    FrameSink &sink;
+    std::mutex mutex;
+    std::vector<Clock::time_point> arrivals;
+};
+
+struct LivePlay {
+    explicit LivePlay(const ClipRtspServer &server, int tcp = 1) : player(&view)
+    {
+        view.resize(320, 240);
+        player.setTcpMode(tcp);
+        player.setMedia(mediaFor(server.url()));
+        started = Clock::now();
+        EXPECT_TRUE(player.play());
+    }
+    ~LivePlay() { player.stop(); }
+    FrameSink &sink() { return *view.frameSink(); }
+    VideoSurface view;
+    VLCMediaPlayer player;
+    Clock::time_point started;
+};
+
+} // namespace
+
+TEST(LiveCamera, JoinedBetweenKeyframesShowsNoGreyAndMovesSoonAfterTheKeyframe)
+{
+    ClipRtspServer server;
+    ClipRtspServer::Live live;
+    live.keyframeAfterMs = 1000;
+    live.honoursKeyframeRequests = false;
+    ASSERT_TRUE(server.startLive(0, live));
+    LivePlay play(server);
+    Watch watch(play.sink());
+
+    // Every distinct picture on the way is looked at, the first one above all.
+    int checked = 0;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        const int count = play.sink().frameCount();
+        if (count > checked) {
+            checked = count;
+            EXPECT_FALSE(looksGrey(play.sink().lastFrame())) << "picture " << count << " is grey";
+        }
+        return count >= 15;
+    }, 6000)) << "pictures: " << play.sink().frameCount();
+
+    const auto times = watch.times();
+    ASSERT_GE(times.size(), 15u);
+    const double first = msBetween(play.started, times.front());
+    // Nothing before the keyframe, then pictures at once and at the frame rate.
+    EXPECT_GT(first, 900);
+    EXPECT_LT(first, 1000 + 450);
+    EXPECT_LT(msBetween(times.front(), times[12]), 12 * 40 + 200);
+}
+
+TEST(LiveCamera, PicturesStayCloseToTheCamera)
+{
+    ClipRtspServer server;
+    ClipRtspServer::Live live;
+    live.pattern = QStringLiteral("black");
+    live.keyframeAfterMs = 50;
+    ASSERT_TRUE(server.startLive(0, live));
+    LivePlay play(server);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return play.sink().frameCount() > 0; }, 5000));
+    pump(1500);
+
+    // The picture turns white on the camera; how long until it does on screen.
+    std::vector<double> delays;
+    for (const char *pattern : {"white", "black", "white"}) {
+        const bool white = !std::strcmp(pattern, "white");
+        const auto changed = Clock::now();
+        server.setPattern(QString::fromLatin1(pattern));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return (whiteShare(play.sink().lastFrame()) > 0.9) == white; }, 3000));
+        delays.push_back(msBetween(changed, Clock::now()));
+        pump(300);
+    }
+    std::sort(delays.begin(), delays.end());
+    std::printf("delay behind the camera: %.0f ms (of %.0f .. %.0f)\n", delays[1], delays[0], delays[2]);
+    EXPECT_LE(delays[1], 250);
+}
+
+TEST(LiveCamera, FiftyMillisecondsOfJitterPlaysWithoutStalls)
+{
+    ClipRtspServer server;
+    ClipRtspServer::Live live;
+    live.keyframeAfterMs = 50;
+    ClipRtspServer::Options options;
+    options.jitterMs = 50;
+    ASSERT_TRUE(server.startLive(0, live, options));
+    LivePlay play(server);
+    Watch watch(play.sink());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return play.sink().frameCount() >= 75; }, 8000));
+    const auto times = watch.times();
+    // The first picture is shown as soon as it is decoded, ahead of the
+    // playout schedule; from the second on the pictures keep the camera's pace.
+    double worst = 0;
+    for (size_t i = 2; i < times.size(); ++i)
+        worst = std::max(worst, msBetween(times[i - 1], times[i]));
+    std::printf("longest gap between pictures: %.0f ms\n", worst);
+    // 25 pictures a second; a stall would hold one picture for many frames.
+    EXPECT_LT(worst, 100);
+}
