@@ -12,7 +12,12 @@ VideoSurface::VideoSurface(QWidget *parent) : QWidget(parent), sink_(std::make_s
     setAttribute(Qt::WA_OpaquePaintEvent);
     // The listener is cleared before the view goes, so the pointer stays valid
     // for every call that sees it.
-    sink_->setFrameListener([this] { QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection); });
+    sink_->setFrameListener([this] {
+        QMetaObject::invokeMethod(this, [this] {
+            update();
+            Q_EMIT newPicture();
+        }, Qt::QueuedConnection);
+    });
 }
 
 VideoSurface *VideoSurface::surfaceFor(QWidget *view)

@@ -23,6 +23,10 @@ public:
     // Shared with the player that draws into it, which may outlive the view.
     std::shared_ptr<FrameSink> frameSink() const { return sink_; }
 
+Q_SIGNALS:
+    // A new picture arrived (on the view's thread, after the fact).
+    void newPicture();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
