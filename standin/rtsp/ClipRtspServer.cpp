@@ -42,9 +42,8 @@ struct ClipRtspServer::Impl {
                 close(fd);
     }
 
-    static void onSetup(GstRTSPClient *, GstRTSPContext *ctx, gpointer data)
+    static void record(Impl *self, GstRTSPContext *ctx)
     {
-        auto *self = static_cast<Impl *>(data);
         gchar *transport = nullptr;
         if (ctx->request)
             gst_rtsp_message_get_header(ctx->request, GST_RTSP_HDR_TRANSPORT, &transport, 0);
@@ -56,10 +55,14 @@ struct ClipRtspServer::Impl {
         self->setups.push_back(record);
     }
 
-    // Points the client's UDP ports at a socket nobody reads.
+    // Records every SETUP, refused ones too; with lost UDP, points the
+    // client's ports at a socket nobody reads.
     static GstRTSPStatusCode onPreSetup(GstRTSPClient *, GstRTSPContext *ctx, gpointer data)
     {
         auto *self = static_cast<Impl *>(data);
+        record(self, ctx);
+        if (!self->options.udpLost)
+            return GST_RTSP_STS_OK;
         gchar *transport = nullptr;
         if (!ctx->request || gst_rtsp_message_get_header(ctx->request, GST_RTSP_HDR_TRANSPORT, &transport, 0) != GST_RTSP_OK)
             return GST_RTSP_STS_OK;
@@ -76,9 +79,7 @@ struct ClipRtspServer::Impl {
     static void onClient(GstRTSPServer *, GstRTSPClient *client, gpointer data)
     {
         auto *self = static_cast<Impl *>(data);
-        g_signal_connect(client, "setup-request", G_CALLBACK(onSetup), data);
-        if (self->options.udpLost)
-            g_signal_connect(client, "pre-setup-request", G_CALLBACK(onPreSetup), data);
+        g_signal_connect(client, "pre-setup-request", G_CALLBACK(onPreSetup), self);
     }
 
     // Every RTCP packet the session receives from the client.

@@ -69,7 +69,7 @@ public:
     // "rtsp://127.0.0.1:<port>/clip"
     QString url() const;
 
-    // Every SETUP the server answered, oldest first.
+    // Every SETUP the server received, oldest first.
     std::vector<SetupRecord> setups() const;
     // Live only: switches the test picture of every running session to the
     // videotestsrc pattern ("white", "black", "smpte"), from now on.

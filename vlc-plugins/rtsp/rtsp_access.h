@@ -23,10 +23,14 @@ struct demux_sys_t
     mtime_t next_keepalive;
     mtime_t last_data;
     mtime_t pcr;
+    mtime_t udp_deadline;  /* over UDP, until the first RTP packet; 0 after */
 };
 
 /* Connects, describes, sets up and plays; records the reply texts. */
 int rtsp_session_open(demux_t *);
+/* Over UDP nothing arrived (a firewall or NAT drops it): ends that session
+ * and sets the streams up again inside the RTSP connection. */
+int rtsp_session_retry_tcp(demux_t *);
 /* Sends TEARDOWN (without waiting) and frees everything. */
 void rtsp_session_close(demux_t *);
 

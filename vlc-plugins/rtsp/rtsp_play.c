@@ -42,6 +42,7 @@ static void read_udp(demux_t *demux, track_t *t, int fd, bool rtp)
         {
             track_rtp(t, buf, (size_t)n);
             sys->last_data = mdate();
+            sys->udp_deadline = 0;
         }
         else
             track_rtcp(t, buf, (size_t)n);
@@ -137,6 +138,9 @@ int rtsp_session_pump(demux_t *demux, int timeout_ms)
         msg_Dbg(demux, "the server ended every stream");
         return VLC_DEMUXER_EOF;
     }
+    if (sys->udp_deadline != 0 && mdate() > sys->udp_deadline)
+        return rtsp_session_retry_tcp(demux) == VLC_SUCCESS
+            ? VLC_DEMUXER_SUCCESS : VLC_DEMUXER_EGENERIC;
     if (mdate() - sys->last_data > sys->reply_timeout)
     {
         msg_Err(demux, "no data received for %"PRId64" ms", sys->reply_timeout / 1000);
