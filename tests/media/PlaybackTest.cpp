@@ -1,6 +1,7 @@
 // Real libVLC with our RTSP access against GStreamer's RTSP server.
 #include "PlayerTestSupport.h"
 
+#include "platform/media/VLCLibrary.h"
 #include "platform/media/VideoSurface.h"
 #include "platform/uikit/Screenshot.h"
 
@@ -117,6 +118,24 @@ TEST(Playback, TransportChoiceStaysForLaterPlaysOfOtherPlayers)
     ASSERT_FALSE(setups.empty());
     for (const auto &setup : setups)
         EXPECT_TRUE(setup.tcp) << setup.transport.toStdString();
+}
+
+TEST(Playback, WithoutASoundDeviceTheSoundIsLeftOutOnce)
+{
+    if (platform::media::VLCLibrary::soundOutputUsable())
+        GTEST_SKIP() << "this machine can play sound";
+    auto &server = sharedClipServer(10, true);
+    VideoSurface view;
+    VLCMediaPlayer player(&view);
+    player.setTcpMode(1);
+    player.setMedia(mediaFor(server.url()));
+    ASSERT_TRUE(player.play());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view.frameSink()->frameCount() >= 10; }, 10000));
+    // The clip's sound is there but not played: no output is opened, and so
+    // none fails for every block of sound.
+    EXPECT_EQ(libvlc_audio_get_track(player.libVLCMediaPlayer()), -1);
+    EXPECT_TRUE(platform::media::VLCLibrary::soundOutputUsable() == false);
+    player.stop();
 }
 
 TEST(Playback, EndOfTheStreamIsReportedAsStopped)

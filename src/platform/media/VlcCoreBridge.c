@@ -41,6 +41,36 @@ void libvlc_media_player_skip_text_renderer(libvlc_media_player_t *player)
     free(chosen);
 }
 
+void libvlc_media_player_switch_off_audio(libvlc_media_player_t *player)
+{
+    if (player == NULL)
+        return;
+    vlc_object_t *object = player_object(player);
+    char *aout = var_InheritString(object, "aout");
+    const bool own = aout != NULL && !strncmp(aout, "amem", 4);
+    free(aout);
+    if (own)
+        return;
+    var_Create(object, "audio", VLC_VAR_BOOL);
+    var_SetBool(object, "audio", false);
+    if (libvlc_audio_get_track(player) > 0)
+        libvlc_audio_set_track(player, -1);
+}
+
+void libvlc_media_player_prefer_software_decoding(libvlc_media_player_t *player)
+{
+    if (player == NULL)
+        return;
+    vlc_object_t *object = player_object(player);
+    char *chosen = var_InheritString(object, "avcodec-hw");
+    if (chosen == NULL || *chosen == '\0' || !strcmp(chosen, "any"))
+    {
+        var_Create(object, "avcodec-hw", VLC_VAR_STRING);
+        var_SetString(object, "avcodec-hw", "none");
+    }
+    free(chosen);
+}
+
 char *libvlc_media_player_get_resultString(libvlc_media_player_t *player)
 {
     if (player == NULL)
