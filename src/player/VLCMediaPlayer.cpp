@@ -100,9 +100,9 @@ void VLCMediaPlayer::setDrawable(QWidget *view)
     drawable_ = view;
     if (!view || !instance_)
         return;
-    auto sink = platform::media::VideoSurface::surfaceFor(view)->frameSink();
-    sink->attachTo(instance_);
-    sinks_.push_back(std::move(sink));
+    auto *surface = platform::media::VideoSurface::surfaceFor(view);
+    surface->attachPlayer(instance_);
+    sinks_.push_back(surface->frameSink());
 }
 
 std::shared_ptr<platform::media::FrameSink> VLCMediaPlayer::frameSink() const

@@ -31,6 +31,43 @@ void FrameSink::attachTo(libvlc_media_player_t *player)
     libvlc_video_set_format_callbacks(player, &FrameSink::format, &FrameSink::cleanup);
 }
 
+void FrameSink::attachToWindow(libvlc_media_player_t *player, uint32_t xwindow)
+{
+    player_ = player;
+    windowed_ = true;
+    libvlc_media_player_skip_text_renderer(player);
+    // Taps on the picture belong to the program, not to the library.
+    libvlc_video_set_mouse_input(player, 0);
+    libvlc_video_set_key_input(player, 0);
+    libvlc_media_player_set_xwindow(player, xwindow);
+    libvlc_event_attach(libvlc_media_player_event_manager(player), libvlc_MediaPlayerVout,
+                        &FrameSink::videoOutputChanged, this);
+}
+
+void FrameSink::videoOutputChanged(const libvlc_event_t *event, void *opaque)
+{
+    // The output is made for the first picture decoded, and pictures start at
+    // a keyframe: the window shows a whole picture from here on.
+    if (event->u.media_player_vout.new_count > 0)
+        static_cast<FrameSink *>(opaque)->pictureShown();
+}
+
+void FrameSink::pictureShown()
+{
+    {
+        std::lock_guard lock(mutex_);
+        const auto now = Clock::now();
+        if (!first_)
+            first_ = now;
+        last_ = now;
+        ++frames_;
+    }
+    // Held while calling, so that clearing the listener waits for a running call.
+    std::lock_guard lock(listenerMutex_);
+    if (listener_)
+        listener_();
+}
+
 std::optional<FrameSink::Clock::time_point> FrameSink::firstFrameTime() const
 {
     std::lock_guard lock(mutex_);
@@ -45,7 +82,10 @@ std::optional<FrameSink::Clock::time_point> FrameSink::lastFrameTime() const
 
 void FrameSink::detach()
 {
-    player_ = nullptr;
+    libvlc_media_player_t *player = player_.exchange(nullptr);
+    if (player && windowed_)
+        libvlc_event_detach(libvlc_media_player_event_manager(player), libvlc_MediaPlayerVout,
+                            &FrameSink::videoOutputChanged, this);
 }
 
 QSize FrameSink::visibleSize() const
@@ -176,16 +216,8 @@ void FrameSink::display(void *opaque, void *)
             return;
         std::swap(self->front_, self->back_);
         self->haveFront_ = true;
-        const auto now = Clock::now();
-        if (!self->first_)
-            self->first_ = now;
-        self->last_ = now;
-        ++self->frames_;
     }
-    // Held while calling, so that clearing the listener waits for a running call.
-    std::lock_guard lock(self->listenerMutex_);
-    if (self->listener_)
-        self->listener_();
+    self->pictureShown();
 }
 
 } // namespace platform::media

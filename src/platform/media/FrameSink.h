@@ -32,6 +32,9 @@ public:
     // Makes the player render into this sink. The player keeps a raw pointer:
     // the caller keeps the sink alive while the player may still play.
     void attachTo(libvlc_media_player_t *player);
+    // Lets the player draw into a native X11 window itself, as desktop players
+    // do; the sink then only learns of the first picture (frameCount() 1).
+    void attachToWindow(libvlc_media_player_t *player, uint32_t xwindow);
 
     // New pictures shown since the start (the video output showing the same
     // picture again, as it does while a stream stalls, does not count), and
@@ -64,12 +67,15 @@ private:
     static void *lock(void *opaque, void **planes);
     static void unlock(void *opaque, void *picture, void *const *planes);
     static void display(void *opaque, void *picture);
+    static void videoOutputChanged(const libvlc_event_t *event, void *opaque);
+    void pictureShown();
 
     uint64_t fingerprintOf(const uchar *data) const;
     QSize visibleSize() const;
     QImage convert(const QSize &visible, const QSize &out) const;
 
     std::atomic<libvlc_media_player_t *> player_{nullptr};
+    bool windowed_ = false;
     mutable std::mutex mutex_;
     mutable QSize visible_;
     Planes front_, back_;

@@ -1,6 +1,7 @@
 #include "platform/media/VideoSurface.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <QPainter>
 #include <QPointer>
@@ -41,6 +42,26 @@ bool VideoSurface::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+bool VideoSurface::nativeWindowsAvailable()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb")
+           && qgetenv("KELVORA_VIDEO_OUTPUT") != QByteArrayLiteral("sink");
+}
+
+void VideoSurface::attachPlayer(libvlc_media_player_t *player)
+{
+    if (!nativeWindowsAvailable()) {
+        sink_->attachTo(player);
+        return;
+    }
+    // The library paints this window; Qt leaves it alone.
+    native_ = true;
+    setAttribute(Qt::WA_NativeWindow);
+    setAttribute(Qt::WA_PaintOnScreen);
+    setAttribute(Qt::WA_NoSystemBackground);
+    sink_->attachToWindow(player, uint32_t(winId()));
+}
+
 VideoSurface::~VideoSurface()
 {
     sink_->setFrameListener({});
@@ -48,6 +69,8 @@ VideoSurface::~VideoSurface()
 
 void VideoSurface::paintEvent(QPaintEvent *)
 {
+    if (native_)
+        return;
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
     // Only the pixels on screen are converted from the decoder's layout.
