@@ -1,5 +1,8 @@
 #include "platform/media/VideoSurface.h"
 
+#include "platform/media/VLCLibrary.h"
+#include "platform/media/VlcCoreBridge.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMetaObject>
@@ -44,8 +47,11 @@ bool VideoSurface::eventFilter(QObject *watched, QEvent *event)
 
 bool VideoSurface::nativeWindowsAvailable()
 {
-    return QGuiApplication::platformName() == QLatin1String("xcb")
-           && qgetenv("KELVORA_VIDEO_OUTPUT") != QByteArrayLiteral("sink");
+    if (QGuiApplication::platformName() != QLatin1String("xcb")
+        || qgetenv("KELVORA_VIDEO_OUTPUT") == QByteArrayLiteral("sink") || !VLCLibrary::sharedInstance())
+        return false;
+    static const bool x11Output = libvlc_has_x11_output() != 0;
+    return x11Output;
 }
 
 void VideoSurface::attachPlayer(libvlc_media_player_t *player)

@@ -2,6 +2,7 @@
 
 #include <vlc_common.h>
 #include <vlc_configuration.h>
+#include <vlc_modules.h>
 #include <vlc_variables.h>
 
 #include <stdlib.h>
@@ -69,6 +70,11 @@ void libvlc_media_player_prefer_software_decoding(libvlc_media_player_t *player)
         var_SetString(object, "avcodec-hw", "none");
     }
     free(chosen);
+}
+
+int libvlc_has_x11_output(void)
+{
+    return module_exists("xcb_window") && (module_exists("xcb_x11") || module_exists("gl"));
 }
 
 char *libvlc_media_player_get_resultString(libvlc_media_player_t *player)

@@ -32,6 +32,10 @@ void libvlc_media_player_switch_off_audio(libvlc_media_player_t *player);
 // try building and failing a video output for our pictures in memory.
 void libvlc_media_player_prefer_software_decoding(libvlc_media_player_t *player);
 
+// Whether libVLC can draw into a native X11 window (its X11 output modules
+// are installed).
+int libvlc_has_x11_output(void);
+
 // A copy (free() it) of the "result-string" of the player's current input: the
 // text of the last RTSP reply. NULL when there is no input or no text.
 char *libvlc_media_player_get_resultString(libvlc_media_player_t *player);
