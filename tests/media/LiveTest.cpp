@@ -161,3 +161,22 @@ TEST(LiveCamera, FiftyMillisecondsOfJitterPlaysWithoutStalls)
     // 25 pictures a second; a stall would hold one picture for many frames.
     EXPECT_LT(worst, 100);
 }
+
+TEST(LiveCamera, AskedForAKeyframeTheCameraStartsThePicturesAtOnce)
+{
+    // A camera whose next keyframe is almost a whole interval away.
+    ClipRtspServer server;
+    ClipRtspServer::Live live;
+    live.keyframeAfterMs = 1900;
+    ASSERT_TRUE(server.startLive(0, live));
+    for (int tcp : {1, 0}) {
+        LivePlay play(server, tcp);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return play.sink().frameCount() > 0; }, 5000));
+        const double first = msBetween(play.started, *play.sink().firstFrameTime());
+        std::printf("%s: first picture %.0f ms after play\n", tcp ? "TCP" : "UDP", first);
+        EXPECT_LT(first, 500) << (tcp ? "TCP" : "UDP");
+        EXPECT_FALSE(looksGrey(play.sink().lastFrame()));
+    }
+    EXPECT_GE(server.keyframeRequests(), 2);
+    EXPECT_GE(server.receiverReports(), 2);
+}

@@ -15,10 +15,10 @@
 #include "rtsp_access.h"
 
 /* A live camera is watched as it happens: the playout delay only has to ride
- * out network jitter. 150 ms keeps the picture within a quarter of a second
- * of the camera on a quiet network and still absorbs 50 ms of jitter without
- * stalls (measured with bench/playback). */
-#define RTSP_CACHING_DEFAULT_MS 150
+ * out network jitter. 100 ms keeps the picture about 180 ms behind the camera
+ * on loopback and still plays 50 ms of jitter without a stall (measured with
+ * bench/playback and the live tests; GStreamer's rtspsrc defaults to 200). */
+#define RTSP_CACHING_DEFAULT_MS 100
 
 static int Open(vlc_object_t *);
 static int64_t caching_ms(demux_t *);

@@ -1,4 +1,5 @@
 #include "rtp_tracks.h"
+#include "rtcp.h"
 
 #include <vlc_block.h>
 #include <vlc_codec.h>
@@ -219,7 +220,9 @@ static void h264_flush(track_t *t)
     {
         if (!starts)
         {
+            /* the camera is asked for a keyframe instead of waiting for one */
             t->dropped++;
+            t->want_keyframe = true;
             block_Release(au);
             return;
         }
@@ -415,7 +418,11 @@ void track_rtp(track_t *t, const uint8_t *p, size_t len)
     if (pt != t->payload_type)
         return;
 
+    uint32_t ssrc = (uint32_t)p[8] << 24 | (uint32_t)p[9] << 16 | (uint32_t)p[10] << 8 | p[11];
+    rtcp_note_rtp(&t->rtcp, ssrc, seq);
     bool lost = t->have_seq && seq != t->next_seq;
+    if (lost && t->codec == TRACK_H264 && t->clean)
+        t->want_keyframe = true;
     t->have_seq = true;
     t->next_seq = seq + 1;
     t->last_arrival = mdate();
@@ -457,6 +464,8 @@ void track_rtcp(track_t *t, const uint8_t *p, size_t len)
             t->bye = true;
             return;
         }
+        if (p[off + 1] == 200)
+            rtcp_note_sr(&t->rtcp, p + off, len - off);
         off += 4 * (((size_t)p[off + 2] << 8 | p[off + 3]) + 1);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <vlc_input.h>
 #include <vlc_interrupt.h>
+#include <vlc_rand.h>
 #include <vlc_variables.h>
 
 #include <arpa/inet.h>
@@ -207,6 +208,7 @@ static int do_describe(demux_t *demux)
         rtsp_reply_clean(&r);
         return VLC_EGENERIC;
     }
+    sys->fir_offered = strstr(r.body, "ccm fir") != NULL;
     const char *base = rtsp_reply_header(&r, "Content-Base");
     if (base == NULL)
         base = rtsp_reply_header(&r, "Content-Location");
@@ -371,6 +373,7 @@ int rtsp_session_open(demux_t *demux)
         return VLC_ENOMEM;
     demux->p_sys = sys;
     sys->conn.fd = -1;
+    vlc_rand_bytes(&sys->ssrc, sizeof(sys->ssrc));
     int64_t timeout_ms = var_InheritInteger(demux, "rtsp-reply-timeout");
     sys->reply_timeout = (timeout_ms > 0 ? timeout_ms : 10000) * 1000;
 
