@@ -34,6 +34,7 @@ struct ClipRtspServer::Impl {
     int lostPort = -1;   // a UDP socket bound and never read
     int lostSockets[2] = {-1, -1};
     std::vector<GstElement *> sources;  // the live sessions' test sources
+    std::optional<std::chrono::steady_clock::time_point> firstKeyframe;
 
     ~Impl()
     {
@@ -116,6 +117,7 @@ struct ClipRtspServer::Impl {
         GstElement *encoder = nullptr;
         gint64 keyframeDue = -1;  // monotonic microseconds; -1 before the first picture
         bool requested = false;   // a client's keyframe request is being answered
+        bool keyframeSent = false;
     };
 
     static void forceKeyframe(GstElement *encoder)
@@ -132,7 +134,10 @@ struct ClipRtspServer::Impl {
         auto *join = static_cast<Join *>(data);
         GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
         if (join->keyframeDue < 0) {
-            const int afterMs = join->server->live->keyframeAfterMs;
+            const Live &live = *join->server->live;
+            const int afterMs = live.keyframeAfterMs >= 0
+                                    ? live.keyframeAfterMs
+                                    : g_random_int_range(40, std::max(41, live.keyframeSeconds * 1000));
             join->keyframeDue = g_get_monotonic_time() + gint64(afterMs) * 1000;
             GSource *timer = g_timeout_source_new(guint(afterMs));
             g_source_set_callback(timer, [](gpointer e) -> gboolean {
@@ -146,6 +151,11 @@ struct ClipRtspServer::Impl {
             return GST_PAD_PROBE_OK;
         if (join->requested || g_get_monotonic_time() >= join->keyframeDue - 15000) {
             join->requested = false;
+            if (!join->keyframeSent) {
+                join->keyframeSent = true;
+                std::lock_guard lock(join->server->mutex);
+                join->server->firstKeyframe = std::chrono::steady_clock::now();
+            }
             return GST_PAD_PROBE_OK;
         }
         return GST_PAD_PROBE_DROP;
@@ -189,7 +199,7 @@ struct ClipRtspServer::Impl {
     {
         auto *self = static_cast<Impl *>(data);
         GstElement *bin = gst_rtsp_media_get_element(media);
-        auto *join = new Join{self, nullptr, -1, false};
+        auto *join = new Join{self, nullptr, -1, false, false};
         // Freed with the media, which holds the probes' pads.
         g_object_set_data_full(G_OBJECT(media), "kelvora-join", join, [](gpointer j) { delete static_cast<Join *>(j); });
         if (GstElement *pay = gst_bin_get_by_name(GST_BIN(bin), "pay0")) {
@@ -464,6 +474,12 @@ int ClipRtspServer::keyframeRequests() const
 {
     std::lock_guard lock(d->mutex);
     return d->keyframeRequests;
+}
+
+std::optional<std::chrono::steady_clock::time_point> ClipRtspServer::lastFirstKeyframe() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->firstKeyframe;
 }
 
 int ClipRtspServer::receiverReports() const

@@ -2,7 +2,9 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -46,6 +48,7 @@ public:
         int keyframeSeconds = 2;
         // The client joins this long before the next keyframe: the keyframe the
         // session would start with is not sent, and the next one comes then.
+        // Negative: a random moment of the interval, for each session.
         int keyframeAfterMs = 1000;
         // Asked by RTCP for a keyframe (PLI or FIR), the encoder makes one at once.
         bool honoursKeyframeRequests = true;
@@ -79,6 +82,8 @@ public:
     // RTCP receiver reports received.
     int keyframeRequests() const;
     int receiverReports() const;
+    // When the latest live session sent its first keyframe (steady clock).
+    std::optional<std::chrono::steady_clock::time_point> lastFirstKeyframe() const;
 
 private:
     bool serve(uint16_t port, const QString &launch, const Options &options, const Live *live, QString *error);
