@@ -12,6 +12,7 @@
 // (server, player) pair in a random order; medians of --rounds (9) each.
 //
 //   playback_bench [--rounds N]
+//   playback_bench --serve-live 1920 1080    (one live camera, to try by hand)
 //
 // Every player runs in a process of its own, so that its CPU time and memory
 // are its own; all processes share the monotonic clock the times are read on.
@@ -43,6 +44,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -428,6 +430,7 @@ uint16_t freePort()
 
 int serveWithLibVlc(const char *clip, const char *port)
 {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);  // ends with the bench, however that ends
     // libVLC's stream output: RTP over UDP only, announced over RTSP, the clip
     // looping like a camera that never stops.
     const char *args[] = {"--no-video-title-show", "--quiet", "--input-repeat=65535"};
@@ -470,8 +473,23 @@ int main(int argc, char **argv)
                 return runOurs(argv[i + 2], seconds);
             const bool udp = kind.find("-udp") != std::string::npos;
             return runGStreamer(argv[i + 2], seconds, kind.rfind("gst200", 0) == 0 ? 200 : 0, udp);
-        } else if (!std::strcmp(argv[i], "--serve-vlc") && i + 2 < argc)
+        } else if (!std::strcmp(argv[i], "--serve-vlc") && i + 2 < argc) {
             return serveWithLibVlc(argv[i + 1], argv[i + 2]);
+        } else if (!std::strcmp(argv[i], "--serve-live") && i + 2 < argc) {
+            // One live camera for trying a player by hand, until interrupted.
+            QCoreApplication app(argc, argv);
+            ClipRtspServer live;
+            ClipRtspServer::Live camera;
+            camera.width = std::atoi(argv[i + 1]);
+            camera.height = std::atoi(argv[i + 2]);
+            camera.keyframeAfterMs = -1;
+            if (!live.startLive(0, camera))
+                return 1;
+            std::printf("%s\n", qPrintable(live.url()));
+            std::fflush(stdout);
+            pause();
+            return 0;
+        }
     }
     QCoreApplication app(argc, argv);
     const std::string self = argv[0];

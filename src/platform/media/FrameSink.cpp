@@ -157,6 +157,27 @@ unsigned FrameSink::format(void **opaque, char *chroma, unsigned *width, unsigne
     auto *self = static_cast<FrameSink *>(*opaque);
     // The decoders' own layout: the library copies pictures, converts none.
     std::memcpy(chroma, "I420", 4);
+    // The decoder's pictures carry padding rows (1920x1088 for 1080p); asked
+    // for the padded size, libVLC would scale every picture to fill it. The
+    // stream names its visible size (our RTSP access reads it from the
+    // parameter sets), and only that part is asked for.
+    if (libvlc_media_player_t *player = self->player_.load()) {
+        if (libvlc_media_t *media = libvlc_media_player_get_media(player)) {
+            libvlc_media_track_t **tracks = nullptr;
+            const unsigned count = libvlc_media_tracks_get(media, &tracks);
+            for (unsigned i = 0; i < count; ++i) {
+                const libvlc_media_track_t *t = tracks[i];
+                if (t->i_type == libvlc_track_video && t->video->i_width && t->video->i_height
+                    && t->video->i_width <= *width && t->video->i_height <= *height) {
+                    *width = t->video->i_width;
+                    *height = t->video->i_height;
+                    break;
+                }
+            }
+            libvlc_media_tracks_release(tracks, count);
+            libvlc_media_release(media);
+        }
+    }
     std::lock_guard lock(self->mutex_);
     self->width_ = *width;
     self->height_ = *height;
@@ -201,7 +222,7 @@ uint64_t FrameSink::fingerprintOf(const uchar *data) const
     // same picture again, while any new camera picture differs in many places.
     const size_t bytes = back_.data.size();
     uint64_t hash = 1469598103934665603ull;
-    for (size_t i = 0; i < bytes; i += 61)
+    for (size_t i = 0; i < bytes; i += 127)
         hash = (hash ^ data[i]) * 1099511628211ull;
     return hash;
 }
