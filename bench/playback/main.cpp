@@ -21,6 +21,7 @@
 #include "platform/media/VlcCoreBridge.h"
 #include "rtsp/ClipMaker.h"
 #include "rtsp/ClipRtspServer.h"
+#include "rtsp/PictureChecks.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -64,26 +65,14 @@ double nowMs()
 
 // --- what a picture looks like --------------------------------------------------
 
-// Decoder concealment before a keyframe: a flat mid-grey over most of it.
-bool looksGrey(const QImage &frame)
+bool looksGrey(const QImage &thumb)
 {
-    int grey = 0, all = 0;
-    for (int y = 0; y < frame.height(); y += 2)
-        for (int x = 0; x < frame.width(); x += 2, ++all) {
-            const QRgb c = frame.pixel(x, y);
-            grey += std::abs(qRed(c) - qGreen(c)) < 12 && std::abs(qGreen(c) - qBlue(c)) < 12 && qGreen(c) > 90
-                    && qGreen(c) < 170;
-        }
-    return all > 0 && grey * 2 > all;
+    return standin::rtsp::looksGrey(thumb, 2);
 }
 
-bool looksWhite(const QImage &frame)
+bool looksWhite(const QImage &thumb)
 {
-    int white = 0, all = 0;
-    for (int y = 0; y < frame.height(); y += 2)
-        for (int x = 0; x < frame.width(); x += 2, ++all)
-            white += qGray(frame.pixel(x, y)) > 200;
-    return all > 0 && white * 10 > all * 9;
+    return standin::rtsp::whiteShare(thumb, 2) > 0.9;
 }
 
 QImage fromI420(const uint8_t *y, int yStride, const uint8_t *u, const uint8_t *v, int cStride, int width, int height)

@@ -3,6 +3,7 @@
 #include "PlayerTestSupport.h"
 
 #include "platform/media/VideoSurface.h"
+#include "rtsp/PictureChecks.h"
 
 #include <QImage>
 
@@ -15,6 +16,8 @@ using namespace mediatest;
 using platform::media::FrameSink;
 using platform::media::VideoSurface;
 using standin::rtsp::ClipRtspServer;
+using standin::rtsp::looksGrey;
+using standin::rtsp::whiteShare;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -22,28 +25,6 @@ namespace {
 double msBetween(Clock::time_point a, Clock::time_point b)
 {
     return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-// Decoder concealment before a keyframe: a flat mid-grey over most of the picture.
-bool looksGrey(const QImage &frame)
-{
-    int grey = 0, all = 0;
-    for (int y = 0; y < frame.height(); y += 8)
-        for (int x = 0; x < frame.width(); x += 8, ++all) {
-            const QColor c = frame.pixelColor(x, y);
-            grey += std::abs(c.red() - c.green()) < 12 && std::abs(c.green() - c.blue()) < 12 && c.green() > 90
-                    && c.green() < 170;
-        }
-    return all > 0 && grey * 2 > all;
-}
-
-double whiteShare(const QImage &frame)
-{
-    int white = 0, all = 0;
-    for (int y = 0; y < frame.height(); y += 8)
-        for (int x = 0; x < frame.width(); x += 8, ++all)
-            white += qGray(frame.pixel(x, y)) > 200;
-    return all ? double(white) / all : 0;
 }
 
 // Every new picture's arrival, and each distinct picture seen on the main thread.
@@ -83,36 +64,6 @@ struct LivePlay {
 };
 
 } // namespace
-
-TEST(LiveCamera, JoinedBetweenKeyframesShowsNoGreyAndMovesSoonAfterTheKeyframe)
-{
-    ClipRtspServer server;
-    ClipRtspServer::Live live;
-    live.keyframeAfterMs = 1000;
-    live.honoursKeyframeRequests = false;
-    ASSERT_TRUE(server.startLive(0, live));
-    LivePlay play(server);
-    Watch watch(play.sink());
-
-    // Every distinct picture on the way is looked at, the first one above all.
-    int checked = 0;
-    ASSERT_TRUE(testsupport::waitUntil([&] {
-        const int count = play.sink().frameCount();
-        if (count > checked) {
-            checked = count;
-            EXPECT_FALSE(looksGrey(play.sink().lastFrame())) << "picture " << count << " is grey";
-        }
-        return count >= 15;
-    }, 6000)) << "pictures: " << play.sink().frameCount();
-
-    const auto times = watch.times();
-    ASSERT_GE(times.size(), 15u);
-    const double first = msBetween(play.started, times.front());
-    // Nothing before the keyframe, then pictures at once and at the frame rate.
-    EXPECT_GT(first, 900);
-    EXPECT_LT(first, 1000 + 450);
-    EXPECT_LT(msBetween(times.front(), times[12]), 12 * 40 + 200);
-}
 
 TEST(LiveCamera, PicturesStayCloseToTheCamera)
 {

@@ -6,6 +6,7 @@
 
 #include "platform/uikit/Screenshot.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
+#include "rtsp/PictureChecks.h"
 
 #include <QImage>
 #include <QLabel>
@@ -14,6 +15,7 @@
 
 using namespace playertest;
 using standin::rtsp::ClipRtspServer;
+using standin::rtsp::looksGrey;
 using testsupport::waitUntil;
 using Clock = std::chrono::steady_clock;
 
@@ -22,19 +24,6 @@ namespace {
 double msSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// Decoder concealment before a keyframe: a flat mid-grey over most of the picture.
-bool looksGrey(const QImage &frame)
-{
-    int grey = 0, all = 0;
-    for (int y = 0; y < frame.height(); y += 8)
-        for (int x = 0; x < frame.width(); x += 8, ++all) {
-            const QColor c = frame.pixelColor(x, y);
-            grey += std::abs(c.red() - c.green()) < 12 && std::abs(c.green() - c.blue()) < 12 && c.green() > 90
-                    && c.green() < 170;
-        }
-    return all > 0 && grey * 2 > all;
 }
 
 double meanGrey(const QImage &image, const QRect &area)
@@ -140,36 +129,40 @@ TEST_F(PlayerLiveTest, TheStateTextStaysReadableOverAWhitePicture)
     EXPECT_LT(meanGrey(shot, band), 140);
 }
 
-TEST_F(PlayerLiveTest, AServerThatRefusesTcpWith461PlaysOverUdp)
-{
-    ClipRtspServer live;
-    ClipRtspServer::Options options;
-    options.tcp = false;
-    ClipRtspServer::Live camera;
-    camera.keyframeAfterMs = 50;
-    ASSERT_TRUE(live.startLive(0, camera, options));
-    presentLive(live, "1");  // a camera whose rule asks for TCP
-    waitForCleanPictures(5, 6000);
-    const auto setups = live.setups();
-    ASSERT_EQ(setups.size(), 2u);
-    EXPECT_TRUE(setups[0].tcp);
-    EXPECT_FALSE(setups[1].tcp);
-}
+// Transports a camera's server refuses or loses: the play finds the other one.
+struct FallbackCase {
+    const char *name;
+    bool offersTcp;   // else SETUP over TCP is answered 461
+    bool udpLost;     // RTP over UDP never arrives
+    const char *netType;  // "1": the rules ask for TCP, "2": for UDP
+    int withinMs;
+};
 
-TEST_F(PlayerLiveTest, UdpThatNeverArrivesFallsBackToTcp)
+class TransportFallback : public PlayerLiveTest, public ::testing::WithParamInterface<FallbackCase> {};
+
+TEST_P(TransportFallback, PlaysOverTheOtherTransport)
 {
+    const FallbackCase &c = GetParam();
     ClipRtspServer live;
     ClipRtspServer::Options options;
-    options.udpLost = true;
+    options.tcp = c.offersTcp;
+    options.udpLost = c.udpLost;
     ClipRtspServer::Live camera;
     camera.keyframeAfterMs = 50;
     ASSERT_TRUE(live.startLive(0, camera, options));
-    presentLive(live, "2");  // a camera whose rule asks for UDP
+    presentLive(live, c.netType);
     waitForCleanPictures(5, 8000);
-    EXPECT_LT(msSince(started), 3000 + 1500) << "a few seconds of silence, then TCP";
+    EXPECT_LT(msSince(started), c.withinMs);
     const auto setups = live.setups();
     ASSERT_EQ(setups.size(), 2u);
-    EXPECT_FALSE(setups[0].tcp);
-    EXPECT_TRUE(setups[1].tcp);
+    const bool askedTcp = QLatin1String(c.netType) == QLatin1String("1");
+    EXPECT_EQ(setups[0].tcp, askedTcp);
+    EXPECT_EQ(setups[1].tcp, !askedTcp);
     EXPECT_EQ(player->playStatus(), QStringLiteral("1"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Live, TransportFallback,
+                         ::testing::Values(FallbackCase{"TcpRefusedWith461", false, false, "1", 1500},
+                                           // a few seconds of silence, then TCP
+                                           FallbackCase{"UdpNeverArrives", true, true, "2", 3000 + 1500}),
+                         [](const auto &info) { return std::string(info.param.name); });

@@ -27,9 +27,10 @@ void libvlc_media_player_skip_text_renderer(libvlc_media_player_t *player);
 // track that is already playing.
 void libvlc_media_player_switch_off_audio(libvlc_media_player_t *player);
 
-// Leaves hardware decoding out unless the start options chose it: libVLC
-// otherwise tries each hardware decoder's output format on every play, each
-// try building and failing a video output for our pictures in memory.
+// Leaves hardware decoding out unless the start options chose it, so that no
+// hardware decoder device is opened on every play only for its pictures to be
+// copied back to memory. (libVLC 3 still offers the hardware picture formats
+// to the video output first; the frame sink turns them down.)
 void libvlc_media_player_prefer_software_decoding(libvlc_media_player_t *player);
 
 // Whether libVLC can draw into a native X11 window (its X11 output modules
