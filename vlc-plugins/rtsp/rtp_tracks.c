@@ -560,6 +560,14 @@ void track_rtp(track_t *t, const uint8_t *p, size_t len)
     t->last_pts = pts;
     const uint8_t *payload = p + off;
     size_t payload_len = len - off;
+    if (t->codec == TRACK_H264 && !t->clean && !t->want_keyframe && payload_len > 1)
+    {
+        /* The first packets already tell a joining mid-interval: a slice of
+         * a picture that is not a keyframe (alone or in a fragment). */
+        uint8_t nal = payload[0] & 0x1f;
+        if (nal == 1 || (nal == 28 && (payload[1] & 0x80) && (payload[1] & 0x1f) == 1))
+            t->want_keyframe = true;
+    }
     switch (t->codec)
     {
         case TRACK_H264: h264_packet(t, payload, payload_len, pts, marker, lost); break;
