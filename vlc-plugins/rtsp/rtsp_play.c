@@ -97,14 +97,29 @@ static void send_rtcp(demux_t *demux, track_t *t, const uint8_t *data, size_t le
         frame[2] = (uint8_t)(len >> 8);
         frame[3] = (uint8_t)len;
         memcpy(frame + 4, data, len);
+        /* A report is worth less than the connection: with the socket's
+         * buffer full it is left out, and a frame begun is finished (a
+         * partial one would break the stream) or the connection is given up
+         * on by the next read. */
         size_t sent = 0;
         while (sent < len + 4)
         {
-            ssize_t n = send(sys->conn.fd, frame + sent, len + 4 - sent, MSG_NOSIGNAL);
-            if (n <= 0 && errno != EINTR && errno != EAGAIN)
-                return;
+            ssize_t n = send(sys->conn.fd, frame + sent, len + 4 - sent,
+                             MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n > 0)
+            {
                 sent += (size_t)n;
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno == EAGAIN && sent > 0)
+            {
+                struct pollfd pfd = { .fd = sys->conn.fd, .events = POLLOUT };
+                if (poll(&pfd, 1, 200) > 0)
+                    continue;
+            }
+            return;
         }
         return;
     }
