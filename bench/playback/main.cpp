@@ -1,14 +1,30 @@
-// Play-to-first-picture on loopback, ours (libVLC with our RTSP access) beside
-// ffmpeg and GStreamer's rtspsrc on the same stream from the same server, over
-// TCP and UDP; then CPU time and peak memory of each while playing 10 s.
+// Joining live cameras as a viewer feels it: ours (libVLC with our RTSP access)
+// beside GStreamer's rtspsrc (latency 0 and 200) and ffmpeg in low-delay mode,
+// each against the same servers:
+//   - a live camera (GStreamer's RTSP server, a live test source, a keyframe
+//     every 2 s, joined at a random moment), at 640x480 and 1920x1080;
+//   - the same camera honouring keyframe requests (RTCP PLI/FIR);
+//   - a file server (a clip that starts at a keyframe);
+//   - libVLC's own RTSP output, which serves RTP over UDP only.
+// Per play: first picture, first clean picture (not decoder concealment),
+// when the video moves at frame rate, the picture's delay behind the camera in
+// steady play, and CPU time and peak memory over 10 s. Rounds interleave every
+// (server, player) pair in a random order; medians of --rounds (9) each.
 //
-//   playback_bench [--runs N]
+//   playback_bench [--rounds N]
+//   playback_bench --serve-live 1920 1080    (one live camera, to try by hand)
 //
-// The server (kelvora-rtsp-serve: GStreamer's RTSP server, 640x480 25 fps
-// H.264 baseline starting at a keyframe, with AAC) runs in its own process.
+// Every player runs in a process of its own, so that its CPU time and memory
+// are its own; all processes share the monotonic clock the times are read on.
 #include "platform/media/FrameSink.h"
 #include "platform/media/VLCLibrary.h"
 #include "platform/media/VlcCoreBridge.h"
+#include "rtsp/ClipMaker.h"
+#include "rtsp/ClipRtspServer.h"
+#include "rtsp/PictureChecks.h"
+
+#include <QCoreApplication>
+#include <QImage>
 
 #include <gst/gst.h>
 
@@ -17,15 +33,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
+#include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,301 +56,529 @@ extern char **environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using platform::media::FrameSink;
+using standin::rtsp::ClipRtspServer;
 
-const int kPort = 18654;
-const char *kUrl = "rtsp://127.0.0.1:18654/clip";
-
-double msSince(Clock::time_point start, Clock::time_point end)
+double nowMs()
 {
-    return std::chrono::duration<double, std::milli>(end - start).count();
+    return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
 }
 
-// --- ours ----------------------------------------------------------------------
+// --- what a picture looks like --------------------------------------------------
 
-std::optional<double> oursFirstPicture(bool tcp, int playSeconds = 0)
+bool looksGrey(const QImage &thumb)
 {
+    return standin::rtsp::looksGrey(thumb, 2);
+}
+
+bool looksWhite(const QImage &thumb)
+{
+    return standin::rtsp::whiteShare(thumb, 2) > 0.9;
+}
+
+QImage fromI420(const uint8_t *y, int yStride, const uint8_t *u, const uint8_t *v, int cStride, int width, int height)
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    for (int row = 0; row < 48; ++row)
+        for (int col = 0; col < 64; ++col) {
+            const int sx = col * width / 64, sy = row * height / 48;
+            const int c = (y[sy * yStride + sx] - 16) * 298 + 128;
+            const int d = u[sy / 2 * cStride + sx / 2] - 128, e = v[sy / 2 * cStride + sx / 2] - 128;
+            auto clamp = [](int x) { return std::clamp(x >> 8, 0, 255); };
+            image.setPixel(col, row, qRgb(clamp(c + 409 * e), clamp(c - 100 * d - 208 * e), clamp(c + 516 * d)));
+        }
+    return image;
+}
+
+// --- the players, each in a child process ------------------------------------------
+// A child prints "start <ms>", then "pic <ms> <grey> <white>" for every new
+// picture, then "cpu <s>" and "peak <kB>" for the time it played.
+
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+}
+
+long peakKb()
+{
+    long peak = 0;
+    if (FILE *f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (!std::strncmp(line, "VmHWM:", 6))
+                peak = std::atol(line + 6);
+        std::fclose(f);
+    }
+    return peak;
+}
+
+int runOurs(const char *url, int seconds)
+{
+    int argc = 1;
+    char name[] = "ours";
+    char *argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
     libvlc_instance_t *library = platform::media::VLCLibrary::sharedInstance();
     if (!library)
-        return std::nullopt;
+        return 1;
     libvlc_media_player_t *player = libvlc_media_player_new(library);
-    libvlc_media_player_set_rtspTcp(player, tcp ? 1 : 0);
-    libvlc_media_t *media = libvlc_media_new_location(library, kUrl);
+    // The client's transport rules pick RTP inside the RTSP connection for most users.
+    libvlc_media_player_set_rtspTcp(player, 1);
+    libvlc_media_player_prefer_software_decoding(player);
+    if (!platform::media::VLCLibrary::soundOutputUsable())
+        libvlc_media_player_switch_off_audio(player);
+    libvlc_media_t *media = libvlc_media_new_location(library, url);
     libvlc_media_player_set_media(player, media);
     libvlc_media_release(media);
-    FrameSink sink;
+    platform::media::FrameSink sink;
     sink.attachTo(player);
-    const auto start = Clock::now();
+    const double cpu0 = processCpuSeconds();
+    const double start = nowMs();
+    std::printf("start %.3f\n", start);
     libvlc_media_player_play(player);
-    std::optional<double> result;
-    while (Clock::now() - start < std::chrono::seconds(5)) {
-        if (auto first = sink.firstFrameTime()) {
-            result = msSince(start, *first);
-            break;
+    int seen = 0;
+    while (nowMs() - start < seconds * 1000.0) {
+        const int count = sink.frameCount();
+        if (count > seen) {
+            seen = count;
+            const QImage thumb = sink.lastFrameFitted(QSize(64, 48));
+            const double at = std::chrono::duration<double, std::milli>(sink.lastFrameTime()->time_since_epoch()).count();
+            std::printf("pic %.3f %d %d\n", at, int(looksGrey(thumb)), int(looksWhite(thumb)));
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    if (playSeconds > 0)
-        std::this_thread::sleep_for(std::chrono::seconds(playSeconds));
+    std::printf("cpu %.3f\npeak %ld\n", processCpuSeconds() - cpu0, peakKb());
+    std::fflush(stdout);
     libvlc_media_player_stop(player);
+    sink.detach();
     libvlc_media_player_release(player);
-    return result;
+    return 0;
 }
 
-// --- GStreamer ------------------------------------------------------------------
-
-struct GstRun {
-    std::optional<Clock::time_point> first;
-    GMutex lock;
-};
-
-void onHandoff(GstElement *, GstBuffer *, GstPad *, gpointer data)
+void onGstPicture(GstElement *, GstBuffer *buffer, GstPad *pad, gpointer)
 {
-    auto *run = static_cast<GstRun *>(data);
-    g_mutex_lock(&run->lock);
-    if (!run->first)
-        run->first = Clock::now();
-    g_mutex_unlock(&run->lock);
+    const double at = nowMs();
+    GstCaps *caps = gst_pad_get_current_caps(pad);
+    int width = 0, height = 0;
+    if (caps) {
+        const GstStructure *s = gst_caps_get_structure(caps, 0);
+        gst_structure_get_int(s, "width", &width);
+        gst_structure_get_int(s, "height", &height);
+        gst_caps_unref(caps);
+    }
+    GstMapInfo map;
+    if (width <= 0 || height <= 0 || !gst_buffer_map(buffer, &map, GST_MAP_READ))
+        return;
+    // avdec_h264's I420 layout: rows padded to 4 bytes.
+    const int yStride = (width + 3) & ~3, cStride = ((width + 1) / 2 + 3) & ~3;
+    const uint8_t *y = map.data, *u = y + yStride * ((height + 1) & ~1), *v = u + cStride * ((height + 1) / 2);
+    const QImage thumb = fromI420(y, yStride, u, v, cStride, width, height);
+    gst_buffer_unmap(buffer, &map);
+    std::printf("pic %.3f %d %d\n", at, int(looksGrey(thumb)), int(looksWhite(thumb)));
 }
 
-std::optional<double> gstFirstPicture(bool tcp, int playSeconds = 0)
+int runGStreamer(const char *url, int seconds, int latency, bool udp)
 {
-    const std::string line = std::string("rtspsrc location=") + kUrl + " latency=200 protocols="
-                             + (tcp ? "tcp" : "udp")
-                             + " ! rtph264depay ! h264parse ! avdec_h264 ! fakesink name=sink sync=false signal-handoffs=true";
+    gst_init(nullptr, nullptr);
+    const std::string line = std::string("rtspsrc location=") + url + " latency=" + std::to_string(latency)
+                             + " protocols=" + (udp ? "udp" : "tcp")
+                             + " ! rtph264depay ! avdec_h264 ! video/x-raw,format=I420 ! "
+                               "fakesink name=sink sync=true signal-handoffs=true";
     GError *error = nullptr;
     GstElement *pipeline = gst_parse_launch(line.c_str(), &error);
-    if (!pipeline) {
-        std::fprintf(stderr, "GStreamer: %s\n", error ? error->message : "no pipeline");
-        g_clear_error(&error);
-        return std::nullopt;
-    }
-    GstRun run;
-    g_mutex_init(&run.lock);
+    if (!pipeline)
+        return 1;
     GstElement *sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
-    g_signal_connect(sink, "handoff", G_CALLBACK(onHandoff), &run);
-    const auto start = Clock::now();
+    g_signal_connect(sink, "handoff", G_CALLBACK(onGstPicture), nullptr);
+    const double cpu0 = processCpuSeconds();
+    const double start = nowMs();
+    std::printf("start %.3f\n", start);
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
-    std::optional<double> result;
-    while (Clock::now() - start < std::chrono::seconds(5)) {
-        g_mutex_lock(&run.lock);
-        const auto first = run.first;
-        g_mutex_unlock(&run.lock);
-        if (first) {
-            result = msSince(start, *first);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-    if (playSeconds > 0)
-        std::this_thread::sleep_for(std::chrono::seconds(playSeconds));
+    std::this_thread::sleep_for(std::chrono::milliseconds(seconds * 1000));
+    std::printf("cpu %.3f\npeak %ld\n", processCpuSeconds() - cpu0, peakKb());
+    std::fflush(stdout);
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(sink);
     gst_object_unref(pipeline);
-    g_mutex_clear(&run.lock);
-    return result;
+    return 0;
 }
 
-// --- child processes --------------------------------------------------------------
+// --- the parent --------------------------------------------------------------------
 
-struct ChildResult {
-    double wallMs = 0;
-    double cpuSeconds = 0;
-    long peakKb = 0;
-    int status = -1;
+struct Picture {
+    double at;
+    bool grey, white;
 };
 
-ChildResult runChild(const std::vector<std::string> &args, bool quiet = true)
+struct Play {
+    double start = 0;
+    std::vector<Picture> pictures;
+    double cpu = -1;
+    long peak = -1;
+};
+
+// Runs a command, handing its output lines to `line` as they come; its CPU
+// time and peak memory from the kernel when `own` (ffmpeg, which reports none).
+Play runAndRead(const std::vector<std::string> &args, bool ffmpegFrames, int seconds)
 {
+    Play play;
+    int out[2];
+    if (pipe(out) != 0)
+        return play;
     std::vector<char *> argv;
     for (const auto &a : args)
         argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (quiet) {
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    }
-    ChildResult result;
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid;
-    const auto start = Clock::now();
+    const double launched = nowMs();
     if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
         posix_spawn_file_actions_destroy(&actions);
-        return result;
+        close(out[0]);
+        close(out[1]);
+        return play;
     }
-    // The peak is read from /proc while the child runs: a spawned child's
-    // ru_maxrss starts from its parent's.
-    int status = 0;
-    rusage usage{};
-    const std::string statusPath = "/proc/" + std::to_string(pid) + "/status";
-    while (wait4(pid, &status, WNOHANG, &usage) == 0) {
-        if (FILE *f = std::fopen(statusPath.c_str(), "r")) {
-            char line[256];
-            while (std::fgets(line, sizeof(line), f))
-                if (!std::strncmp(line, "VmHWM:", 6))
-                    result.peakKb = std::max(result.peakKb, std::atol(line + 6));
-            std::fclose(f);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    result.wallMs = msSince(start, Clock::now());
-    result.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec
-                        + usage.ru_stime.tv_usec / 1e6;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return result;
-}
-
-std::vector<std::string> ffmpegArgs(bool tcp, bool lowDelay, const char *frames, const char *seconds = nullptr)
-{
-    std::vector<std::string> args{"ffmpeg", "-hide_banner", "-loglevel", "error", "-rtsp_transport", tcp ? "tcp" : "udp"};
-    if (lowDelay)
-        args.insert(args.end(), {"-fflags", "nobuffer", "-flags", "low_delay", "-probesize", "32", "-analyzeduration", "0"});
-    args.insert(args.end(), {"-i", kUrl, "-map", "0:v:0"});
-    if (frames)
-        args.insert(args.end(), {"-frames:v", frames});
-    if (seconds)
-        args.insert(args.end(), {"-t", seconds});
-    args.insert(args.end(), {"-f", "null", "-"});
-    return args;
-}
-
-// --- figures -------------------------------------------------------------------------
-
-struct Figure {
-    std::string name;
-    std::vector<double> samples;
-    double median() const
-    {
-        if (samples.empty())
-            return 0;
-        auto s = samples;
-        std::sort(s.begin(), s.end());
-        return s[s.size() / 2];
-    }
-    double min() const { return samples.empty() ? 0 : *std::min_element(samples.begin(), samples.end()); }
-};
-
-template <typename F>
-Figure measure(const std::string &name, int runs, F run)
-{
-    Figure figure{name, {}};
-    for (int i = 0; i < runs; ++i) {
-        if (auto ms = run())
-            figure.samples.push_back(*ms);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return figure;
-}
-
-pid_t startServer()
-{
-    const std::string port = std::to_string(kPort);
-    std::vector<char *> argv{const_cast<char *>(KELVORA_RTSP_SERVE), const_cast<char *>("--port"),
-                             const_cast<char *>(port.c_str()), const_cast<char *>("--seconds"),
-                             const_cast<char *>("30"), nullptr};
-    int out[2];
-    if (pipe(out) != 0)
-        return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    pid_t pid;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
-    // The server prints its address once it listens (after making the clip).
-    char line[256] = {};
-    FILE *in = fdopen(out[0], "r");
-    if (pid > 0 && !std::fgets(line, sizeof(line), in)) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        pid = -1;
+    if (ffmpegFrames) {
+        // 64x48 RGB frames on the pipe; each one's arrival is its picture.
+        play.start = launched;
+        std::vector<uint8_t> frame(64 * 48 * 3);
+        size_t have = 0;
+        long peak = 0;
+        for (;;) {
+            const ssize_t n = read(out[0], frame.data() + have, frame.size() - have);
+            if (n <= 0)
+                break;
+            have += size_t(n);
+            if (have < frame.size())
+                continue;
+            have = 0;
+            QImage thumb(frame.data(), 64, 48, 64 * 3, QImage::Format_RGB888);
+            play.pictures.push_back({nowMs(), looksGrey(thumb), looksWhite(thumb)});
+            if (FILE *f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r")) {
+                char line[256];
+                while (std::fgets(line, sizeof line, f))
+                    if (!std::strncmp(line, "VmHWM:", 6))
+                        peak = std::max(peak, std::atol(line + 6));
+                std::fclose(f);
+            }
+            if (nowMs() - launched > seconds * 1000.0)
+                kill(pid, SIGINT);
+        }
+        rusage usage{};
+        int status = 0;
+        wait4(pid, &status, 0, &usage);
+        play.cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec
+                   + usage.ru_stime.tv_usec / 1e6;
+        play.peak = peak;
+        close(out[0]);
+        return play;
     }
-    std::fclose(in);
-    return pid;
+    FILE *in = fdopen(out[0], "r");
+    char line[256];
+    while (in && std::fgets(line, sizeof line, in)) {
+        double t;
+        int grey, white;
+        if (std::sscanf(line, "start %lf", &t) == 1)
+            play.start = t;
+        else if (std::sscanf(line, "pic %lf %d %d", &t, &grey, &white) == 3)
+            play.pictures.push_back({t, grey != 0, white != 0});
+        else if (std::sscanf(line, "cpu %lf", &t) == 1)
+            play.cpu = t;
+        else
+            std::sscanf(line, "peak %ld", &play.peak);
+    }
+    if (in)
+        std::fclose(in);
+    waitpid(pid, nullptr, 0);
+    return play;
 }
 
-int childMode(const char *mode)
+struct Server {
+    std::string name;
+    std::string url;
+    ClipRtspServer *live = nullptr;  // for pattern changes and the keyframe time
+    bool udpOnly = false;
+    int seconds = 4;
+    bool costs = false;              // CPU and memory reported
+};
+
+struct Peer {
+    std::string name;
+    std::vector<std::string> (*command)(const std::string &self, const Server &server);
+};
+
+std::vector<std::string> oursCommand(const std::string &self, const Server &s)
 {
-    // One player for 10 s in a process of its own, so that its rusage is its own.
-    const bool tcp = std::strstr(mode, "tcp") != nullptr;
-    if (!std::strncmp(mode, "ours", 4))
-        return oursFirstPicture(tcp, 10) ? 0 : 1;
-    gst_init(nullptr, nullptr);
-    return gstFirstPicture(tcp, 10) ? 0 : 1;
+    return {self, "--child", "ours", s.url, std::to_string(s.seconds)};
+}
+std::vector<std::string> gst0Command(const std::string &self, const Server &s)
+{
+    return {self, "--child", s.udpOnly ? "gst0-udp" : "gst0", s.url, std::to_string(s.seconds)};
+}
+std::vector<std::string> gst200Command(const std::string &self, const Server &s)
+{
+    return {self, "--child", s.udpOnly ? "gst200-udp" : "gst200", s.url, std::to_string(s.seconds)};
+}
+std::vector<std::string> ffmpegCommand(const std::string &, const Server &s)
+{
+    return {"ffmpeg", "-hide_banner", "-loglevel", "quiet", "-rtsp_transport", s.udpOnly ? "udp" : "tcp",
+            "-fflags", "nobuffer", "-flags", "low_delay", "-probesize", "32", "-analyzeduration", "0",
+            "-i", s.url, "-map", "0:v:0", "-vf", "scale=64:48", "-pix_fmt", "rgb24", "-f", "rawvideo", "-"};
+}
+
+struct Figures {
+    std::vector<double> first, clean, cleanAfterKeyframe, moving, delay, cpu, peakMb;
+};
+
+// Flips the live picture to white and back while a play runs: the delay is
+// how long after the change each player first shows the white picture.
+std::vector<double> flipPicture(ClipRtspServer *live, int seconds)
+{
+    std::vector<double> times;
+    if (!live || seconds < 8)
+        return times;
+    const double start = nowMs();
+    for (int at = 4; at + 1 < seconds; at += 2) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::max(0, int(start + at * 1000 - nowMs()))));
+        times.push_back(nowMs());
+        live->setPattern(QStringLiteral("white"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        live->setPattern(QStringLiteral("smpte"));
+    }
+    return times;
+}
+
+void record(Figures &f, const Play &play, const std::vector<double> &flips, std::optional<double> keyframeAt)
+{
+    if (play.pictures.empty())
+        return;
+    f.first.push_back(play.pictures.front().at - play.start);
+    for (const auto &p : play.pictures)
+        if (!p.grey) {
+            f.clean.push_back(p.at - play.start);
+            if (keyframeAt)
+                f.cleanAfterKeyframe.push_back(p.at - *keyframeAt);
+            break;
+        }
+    // Moving: the first of ten clean pictures in a row, each within two frame times.
+    for (size_t i = 0; i + 10 <= play.pictures.size(); ++i) {
+        bool steady = true;
+        for (size_t j = i; j < i + 10 && steady; ++j)
+            steady = !play.pictures[j].grey && (j == i || play.pictures[j].at - play.pictures[j - 1].at < 80);
+        if (steady) {
+            f.moving.push_back(play.pictures[i].at - play.start);
+            break;
+        }
+    }
+    std::vector<double> delays;
+    for (double flip : flips)
+        for (const auto &p : play.pictures)
+            if (p.at > flip && p.white) {
+                delays.push_back(p.at - flip);
+                break;
+            }
+    if (!delays.empty()) {
+        std::sort(delays.begin(), delays.end());
+        f.delay.push_back(delays[delays.size() / 2]);
+    }
+    if (play.cpu >= 0)
+        f.cpu.push_back(play.cpu);
+    if (play.peak > 0)
+        f.peakMb.push_back(play.peak / 1024.0);
+}
+
+std::string median(std::vector<double> v, const char *format = "%.0f")
+{
+    if (v.empty())
+        return "-";
+    std::sort(v.begin(), v.end());
+    char text[32];
+    std::snprintf(text, sizeof text, format, v[v.size() / 2]);
+    return text;
+}
+
+uint16_t freePort()
+{
+    // libVLC's RTSP output takes no port 0: a port the system just gave out.
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    bind(fd, reinterpret_cast<sockaddr *>(&addr), len);
+    getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
+    close(fd);
+    return ntohs(addr.sin_port);
+}
+
+int serveWithLibVlc(const char *clip, const char *port)
+{
+    prctl(PR_SET_PDEATHSIG, SIGTERM);  // ends with the bench, however that ends
+    // libVLC's stream output: RTP over UDP only, announced over RTSP, the clip
+    // looping like a camera that never stops.
+    const char *args[] = {"--no-video-title-show", "--quiet", "--input-repeat=65535"};
+    libvlc_instance_t *vlc = libvlc_new(3, args);
+    if (!vlc)
+        return 1;
+    libvlc_media_t *media = libvlc_media_new_path(vlc, clip);
+    const std::string sout = std::string(":sout=#rtp{sdp=rtsp://127.0.0.1:") + port + "/clip}";
+    libvlc_media_add_option(media, sout.c_str());
+    libvlc_media_add_option(media, ":sout-keep");
+    libvlc_media_player_t *player = libvlc_media_player_new_from_media(media);
+    libvlc_media_player_play(player);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    int sig;
+    sigwait(&stop, &sig);
+    libvlc_media_player_stop(player);
+    libvlc_media_player_release(player);
+    libvlc_media_release(media);
+    libvlc_release(vlc);
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    int runs = 7;
+    int rounds = 9;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
-            runs = std::max(1, std::atoi(argv[++i]));
-        else if (!std::strcmp(argv[i], "--child") && i + 1 < argc)
-            return childMode(argv[++i]);
+        if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--child") && i + 3 < argc) {
+            const std::string kind = argv[i + 1];
+            const int seconds = std::atoi(argv[i + 3]);
+            if (kind == "ours")
+                return runOurs(argv[i + 2], seconds);
+            const bool udp = kind.find("-udp") != std::string::npos;
+            return runGStreamer(argv[i + 2], seconds, kind.rfind("gst200", 0) == 0 ? 200 : 0, udp);
+        } else if (!std::strcmp(argv[i], "--serve-vlc") && i + 2 < argc) {
+            return serveWithLibVlc(argv[i + 1], argv[i + 2]);
+        } else if (!std::strcmp(argv[i], "--serve-live") && i + 2 < argc) {
+            // One live camera for trying a player by hand, until interrupted.
+            QCoreApplication app(argc, argv);
+            ClipRtspServer live;
+            ClipRtspServer::Live camera;
+            camera.width = std::atoi(argv[i + 1]);
+            camera.height = std::atoi(argv[i + 2]);
+            camera.keyframeAfterMs = -1;
+            if (!live.startLive(0, camera))
+                return 1;
+            std::printf("%s\n", qPrintable(live.url()));
+            std::fflush(stdout);
+            pause();
+            return 0;
+        }
     }
-    gst_init(&argc, &argv);
+    QCoreApplication app(argc, argv);
+    const std::string self = argv[0];
 
-    const pid_t server = startServer();
-    if (server <= 0) {
-        std::fprintf(stderr, "the RTSP server did not start\n");
+    // The servers, all on ports the system chose.
+    ClipRtspServer live480, live1080, livePli, file;
+    ClipRtspServer::Live camera;
+    camera.keyframeAfterMs = -1;
+    camera.honoursKeyframeRequests = false;
+    ClipRtspServer::Live hd = camera;
+    hd.width = 1920;
+    hd.height = 1080;
+    ClipRtspServer::Live honours = camera;
+    honours.honoursKeyframeRequests = true;
+    QString error;
+    const QString clip = standin::rtsp::makeClip({30, false}, standin::rtsp::clipCacheDir(), &error);
+    if (clip.isEmpty() || !live480.startLive(0, camera, &error) || !live1080.startLive(0, hd, &error)
+        || !livePli.startLive(0, honours, &error) || !file.start(0, clip, &error)) {
+        std::fprintf(stderr, "servers: %s\n", qPrintable(error));
         return 1;
     }
-    std::printf("stream: %s (640x480, 25 fps, H.264 baseline + AAC), %d runs each, median (min) in ms\n\n", kUrl, runs);
-
-    // The first play loads the decoders; it is not counted.
-    oursFirstPicture(true);
-    gstFirstPicture(true);
-
-    std::vector<Figure> figures;
-    for (bool tcp : {true, false}) {
-        const std::string t = tcp ? "TCP" : "UDP";
-        figures.push_back(measure("ours (libVLC + RTSP access), " + t, runs, [&] { return oursFirstPicture(tcp); }));
-        figures.push_back(measure("GStreamer rtspsrc latency=200, " + t, runs, [&] { return gstFirstPicture(tcp); }));
-        figures.push_back(measure("ffmpeg defaults, " + t, runs, [&]() -> std::optional<double> {
-            auto r = runChild(ffmpegArgs(tcp, false, "1"));
-            return r.status == 0 ? std::optional<double>(r.wallMs) : std::nullopt;
-        }));
-        figures.push_back(measure("ffmpeg nobuffer low_delay probesize 32, " + t, runs, [&]() -> std::optional<double> {
-            auto r = runChild(ffmpegArgs(tcp, true, "1"));
-            return r.status == 0 ? std::optional<double>(r.wallMs) : std::nullopt;
-        }));
+    const std::string vlcPort = std::to_string(freePort());
+    pid_t vlcServer = -1;
+    {
+        int out[2];
+        if (pipe(out) != 0)
+            return 1;
+        const std::string clipPath = clip.toStdString();
+        std::vector<char *> args{argv[0], const_cast<char *>("--serve-vlc"), const_cast<char *>(clipPath.c_str()),
+                                 const_cast<char *>(vlcPort.c_str()), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn(&vlcServer, argv[0], &actions, nullptr, args.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        char line[64] = {};
+        if (read(out[0], line, sizeof line - 1) <= 0)
+            vlcServer = -1;
+        close(out[0]);
+        std::this_thread::sleep_for(std::chrono::seconds(2));  // the clip under way
     }
 
-    std::printf("%-48s %9s %9s %12s\n", "play to first picture", "median", "min", "vs ours");
-    for (size_t i = 0; i < figures.size(); ++i) {
-        const Figure &f = figures[i];
-        const Figure &ours = figures[i / 4 * 4];
-        if (f.samples.empty()) {
-            std::printf("%-48s %9s\n", f.name.c_str(), "failed");
-            continue;
-        }
-        std::printf("%-48s %9.1f %9.1f %11.2fx\n", f.name.c_str(), f.median(), f.min(),
-                    ours.median() > 0 ? f.median() / ours.median() : 0.0);
-    }
-
-    std::printf("\nplaying 10 s over TCP           CPU s   CPU %%   peak MB\n");
-    const std::string self = argv[0];
-    const struct {
-        const char *name;
-        std::vector<std::string> args;
-    } players[] = {
-        {"ours (libVLC + RTSP access)", {self, "--child", "ours-tcp"}},
-        {"GStreamer rtspsrc + avdec_h264", {self, "--child", "gst-tcp"}},
-        {"ffmpeg -f null", ffmpegArgs(true, false, nullptr, "10")},
+    std::vector<Server> servers{
+        {"live 640x480", live480.url().toStdString(), &live480, false, 10, true},
+        {"live 1920x1080", live1080.url().toStdString(), &live1080, false, 10, true},
+        {"live 640x480, honours PLI", livePli.url().toStdString(), &livePli, false, 4, false},
+        {"file (starts at a keyframe)", file.url().toStdString(), nullptr, false, 4, false},
     };
-    for (const auto &p : players) {
-        const ChildResult r = runChild(p.args);
-        std::printf("%-30s %7.2f %7.1f %9.1f%s\n", p.name, r.cpuSeconds, r.cpuSeconds / 10.0 * 100.0,
-                    r.peakKb / 1024.0, r.status == 0 ? "" : "  (failed)");
+    if (vlcServer > 0)
+        servers.push_back({"libVLC RTSP output (UDP only)", "rtsp://127.0.0.1:" + vlcPort + "/clip", nullptr, true, 4,
+                           false});
+    const std::vector<Peer> peers{{"ours", oursCommand},
+                                  {"GStreamer rtspsrc latency=0", gst0Command},
+                                  {"GStreamer rtspsrc latency=200", gst200Command},
+                                  {"ffmpeg low delay", ffmpegCommand}};
+
+    std::map<std::pair<size_t, size_t>, Figures> figures;
+    std::vector<std::pair<size_t, size_t>> pairs;
+    for (size_t s = 0; s < servers.size(); ++s)
+        for (size_t p = 0; p < peers.size(); ++p)
+            pairs.push_back({s, p});
+    std::mt19937 random(std::random_device{}());
+    for (int round = 0; round < rounds; ++round) {
+        std::shuffle(pairs.begin(), pairs.end(), random);
+        for (const auto &[s, p] : pairs) {
+            const Server &server = servers[s];
+            const bool ffmpeg = p == 3;
+            Play play;
+            std::thread player([&] { play = runAndRead(peers[p].command(self, server), ffmpeg, server.seconds); });
+            const std::vector<double> flips = flipPicture(server.live, server.seconds);
+            player.join();
+            std::optional<double> keyframe;
+            if (server.live)
+                if (auto k = server.live->lastFirstKeyframe())
+                    keyframe = std::chrono::duration<double, std::milli>(k->time_since_epoch()).count();
+            if (keyframe && *keyframe < play.start)
+                keyframe.reset();
+            record(figures[{s, p}], play, flips, keyframe);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        std::fprintf(stderr, "round %d of %d done\n", round + 1, rounds);
     }
 
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
+    std::printf("medians of %d rounds, in ms after play unless told; CPU s and peak MB over the play\n\n", rounds);
+    std::printf("%-30s %-30s %7s %7s %9s %7s %7s %7s %7s\n", "server", "player", "first", "clean", "clean-kf",
+                "moving", "delay", "CPU s", "peak MB");
+    for (size_t s = 0; s < servers.size(); ++s)
+        for (size_t p = 0; p < peers.size(); ++p) {
+            const Figures &f = figures[{s, p}];
+            std::printf("%-30s %-30s %7s %7s %9s %7s %7s %7s %7s\n", servers[s].name.c_str(), peers[p].name.c_str(),
+                        median(f.first).c_str(), median(f.clean).c_str(), median(f.cleanAfterKeyframe).c_str(),
+                        median(f.moving).c_str(), median(f.delay).c_str(),
+                        servers[s].costs ? median(f.cpu, "%.2f").c_str() : "-",
+                        servers[s].costs ? median(f.peakMb, "%.0f").c_str() : "-");
+        }
+    if (vlcServer > 0) {
+        kill(vlcServer, SIGTERM);
+        waitpid(vlcServer, nullptr, 0);
+    }
     return 0;
 }

@@ -1,11 +1,14 @@
 #include "player/MVLCMovieViewController.h"
 
+#include "platform/media/VideoSurface.h"
+
 #include "core/manager/CoreManager.h"
 #include "core/manager/PtzController.h"
 #include "core/utils/ShareManager.h"
 #include "core/utils/UITools.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/media/VideoSurface.h"
 #include "platform/uikit/IdleTimer.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
@@ -137,6 +140,10 @@ void MVLCMovieViewController::viewDidLoad()
     mediaPlayer_ = std::make_unique<VLCMediaPlayer>();
     mediaPlayer_->setDelegate(this);
     mediaPlayer_->setDrawable(movieView_);
+    connect(platform::media::VideoSurface::surfaceFor(movieView_), &platform::media::VideoSurface::newPicture, this,
+            &MVLCMovieViewController::pictureArrived);
+    if (stateLable_)
+        stateArea_ = stateLable_->geometry();
 
     auto *singleTap = new platform::UITapGestureRecognizer(movieView_, 1);
     auto *doubleTap = new platform::UITapGestureRecognizer(movieView_, 2);
@@ -331,9 +338,12 @@ void MVLCMovieViewController::mediaPlayerStateChanged(VLCMediaPlayer *player)
         playSubStatus_ = QStringLiteral("3");
         stopSpinner();
         mediaPlayer_->stop();
+        pictureShown_ = false;
+        updateOverlay();
         break;
     case VLCMediaPlayer::PlayerStateOpening:
         startTimer_ = UITools::now();
+        pictureShown_ = false;
         setState(QStringLiteral("视频连接中..."));
         break;
     case VLCMediaPlayer::PlayerStateBuffering:
@@ -481,8 +491,58 @@ void MVLCMovieViewController::setTitleText()
 
 void MVLCMovieViewController::setState(const QString &text)
 {
+    if (!stateLable_)
+        return;
+    stateLable_->setText(text);
+    layoutStateLabel();
+    updateOverlay();
+}
+
+void MVLCMovieViewController::layoutStateLabel()
+{
+    if (!stateLable_ || !stateArea_.isValid())
+        return;
+    // The band's padding, as the interface file's style sheet gives it.
+    const QMargins padding(8, 4, 8, 4);
+    const QString text = stateLable_->text();
+    const QFontMetrics metrics(stateLable_->font());
+    const int widest = std::max(1, stateArea_.width() - padding.left() - padding.right());
+    auto linesAt = [&](int width) {
+        const QRect r = metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap | Qt::AlignHCenter, text);
+        return std::max(1, (r.height() + metrics.lineSpacing() / 2) / metrics.lineSpacing());
+    };
+    // A long text would leave a word or two alone on its last line; the
+    // narrowest width that needs no more lines shares the text out evenly.
+    const int lines = linesAt(widest);
+    int width = widest;
+    if (lines > 1) {
+        width = std::min(widest, metrics.horizontalAdvance(text) / lines);
+        while (width < widest && linesAt(width) > lines)
+            width += 2;
+    } else {
+        width = std::min(widest, metrics.horizontalAdvance(text) + 2);
+    }
+    const QSize size(width + padding.left() + padding.right(),
+                     lines * metrics.lineSpacing() + padding.top() + padding.bottom());
+    stateLable_->setGeometry(QRect(QPoint(stateArea_.center().x() - size.width() / 2 + 1, stateArea_.top()), size));
+}
+
+void MVLCMovieViewController::updateOverlay()
+{
+    // Nothing is drawn over a playing picture; an empty text needs no band.
     if (stateLable_)
-        stateLable_->setText(text);
+        stateLable_->setVisible(!pictureShown_ && !stateLable_->text().isEmpty());
+    if (pictureShown_)
+        stopSpinner();
+}
+
+void MVLCMovieViewController::pictureArrived()
+{
+    // Pictures only reach the view once one decoded whole from a keyframe.
+    if (pictureShown_ || closed_ || !mediaPlayer_ || mediaPlayer_->state() == VLCMediaPlayer::PlayerStateError)
+        return;
+    pictureShown_ = true;
+    updateOverlay();
 }
 
 void MVLCMovieViewController::stopSpinner()

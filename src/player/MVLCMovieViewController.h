@@ -135,6 +135,11 @@ private:
     QLabel *stateLable() const { return stateLable_.data(); }
     void setTitleText();
     void setState(const QString &text);
+    // Sizes the state label's dim band to its text, in lines of even length.
+    void layoutStateLabel();
+    // Spinner and state label show while there is no moving picture to watch.
+    void updateOverlay();
+    void pictureArrived();
     void stopSpinner();
     void observeBackground();
     void stopObservingBackground();
@@ -170,6 +175,8 @@ private:
     bool observingBackground_ = false;
     bool swipesAdded_ = false;
     QUrl playedUrl_;
+    bool pictureShown_ = false;   // the current play has shown a picture
+    QRect stateArea_;             // where the interface file puts the state label
 
     QPointer<QWidget> movieView_;
     QPointer<QWidget> backview_;

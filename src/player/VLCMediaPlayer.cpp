@@ -6,7 +6,10 @@
 #include "platform/media/VLCLibrary.h"
 #include "platform/media/VlcCoreBridge.h"
 
+#include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <vector>
 #include <cstdlib>
 
 namespace {
@@ -22,6 +25,14 @@ const libvlc_event_type_t kEvents[] = {
     libvlc_MediaPlayerTimeChanged,     // 267
     libvlc_MediaPlayerPositionChanged, // 268
 };
+
+// The facades alive, on the main thread, so that a failed sound output can be
+// switched off in each of them.
+std::vector<VLCMediaPlayer *> &livePlayers()
+{
+    static std::vector<VLCMediaPlayer *> players;
+    return players;
+}
 
 } // namespace
 
@@ -42,12 +53,29 @@ VLCMediaPlayer::VLCMediaPlayer(QWidget *drawable, QObject *parent)
         libvlc_event_manager_t *events = libvlc_media_player_event_manager(instance_);
         for (libvlc_event_type_t type : kEvents)
             libvlc_event_attach(events, type, &VLCMediaPlayer::handleEvent, this);
+        libvlc_media_player_prefer_software_decoding(instance_);
     }
+    static std::once_flag soundWatch;
+    std::call_once(soundWatch, [] {
+        // A sound output that fails is retried for every block of sound; it
+        // is switched off once, in every player.
+        platform::media::VLCLibrary::setSoundOutputFailedHandler([] {
+            platform::dispatchToMain([] {
+                platform::Log::write(QStringLiteral("The sound output failed; playing without sound"));
+                for (VLCMediaPlayer *player : livePlayers())
+                    if (player->instance_)
+                        libvlc_media_player_switch_off_audio(player->instance_);
+            });
+        });
+    });
+    livePlayers().push_back(this);
     setDrawable(drawable);
 }
 
 VLCMediaPlayer::~VLCMediaPlayer()
 {
+    auto &players = livePlayers();
+    players.erase(std::remove(players.begin(), players.end(), this), players.end());
     target_->player = nullptr;
     delegate_ = nullptr;
     if (!instance_)
@@ -72,9 +100,9 @@ void VLCMediaPlayer::setDrawable(QWidget *view)
     drawable_ = view;
     if (!view || !instance_)
         return;
-    auto sink = platform::media::VideoSurface::surfaceFor(view)->frameSink();
-    sink->attachTo(instance_);
-    sinks_.push_back(std::move(sink));
+    auto *surface = platform::media::VideoSurface::surfaceFor(view);
+    surface->attachPlayer(instance_);
+    sinks_.push_back(surface->frameSink());
 }
 
 std::shared_ptr<platform::media::FrameSink> VLCMediaPlayer::frameSink() const
@@ -112,6 +140,8 @@ bool VLCMediaPlayer::play()
         });
         return false;
     }
+    if (!platform::media::VLCLibrary::soundOutputUsable())
+        libvlc_media_player_switch_off_audio(instance_);
     return libvlc_media_player_play(instance_) == 0;
 }
 

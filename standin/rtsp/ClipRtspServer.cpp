@@ -1,9 +1,17 @@
 #include "ClipRtspServer.h"
 
 #include <gst/gst.h>
+#include <gst/rtp/gstrtcpbuffer.h>
 #include <gst/rtsp-server/rtsp-server.h>
 
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <optional>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <unistd.h>
 
 #include <mutex>
 #include <thread>
@@ -20,10 +28,24 @@ struct ClipRtspServer::Impl {
     Payload payload = Payload::H264Aac;
     mutable std::mutex mutex;
     std::vector<SetupRecord> setups;
+    int keyframeRequests = 0;
+    int receiverReports = 0;
+    Options options;
+    std::optional<Live> live;
+    int lostPort = -1;   // a UDP socket bound and never read
+    int lostSockets[2] = {-1, -1};
+    std::vector<GstElement *> sources;  // the live sessions' test sources
+    std::optional<std::chrono::steady_clock::time_point> firstKeyframe;
 
-    static void onSetup(GstRTSPClient *, GstRTSPContext *ctx, gpointer data)
+    ~Impl()
     {
-        auto *self = static_cast<Impl *>(data);
+        for (int fd : lostSockets)
+            if (fd >= 0)
+                close(fd);
+    }
+
+    static void record(Impl *self, GstRTSPContext *ctx)
+    {
         gchar *transport = nullptr;
         if (ctx->request)
             gst_rtsp_message_get_header(ctx->request, GST_RTSP_HDR_TRANSPORT, &transport, 0);
@@ -35,9 +57,184 @@ struct ClipRtspServer::Impl {
         self->setups.push_back(record);
     }
 
+    // Records every SETUP, refused ones too; with lost UDP, points the
+    // client's ports at a socket nobody reads.
+    static GstRTSPStatusCode onPreSetup(GstRTSPClient *, GstRTSPContext *ctx, gpointer data)
+    {
+        auto *self = static_cast<Impl *>(data);
+        record(self, ctx);
+        if (!self->options.udpLost)
+            return GST_RTSP_STS_OK;
+        gchar *transport = nullptr;
+        if (!ctx->request || gst_rtsp_message_get_header(ctx->request, GST_RTSP_HDR_TRANSPORT, &transport, 0) != GST_RTSP_OK)
+            return GST_RTSP_STS_OK;
+        QString value = QString::fromUtf8(transport);
+        if (value.contains(QLatin1String("client_port="))) {
+            value.replace(QRegularExpression(QStringLiteral("client_port=\\d+-\\d+")),
+                          QStringLiteral("client_port=%1-%2").arg(self->lostPort).arg(self->lostPort + 1));
+            gst_rtsp_message_remove_header(ctx->request, GST_RTSP_HDR_TRANSPORT, -1);
+            gst_rtsp_message_add_header(ctx->request, GST_RTSP_HDR_TRANSPORT, value.toUtf8().constData());
+        }
+        return GST_RTSP_STS_OK;
+    }
+
     static void onClient(GstRTSPServer *, GstRTSPClient *client, gpointer data)
     {
-        g_signal_connect(client, "setup-request", G_CALLBACK(onSetup), data);
+        auto *self = static_cast<Impl *>(data);
+        g_signal_connect(client, "pre-setup-request", G_CALLBACK(onPreSetup), self);
+    }
+
+    // Every RTCP packet the session receives from the client.
+    static void onReceivingRtcp(GObject *, GstBuffer *buffer, gpointer data)
+    {
+        auto *self = static_cast<Impl *>(data);
+        GstRTCPBuffer rtcp = GST_RTCP_BUFFER_INIT;
+        if (!gst_rtcp_buffer_map(buffer, GST_MAP_READ, &rtcp))
+            return;
+        GstRTCPPacket packet;
+        for (gboolean more = gst_rtcp_buffer_get_first_packet(&rtcp, &packet); more;
+             more = gst_rtcp_packet_move_to_next(&packet)) {
+            if (gst_rtcp_packet_get_type(&packet) == GST_RTCP_TYPE_RR) {
+                std::lock_guard lock(self->mutex);
+                ++self->receiverReports;
+            }
+        }
+        gst_rtcp_buffer_unmap(&rtcp);
+    }
+
+    static bool isKeyframeRequest(GstEvent *event)
+    {
+        const GstStructure *s = gst_event_get_structure(event);
+        return GST_EVENT_TYPE(event) == GST_EVENT_CUSTOM_UPSTREAM && s
+               && gst_structure_has_name(s, "GstForceKeyUnit");
+    }
+
+    // One live session: joined between two keyframes, as a client joins a
+    // running camera. Pictures flow from the start, but every keyframe made
+    // before the next one is due is held back (so what comes first cannot be
+    // decoded alone); then the encoder is asked for one.
+    struct Join {
+        Impl *server = nullptr;
+        GstElement *encoder = nullptr;
+        gint64 keyframeDue = -1;  // monotonic microseconds; -1 before the first picture
+        bool requested = false;   // a client's keyframe request is being answered
+        bool keyframeSent = false;
+    };
+
+    static void forceKeyframe(GstElement *encoder)
+    {
+        GstPad *pad = gst_element_get_static_pad(encoder, "src");
+        gst_pad_send_event(pad, gst_event_new_custom(GST_EVENT_CUSTOM_UPSTREAM,
+                                                     gst_structure_new("GstForceKeyUnit", "all-headers",
+                                                                       G_TYPE_BOOLEAN, TRUE, nullptr)));
+        gst_object_unref(pad);
+    }
+
+    static GstPadProbeReturn onEncoded(GstPad *, GstPadProbeInfo *info, gpointer data)
+    {
+        auto *join = static_cast<Join *>(data);
+        GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        if (join->keyframeDue < 0) {
+            const Live &live = *join->server->live;
+            const int afterMs = live.keyframeAfterMs >= 0
+                                    ? live.keyframeAfterMs
+                                    : g_random_int_range(40, std::max(41, live.keyframeSeconds * 1000));
+            join->keyframeDue = g_get_monotonic_time() + gint64(afterMs) * 1000;
+            GSource *timer = g_timeout_source_new(guint(afterMs));
+            g_source_set_callback(timer, [](gpointer e) -> gboolean {
+                forceKeyframe(GST_ELEMENT(e));
+                return G_SOURCE_REMOVE;
+            }, gst_object_ref(join->encoder), gst_object_unref);
+            g_source_attach(timer, join->server->context);
+            g_source_unref(timer);
+        }
+        if (GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT))
+            return GST_PAD_PROBE_OK;
+        if (join->requested || g_get_monotonic_time() >= join->keyframeDue - 15000) {
+            join->requested = false;
+            if (!join->keyframeSent) {
+                join->keyframeSent = true;
+                std::lock_guard lock(join->server->mutex);
+                join->server->firstKeyframe = std::chrono::steady_clock::now();
+            }
+            return GST_PAD_PROBE_OK;
+        }
+        return GST_PAD_PROBE_DROP;
+    }
+
+    // Keyframe requests travel upstream from the RTP session to the encoder.
+    static GstPadProbeReturn onUpstreamEvent(GstPad *, GstPadProbeInfo *info, gpointer data)
+    {
+        auto *join = static_cast<Join *>(data);
+        Impl *self = join->server;
+        if (!isKeyframeRequest(GST_PAD_PROBE_INFO_EVENT(info)))
+            return GST_PAD_PROBE_OK;
+        std::lock_guard lock(self->mutex);
+        ++self->keyframeRequests;
+        if (!self->live || !self->live->honoursKeyframeRequests)
+            return GST_PAD_PROBE_DROP;
+        join->requested = true;
+        return GST_PAD_PROBE_OK;
+    }
+
+    // Holds each picture's packets back for a random time up to the jitter.
+    // The camera keeps its pace: the time held stays below a picture's time
+    // on average, so the delays do not add up.
+    struct Jitter {
+        int maxMs = 0;
+        GstClockTime lastPts = GST_CLOCK_TIME_NONE;
+    };
+
+    static GstPadProbeReturn onPacket(GstPad *, GstPadProbeInfo *info, gpointer data)
+    {
+        auto *jitter = static_cast<Jitter *>(data);
+        GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        if (GST_BUFFER_PTS(buffer) != jitter->lastPts) {
+            jitter->lastPts = GST_BUFFER_PTS(buffer);
+            g_usleep(gulong(g_random_int_range(0, jitter->maxMs + 1)) * 1000);
+        }
+        return GST_PAD_PROBE_OK;
+    }
+
+    static void onMediaConfigure(GstRTSPMediaFactory *, GstRTSPMedia *media, gpointer data)
+    {
+        auto *self = static_cast<Impl *>(data);
+        GstElement *bin = gst_rtsp_media_get_element(media);
+        auto *join = new Join{self, nullptr, -1, false, false};
+        // Freed with the media, which holds the probes' pads.
+        g_object_set_data_full(G_OBJECT(media), "kelvora-join", join, [](gpointer j) { delete static_cast<Join *>(j); });
+        if (GstElement *pay = gst_bin_get_by_name(GST_BIN(bin), "pay0")) {
+            GstPad *src = gst_element_get_static_pad(pay, "src");
+            gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, onUpstreamEvent, join, nullptr);
+            if (self->options.jitterMs > 0)
+                gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_BUFFER, onPacket, new Jitter{self->options.jitterMs, GST_CLOCK_TIME_NONE},
+                                  [](gpointer j) { delete static_cast<Jitter *>(j); });
+            gst_object_unref(src);
+            gst_object_unref(pay);
+        }
+        if (GstElement *source = self->live ? gst_bin_get_by_name(GST_BIN(bin), "src") : nullptr) {
+            std::lock_guard lock(self->mutex);
+            self->sources.push_back(source);
+        }
+        if (GstElement *encoder = self->live ? gst_bin_get_by_name(GST_BIN(bin), "enc") : nullptr) {
+            join->encoder = encoder;
+            GstPad *src = gst_element_get_static_pad(encoder, "src");
+            gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_BUFFER, onEncoded, join, nullptr);
+            gst_object_unref(src);
+            gst_object_unref(encoder); // the bin keeps it as long as the probe
+        }
+        gst_object_unref(bin);
+        g_signal_connect(media, "prepared", G_CALLBACK(onPrepared), self);
+    }
+
+    static void onPrepared(GstRTSPMedia *media, gpointer data)
+    {
+        for (guint i = 0; i < gst_rtsp_media_n_streams(media); ++i) {
+            if (GObject *session = gst_rtsp_stream_get_rtpsession(gst_rtsp_media_get_stream(media, i))) {
+                g_signal_connect(session, "on-receiving-rtcp", G_CALLBACK(onReceivingRtcp), data);
+                g_object_unref(session);
+            }
+        }
     }
 
     static GstRTSPFilterResult dropClient(GstRTSPServer *, GstRTSPClient *, gpointer)
@@ -105,6 +302,68 @@ bool ClipRtspServer::start(uint16_t port, const QString &clipPath, const Options
             *error = QStringLiteral("no clip at %1").arg(clipPath);
         return false;
     }
+    return serve(port, launchLine(clipPath, options.payload), options, nullptr, error);
+}
+
+static QString liveLaunchLine(const ClipRtspServer::Live &live)
+{
+    // Moving bars and a running clock: every picture differs from the last.
+    const bool flat = live.pattern != QLatin1String("smpte");
+    return QStringLiteral("( videotestsrc name=src is-live=true pattern=%1 %2 ! video/x-raw,width=%3,height=%4,framerate=%5/1 ! "
+                          "%6 videoconvert ! x264enc name=enc tune=zerolatency speed-preset=ultrafast bframes=0 "
+                          "key-int-max=%7 ! video/x-h264,profile=constrained-baseline ! "
+                          "rtph264pay name=pay0 pt=96 config-interval=-1 )")
+        .arg(live.pattern, flat ? QString() : QStringLiteral("horizontal-speed=4"))
+        .arg(live.width)
+        .arg(live.height)
+        .arg(live.fps)
+        .arg(flat ? QString() : QStringLiteral("timeoverlay font-desc=\"Sans 24\" !"))
+        .arg(live.fps * live.keyframeSeconds);
+}
+
+bool ClipRtspServer::startLive(uint16_t port, const Live &live, QString *error)
+{
+    return startLive(port, live, Options{}, error);
+}
+
+bool ClipRtspServer::startLive(uint16_t port, const Live &live, const Options &options, QString *error)
+{
+    stop();
+    return serve(port, liveLaunchLine(live), options, &live, error);
+}
+
+bool ClipRtspServer::serve(uint16_t port, const QString &launch, const Options &options, const Live *live,
+                           QString *error)
+{
+    d->options = options;
+    d->live = live ? std::optional<Live>(*live) : std::nullopt;
+    {
+        std::lock_guard lock(d->mutex);
+        d->setups.clear();
+        d->keyframeRequests = d->receiverReports = 0;
+    }
+    if (options.udpLost && d->lostPort < 0) {
+        // An even port and the one after it, bound here and never read.
+        for (int attempt = 0; attempt < 64 && d->lostPort < 0; ++attempt) {
+            int a = socket(AF_INET, SOCK_DGRAM, 0), b = socket(AF_INET, SOCK_DGRAM, 0);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t len = sizeof addr;
+            if (bind(a, reinterpret_cast<sockaddr *>(&addr), len) == 0
+                && getsockname(a, reinterpret_cast<sockaddr *>(&addr), &len) == 0 && ntohs(addr.sin_port) % 2 == 0) {
+                addr.sin_port = htons(uint16_t(ntohs(addr.sin_port) + 1));
+                if (bind(b, reinterpret_cast<sockaddr *>(&addr), len) == 0) {
+                    d->lostPort = ntohs(addr.sin_port) - 1;
+                    d->lostSockets[0] = a;
+                    d->lostSockets[1] = b;
+                    continue;
+                }
+            }
+            close(a);
+            close(b);
+        }
+    }
     static std::once_flag once;
     std::call_once(once, [] { gst_init(nullptr, nullptr); });
 
@@ -115,7 +374,12 @@ bool ClipRtspServer::start(uint16_t port, const QString &clipPath, const Options
     gst_rtsp_server_set_service(d->server, QByteArray::number(port).constData());
 
     d->payload = options.payload;
-    GstRTSPMediaFactory *factory = clipFactory(clipPath, options.payload);
+    GstRTSPMediaFactory *factory = gst_rtsp_media_factory_new();
+    gst_rtsp_media_factory_set_launch(factory, launch.toUtf8().constData());
+    gst_rtsp_media_factory_set_shared(factory, FALSE);
+    gst_rtsp_media_factory_set_protocols(
+        factory, GstRTSPLowerTrans((options.tcp ? GST_RTSP_LOWER_TRANS_TCP : 0) | (options.udp ? GST_RTSP_LOWER_TRANS_UDP : 0)));
+    g_signal_connect(factory, "media-configure", G_CALLBACK(Impl::onMediaConfigure), d.get());
 
     if (!options.user.isEmpty()) {
         GstRTSPAuth *auth = gst_rtsp_auth_new();
@@ -179,6 +443,12 @@ void ClipRtspServer::stop()
             g_source_destroy(source);
     }
     d->sourceId = 0;
+    {
+        std::lock_guard lock(d->mutex);
+        for (GstElement *source : d->sources)
+            gst_object_unref(source);
+        d->sources.clear();
+    }
     if (d->server)
         g_object_unref(d->server);
     d->server = nullptr;
@@ -218,6 +488,31 @@ std::vector<SetupRecord> ClipRtspServer::setups() const
 {
     std::lock_guard lock(d->mutex);
     return d->setups;
+}
+
+void ClipRtspServer::setPattern(const QString &pattern)
+{
+    std::lock_guard lock(d->mutex);
+    for (GstElement *source : d->sources)
+        gst_util_set_object_arg(G_OBJECT(source), "pattern", pattern.toUtf8().constData());
+}
+
+int ClipRtspServer::keyframeRequests() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->keyframeRequests;
+}
+
+std::optional<std::chrono::steady_clock::time_point> ClipRtspServer::lastFirstKeyframe() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->firstKeyframe;
+}
+
+int ClipRtspServer::receiverReports() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->receiverReports;
 }
 
 } // namespace standin::rtsp

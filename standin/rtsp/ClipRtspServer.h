@@ -2,7 +2,9 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -28,6 +30,30 @@ public:
         QString user;      // with a user, clients must authenticate
         QString password;
         bool digest = false; // Digest instead of Basic
+        bool tcp = true;     // offers RTP inside the RTSP connection (else answers 461)
+        bool udp = true;     // offers RTP over UDP
+        // Over UDP, the packets go to a port where nobody reads them, as when
+        // a firewall drops them on the way.
+        bool udpLost = false;
+        // Each RTP packet leaves up to this much later than made (order kept).
+        int jitterMs = 0;
+    };
+
+    // A live camera instead of a clip: a moving test picture made as it is
+    // sent, H.264 without sound.
+    struct Live {
+        int width = 640;
+        int height = 480;
+        int fps = 25;
+        int keyframeSeconds = 2;
+        // The client joins this long before the next keyframe: the keyframe the
+        // session would start with is not sent, and the next one comes then.
+        // Negative: a random moment of the interval, for each session.
+        int keyframeAfterMs = 1000;
+        // Asked by RTCP for a keyframe (PLI or FIR), the encoder makes one at once.
+        bool honoursKeyframeRequests = true;
+        // videotestsrc pattern name: "smpte" (moving bars) or a flat "white".
+        QString pattern = QStringLiteral("smpte");
     };
 
     ClipRtspServer();
@@ -38,6 +64,8 @@ public:
     // port 0 takes a free one. False (and the reason) when the server cannot start.
     bool start(uint16_t port, const QString &clipPath, QString *error = nullptr);
     bool start(uint16_t port, const QString &clipPath, const Options &options, QString *error = nullptr);
+    bool startLive(uint16_t port, const Live &live, const Options &options, QString *error = nullptr);
+    bool startLive(uint16_t port, const Live &live, QString *error = nullptr);
     void stop();
 
     uint16_t port() const;
@@ -49,10 +77,22 @@ public:
     // "rtsp://127.0.0.1:<port><path>"
     QString url(const QString &path) const;
 
-    // Every SETUP the server answered, oldest first.
+    // Every SETUP the server received, oldest first.
     std::vector<SetupRecord> setups() const;
+    // Live only: switches the test picture of every running session to the
+    // videotestsrc pattern ("white", "black", "smpte"), from now on.
+    void setPattern(const QString &pattern);
+
+    // Keyframe requests (RTCP PLI or FIR) that reached the live encoder, and
+    // RTCP receiver reports received.
+    int keyframeRequests() const;
+    int receiverReports() const;
+    // When the latest live session sent its first keyframe (steady clock).
+    std::optional<std::chrono::steady_clock::time_point> lastFirstKeyframe() const;
 
 private:
+    bool serve(uint16_t port, const QString &launch, const Options &options, const Live *live, QString *error);
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -1,6 +1,7 @@
 // Real libVLC with our RTSP access against GStreamer's RTSP server.
 #include "PlayerTestSupport.h"
 
+#include "platform/media/VLCLibrary.h"
 #include "platform/media/VideoSurface.h"
 #include "platform/uikit/Screenshot.h"
 
@@ -119,6 +120,24 @@ TEST(Playback, TransportChoiceStaysForLaterPlaysOfOtherPlayers)
         EXPECT_TRUE(setup.tcp) << setup.transport.toStdString();
 }
 
+TEST(Playback, WithoutASoundDeviceTheSoundIsLeftOutOnce)
+{
+    if (platform::media::VLCLibrary::soundOutputUsable())
+        GTEST_SKIP() << "this machine can play sound";
+    auto &server = sharedClipServer(10, true);
+    VideoSurface view;
+    VLCMediaPlayer player(&view);
+    player.setTcpMode(1);
+    player.setMedia(mediaFor(server.url()));
+    ASSERT_TRUE(player.play());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view.frameSink()->frameCount() >= 10; }, 10000));
+    // The clip's sound is there but not played: no output is opened, and so
+    // none fails for every block of sound.
+    EXPECT_EQ(libvlc_audio_get_track(player.libVLCMediaPlayer()), -1);
+    EXPECT_TRUE(platform::media::VLCLibrary::soundOutputUsable() == false);
+    player.stop();
+}
+
 TEST(Playback, EndOfTheStreamIsReportedAsStopped)
 {
     auto &server = sharedClipServer(2, false);
@@ -127,7 +146,7 @@ TEST(Playback, EndOfTheStreamIsReportedAsStopped)
     StateLog log;
     player.setDelegate(&log);
     player.setTcpMode(1);
-    player.setMedia(mediaFor(server.url(), {QStringLiteral(":network-caching=200")}));
+    player.setMedia(mediaFor(server.url()));
     ASSERT_TRUE(player.play());
 
     ASSERT_TRUE(testsupport::waitUntil([&] { return !log.states.empty() && log.states.back() == VLCMediaPlayer::PlayerStateStopped; }, 8000));

@@ -68,7 +68,7 @@ TEST_P(Payloads, PicturesAndSoundAreDecoded)
     libvlc_audio_set_callbacks(player.libVLCMediaPlayer(), countAudio, nullptr, nullptr, nullptr, nullptr, nullptr);
     libvlc_audio_set_format(player.libVLCMediaPlayer(), "S16N", 8000, 1);
     player.setTcpMode(1);
-    player.setMedia(mediaFor(server.url(), {QStringLiteral(":network-caching=200")}));
+    player.setMedia(mediaFor(server.url()));
     ASSERT_TRUE(player.play());
     EXPECT_TRUE(testsupport::waitUntil([&] { return view.frameSink()->frameCount() >= 5 && audioBuffers > 0; }, 6000))
         << "pictures " << view.frameSink()->frameCount() << ", sound buffers " << audioBuffers;

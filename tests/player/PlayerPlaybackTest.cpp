@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <set>
 
 using namespace playertest;
@@ -126,6 +127,12 @@ TEST_P(MissingStream, ShowsTheErrorAndReportsItWithTheReplyText)
     const QString reply = player->mediaPlayer()->errDescript().value_or(QString());
     EXPECT_TRUE(reply.startsWith(QStringLiteral("404"))) << reply.toStdString();
     EXPECT_EQ(stateText(), c.showsLibraryText ? QStringLiteral("视频加载失败，错误信息：") + reply : kBusy);
+    // A text longer than a line is shared out evenly: no word left alone below.
+    const QLabel *label = player->view()->findChild<QLabel *>(QStringLiteral("stateLable"));
+    const QFontMetrics metrics(label->font());
+    const int advance = metrics.horizontalAdvance(stateText());
+    if (advance > label->contentsRect().width())
+        EXPECT_LE(label->contentsRect().width(), advance * 6 / 10) << "lines of uneven length";
     EXPECT_FALSE(spinnerTurning());
     EXPECT_EQ(player->playStatus(), QStringLiteral("0"));
     EXPECT_EQ(player->mediaPlayer()->frameSink()->frameCount(), 0);

@@ -1,4 +1,5 @@
 #include "rtp_tracks.h"
+#include "rtcp.h"
 
 #include <vlc_block.h>
 #include <vlc_codec.h>
@@ -10,6 +11,134 @@
 #include <unistd.h>
 
 static const uint8_t start_code[4] = { 0, 0, 0, 1 };
+
+/* --- the picture size an SPS names ----------------------------------------- */
+
+typedef struct
+{
+    uint8_t *data;
+    size_t size, bit;
+} bits_t;
+
+static unsigned read_bit(bits_t *b)
+{
+    if (b->bit >= 8 * b->size)
+        return 0;
+    unsigned v = (b->data[b->bit / 8] >> (7 - b->bit % 8)) & 1;
+    b->bit++;
+    return v;
+}
+
+static unsigned read_u(bits_t *b, unsigned n)
+{
+    unsigned v = 0;
+    while (n--)
+        v = v << 1 | read_bit(b);
+    return v;
+}
+
+static unsigned read_ue(bits_t *b)
+{
+    unsigned zeros = 0;
+    while (!read_bit(b) && zeros < 31 && b->bit < 8 * b->size)
+        zeros++;
+    return (1u << zeros) - 1 + read_u(b, zeros);
+}
+
+static void skip_scaling_list(bits_t *b, int count)
+{
+    int last = 8, next = 8;
+    for (int i = 0; i < count && next != 0; i++)
+    {
+        unsigned code = read_ue(b);
+        int delta = code & 1 ? (int)((code + 1) / 2) : -(int)(code / 2);
+        next = (last + delta + 256) % 256;
+        last = next ? next : last;
+    }
+}
+
+/* The visible size of the pictures, from a sequence parameter set, so that
+ * whoever shows them knows it before the first one is decoded. */
+static void h264_sps_size(es_format_t *fmt, const uint8_t *nal, size_t len)
+{
+    if (len < 4 || (nal[0] & 0x1f) != 7)
+        return;
+    /* without the emulation prevention bytes */
+    uint8_t *rbsp = malloc(len);
+    if (rbsp == NULL)
+        return;
+    size_t n = 0;
+    for (size_t i = 1; i < len; i++)
+    {
+        if (i + 2 < len && nal[i] == 0 && nal[i + 1] == 0 && nal[i + 2] == 3)
+        {
+            rbsp[n++] = 0;
+            rbsp[n++] = 0;
+            i += 2;
+            continue;
+        }
+        rbsp[n++] = nal[i];
+    }
+    bits_t b = { rbsp, n, 0 };
+    unsigned profile = read_u(&b, 8);
+    read_u(&b, 16);     /* constraints, level */
+    read_ue(&b);        /* sps id */
+    unsigned chroma = 1;
+    if (profile == 100 || profile == 110 || profile == 122 || profile == 244 || profile == 44
+     || profile == 83 || profile == 86 || profile == 118 || profile == 128 || profile == 138
+     || profile == 139 || profile == 134 || profile == 135)
+    {
+        chroma = read_ue(&b);
+        if (chroma == 3)
+            read_bit(&b);
+        read_ue(&b);
+        read_ue(&b);
+        read_bit(&b);
+        if (read_bit(&b))
+            for (int i = 0; i < (chroma != 3 ? 8 : 12); i++)
+                if (read_bit(&b))
+                    skip_scaling_list(&b, i < 6 ? 16 : 64);
+    }
+    read_ue(&b);        /* log2 max frame num */
+    unsigned poc_type = read_ue(&b);
+    if (poc_type == 0)
+        read_ue(&b);
+    else if (poc_type == 1)
+    {
+        read_bit(&b);
+        read_ue(&b);
+        read_ue(&b);
+        unsigned cycle = read_ue(&b);
+        for (unsigned i = 0; i < cycle && i < 256; i++)
+            read_ue(&b);
+    }
+    read_ue(&b);        /* reference frames */
+    read_bit(&b);
+    unsigned width = (read_ue(&b) + 1) * 16;
+    unsigned map_units = read_ue(&b) + 1;
+    unsigned frame_mbs_only = read_bit(&b);
+    unsigned height = (2 - frame_mbs_only) * map_units * 16;
+    if (!frame_mbs_only)
+        read_bit(&b);
+    read_bit(&b);
+    if (read_bit(&b))
+    {
+        unsigned unit_x = chroma == 0 || chroma == 3 ? 1 : 2;
+        unsigned unit_y = (chroma == 1 ? 2 : 1) * (2 - frame_mbs_only);
+        unsigned left = read_ue(&b), right = read_ue(&b);
+        unsigned top = read_ue(&b), bottom = read_ue(&b);
+        if ((left + right) * unit_x < width && (top + bottom) * unit_y < height)
+        {
+            width -= (left + right) * unit_x;
+            height -= (top + bottom) * unit_y;
+        }
+    }
+    free(rbsp);
+    if (b.bit > 8 * b.size || width > 16384 || height > 16384)
+        return;
+    fmt->video.i_width = fmt->video.i_visible_width = width;
+    fmt->video.i_height = fmt->video.i_visible_height = height;
+}
 
 /* "Z0LAHtkA...,aM4..." -> the parameter sets, each behind a start code, so
  * that the decoder starts from the description instead of probing. */
@@ -27,6 +156,7 @@ static void h264_extra(es_format_t *fmt, const char *fmtp)
         size_t len = vlc_b64_decode_binary(&nal, set);
         if (len > 0)
         {
+            h264_sps_size(fmt, nal, len);
             uint8_t *grown = realloc(extra, extra_len + 4 + len);
             if (grown != NULL)
             {
@@ -211,10 +341,27 @@ static void h264_flush(track_t *t)
     t->au_tail = &t->au;
     if (au == NULL)
         return;
+    bool keyframe = t->au_keyframe, starts = keyframe || t->au_recovery;
+    t->au_keyframe = t->au_recovery = false;
+    /* Joined between keyframes, the decoder would conceal the missing
+     * references with grey; nothing is shown until a picture decodes whole. */
+    if (!t->clean)
+    {
+        if (!starts)
+        {
+            /* the camera is asked for a keyframe instead of waiting for one */
+            t->dropped++;
+            t->want_keyframe = true;
+            block_Release(au);
+            return;
+        }
+        t->clean = true;
+        msg_Dbg(t->demux, "pictures start at a %s after %u dropped access units",
+                keyframe ? "keyframe" : "recovery point", t->dropped);
+    }
     au->i_pts = au->i_dts = t->au_pts;
-    if (t->au_keyframe)
+    if (keyframe)
         au->i_flags |= BLOCK_FLAG_TYPE_I;
-    t->au_keyframe = false;
     send_block(t, au);
 }
 
@@ -229,6 +376,16 @@ static void h264_add_nal(track_t *t, const uint8_t *nal, size_t len)
     memcpy(b->p_buffer + 4, nal, len);
     if ((nal[0] & 0x1f) == 5)
         t->au_keyframe = true;
+    else if ((nal[0] & 0x1f) == 6 && !t->clean)
+    {
+        /* SEI: the first message's payload type, 6 being a recovery point */
+        unsigned type = 0;
+        size_t i = 1;
+        while (i < len && nal[i] == 0xff)
+            type += nal[i++];
+        if (i < len && type + nal[i] == 6)
+            t->au_recovery = true;
+    }
     *t->au_tail = b;
     t->au_tail = &b->p_next;
 }
@@ -390,7 +547,11 @@ void track_rtp(track_t *t, const uint8_t *p, size_t len)
     if (pt != t->payload_type)
         return;
 
+    uint32_t ssrc = (uint32_t)p[8] << 24 | (uint32_t)p[9] << 16 | (uint32_t)p[10] << 8 | p[11];
+    rtcp_note_rtp(&t->rtcp, ssrc, seq);
     bool lost = t->have_seq && seq != t->next_seq;
+    if (lost && t->codec == TRACK_H264 && t->clean)
+        t->want_keyframe = true;
     t->have_seq = true;
     t->next_seq = seq + 1;
     t->last_arrival = mdate();
@@ -399,6 +560,14 @@ void track_rtp(track_t *t, const uint8_t *p, size_t len)
     t->last_pts = pts;
     const uint8_t *payload = p + off;
     size_t payload_len = len - off;
+    if (t->codec == TRACK_H264 && !t->clean && !t->want_keyframe && payload_len > 1)
+    {
+        /* The first packets already tell a joining mid-interval: a slice of
+         * a picture that is not a keyframe (alone or in a fragment). */
+        uint8_t nal = payload[0] & 0x1f;
+        if (nal == 1 || (nal == 28 && (payload[1] & 0x80) && (payload[1] & 0x1f) == 1))
+            t->want_keyframe = true;
+    }
     switch (t->codec)
     {
         case TRACK_H264: h264_packet(t, payload, payload_len, pts, marker, lost); break;
@@ -432,6 +601,8 @@ void track_rtcp(track_t *t, const uint8_t *p, size_t len)
             t->bye = true;
             return;
         }
+        if (p[off + 1] == 200)
+            rtcp_note_sr(&t->rtcp, p + off, len - off);
         off += 4 * (((size_t)p[off + 2] << 8 | p[off + 3]) + 1);
     }
 }

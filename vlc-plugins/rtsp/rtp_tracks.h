@@ -17,6 +17,19 @@ enum track_codec
     TRACK_MP2T,
 };
 
+/* Reception statistics of one stream, for RTCP receiver reports. */
+typedef struct
+{
+    bool have_ssrc;
+    uint32_t ssrc;          /* the sender's */
+    uint16_t base_seq, max_seq;
+    uint32_t cycles;        /* sequence number wraps, shifted by 16 */
+    uint32_t received;
+    uint32_t expected_prior, received_prior;
+    uint32_t lsr;           /* middle 32 bits of the last SR's NTP time */
+    mtime_t lsr_arrival;
+} rtcp_state_t;
+
 typedef struct
 {
     demux_t *demux;
@@ -51,8 +64,18 @@ typedef struct
     block_t **au_tail;
     mtime_t au_pts;
     bool au_keyframe;
+    bool au_recovery;               /* SEI recovery point in the access unit */
+    bool clean;                     /* a keyframe or recovery point came */
+    unsigned dropped;               /* access units dropped before it */
     block_t *fu;
     bool fu_broken;
+
+    /* RTCP */
+    rtcp_state_t rtcp;
+    mtime_t next_report;
+    bool want_keyframe;             /* joined between keyframes, or pictures lost */
+    mtime_t last_keyframe_request;
+    int fir_seq;
 
     /* AAC */
     unsigned size_length, index_length, index_delta_length;

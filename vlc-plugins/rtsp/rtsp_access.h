@@ -23,10 +23,16 @@ struct demux_sys_t
     mtime_t next_keepalive;
     mtime_t last_data;
     mtime_t pcr;
+    mtime_t udp_deadline;  /* over UDP, until the first RTP packet; 0 after */
+    uint32_t ssrc;         /* ours, in RTCP */
+    bool fir_offered;      /* the description offers "ccm fir" */
 };
 
 /* Connects, describes, sets up and plays; records the reply texts. */
 int rtsp_session_open(demux_t *);
+/* Over UDP nothing arrived (a firewall or NAT drops it): ends that session
+ * and sets the streams up again inside the RTSP connection. */
+int rtsp_session_retry_tcp(demux_t *);
 /* Sends TEARDOWN (without waiting) and frees everything. */
 void rtsp_session_close(demux_t *);
 
@@ -44,6 +50,10 @@ bool transport_range(const char *transport, const char *key, int *a, int *b);
 
 /* Hands a frame that came inside the RTSP connection to its stream. */
 void rtsp_on_frame(void *demux, uint8_t channel, const uint8_t *data, size_t len);
+
+/* Sends the RTCP that is due: receiver reports, and keyframe requests where
+ * a stream joined between keyframes or lost pictures. */
+void rtsp_rtcp_send_due(demux_t *);
 
 /* Reads what arrived within timeout_ms. VLC_DEMUXER_SUCCESS, _EOF when every
  * stream said BYE, _EGENERIC when the connection failed or went silent. */

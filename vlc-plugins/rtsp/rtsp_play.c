@@ -1,11 +1,15 @@
 /* Receiving a playing session: interleaved frames or UDP packets, the clock,
  * keep-alive and the end of the streams. */
 #include "rtsp_access.h"
+#include "rtcp.h"
 
 #include <vlc_interrupt.h>
 
 #include <errno.h>
 #include <poll.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <string.h>
 #include <sys/socket.h>
 
 void rtsp_on_frame(void *opaque, uint8_t channel, const uint8_t *data, size_t len)
@@ -42,6 +46,7 @@ static void read_udp(demux_t *demux, track_t *t, int fd, bool rtp)
         {
             track_rtp(t, buf, (size_t)n);
             sys->last_data = mdate();
+            sys->udp_deadline = 0;
         }
         else
             track_rtcp(t, buf, (size_t)n);
@@ -60,6 +65,10 @@ static void update_pcr(demux_t *demux)
         if (!track_drives_pcr(t) || !t->started || t->bye
          || now - t->last_arrival > CLOCK_FREQ)
             continue;
+        /* Until the pictures start at a keyframe the clock waits, so that
+         * the playout delay counts from the first picture shown. */
+        if (t->codec == TRACK_H264 && !t->clean)
+            return;
         if (t->last_pts < pcr)
             pcr = t->last_pts;
     }
@@ -67,6 +76,94 @@ static void update_pcr(demux_t *demux)
     {
         sys->pcr = pcr;
         es_out_SetPCR(demux->out, pcr);
+    }
+}
+
+#define RTCP_REPORT_INTERVAL (2 * CLOCK_FREQ)
+#define KEYFRAME_REQUEST_INTERVAL (CLOCK_FREQ * 3 / 10)
+
+static void send_rtcp(demux_t *demux, track_t *t, const uint8_t *data, size_t len)
+{
+    demux_sys_t *sys = demux->p_sys;
+    if (sys->tcp)
+    {
+        if (t->rtcp_channel < 0 || len > 0xffff)
+            return;
+        uint8_t frame[4 + 512];
+        if (len > sizeof(frame) - 4)
+            return;
+        frame[0] = '$';
+        frame[1] = (uint8_t)t->rtcp_channel;
+        frame[2] = (uint8_t)(len >> 8);
+        frame[3] = (uint8_t)len;
+        memcpy(frame + 4, data, len);
+        /* A report is worth less than the connection: with the socket's
+         * buffer full it is left out, and a frame begun is finished (a
+         * partial one would break the stream) or the connection is given up
+         * on by the next read. */
+        size_t sent = 0;
+        while (sent < len + 4)
+        {
+            ssize_t n = send(sys->conn.fd, frame + sent, len + 4 - sent,
+                             MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0)
+            {
+                sent += (size_t)n;
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno == EAGAIN && sent > 0)
+            {
+                struct pollfd pfd = { .fd = sys->conn.fd, .events = POLLOUT };
+                if (poll(&pfd, 1, 200) > 0)
+                    continue;
+            }
+            return;
+        }
+        return;
+    }
+    if (t->rtcp_fd < 0 || t->server_rtp_port == 0)
+        return;
+    struct sockaddr_storage peer;
+    socklen_t peer_len;
+    if (rtsp_conn_peer(&sys->conn, &peer, &peer_len) != VLC_SUCCESS)
+        return;
+    /* the server's RTCP port follows its RTP port */
+    uint16_t port = htons((uint16_t)(t->server_rtp_port + 1));
+    if (peer.ss_family == AF_INET)
+        ((struct sockaddr_in *)&peer)->sin_port = port;
+    else
+        ((struct sockaddr_in6 *)&peer)->sin6_port = port;
+    sendto(t->rtcp_fd, data, len, 0, (struct sockaddr *)&peer, peer_len);
+}
+
+void rtsp_rtcp_send_due(demux_t *demux)
+{
+    demux_sys_t *sys = demux->p_sys;
+    mtime_t now = mdate();
+    for (size_t i = 0; i < sys->track_count; i++)
+    {
+        track_t *t = &sys->tracks[i];
+        bool keyframe = t->want_keyframe
+            && now - t->last_keyframe_request >= KEYFRAME_REQUEST_INTERVAL;
+        if (t->bye || (!keyframe && now < t->next_report))
+            continue;
+        uint8_t packet[256];
+        int fir = keyframe && sys->fir_offered ? (t->fir_seq++ & 0xff) : -1;
+        size_t len = rtcp_build(&t->rtcp, sys->ssrc, "kelvora@localhost", keyframe,
+                                fir, packet, sizeof(packet));
+        if (len == 0)
+            continue;
+        send_rtcp(demux, t, packet, len);
+        t->next_report = now + RTCP_REPORT_INTERVAL;
+        if (keyframe)
+        {
+            msg_Dbg(demux, "asked the camera for a keyframe (%s)",
+                    t->clean ? "pictures lost" : "joined between keyframes");
+            t->want_keyframe = false;
+            t->last_keyframe_request = now;
+        }
     }
 }
 
@@ -124,6 +221,7 @@ int rtsp_session_pump(demux_t *demux, int timeout_ms)
     }
 
     update_pcr(demux);
+    rtsp_rtcp_send_due(demux);
 
     bool all_bye = true;
     for (size_t i = 0; i < sys->track_count; i++)
@@ -133,6 +231,9 @@ int rtsp_session_pump(demux_t *demux, int timeout_ms)
         msg_Dbg(demux, "the server ended every stream");
         return VLC_DEMUXER_EOF;
     }
+    if (sys->udp_deadline != 0 && mdate() > sys->udp_deadline)
+        return rtsp_session_retry_tcp(demux) == VLC_SUCCESS
+            ? VLC_DEMUXER_SUCCESS : VLC_DEMUXER_EGENERIC;
     if (mdate() - sys->last_data > sys->reply_timeout)
     {
         msg_Err(demux, "no data received for %"PRId64" ms", sys->reply_timeout / 1000);

@@ -2,6 +2,7 @@
 
 #include <vlc_input.h>
 #include <vlc_interrupt.h>
+#include <vlc_rand.h>
 #include <vlc_variables.h>
 
 #include <arpa/inet.h>
@@ -215,6 +216,7 @@ static int do_describe(demux_t *demux)
         rtsp_reply_clean(&r);
         return VLC_EGENERIC;
     }
+    sys->fir_offered = strstr(r.body, "ccm fir") != NULL;
     const char *base = rtsp_reply_header(&r, "Content-Base");
     if (base == NULL)
         base = rtsp_reply_header(&r, "Content-Location");
@@ -257,6 +259,16 @@ static int do_setup(demux_t *demux, track_t *t, int index)
     {
         log_io(demux, "SETUP", io);
         return VLC_EGENERIC;
+    }
+    if (r.status == 461 && sys->tcp && t == &sys->tracks[0])
+    {
+        /* Some servers (libVLC's own RTSP output among them) send RTP over
+         * UDP only; the caller sets the session up that way instead. */
+        msg_Warn(demux, "the server refused RTP inside the RTSP connection "
+                 "(%s); setting up over UDP", r.reason);
+        result_store(demux, r.reason);
+        rtsp_reply_clean(&r);
+        return VLC_ENOITEM;
     }
     if (r.status != 200)
     {
@@ -310,6 +322,59 @@ static int do_play(demux_t *demux)
     return VLC_SUCCESS;
 }
 
+/* Sets every stream up over the transport chosen; a server that refuses RTP
+ * inside the RTSP connection gets one more try over UDP. */
+static int setup_all(demux_t *demux)
+{
+    demux_sys_t *sys = demux->p_sys;
+    for (size_t i = 0; i < sys->track_count; i++)
+    {
+        int ret = do_setup(demux, &sys->tracks[i], (int)i);
+        if (ret == VLC_ENOITEM && sys->tcp)
+        {
+            sys->tcp = false;
+            return setup_all(demux);
+        }
+        if (ret != VLC_SUCCESS)
+            return VLC_EGENERIC;
+    }
+    return VLC_SUCCESS;
+}
+
+int rtsp_session_retry_tcp(demux_t *demux)
+{
+    demux_sys_t *sys = demux->p_sys;
+    msg_Warn(demux, "no RTP packet arrived over UDP; setting the streams up "
+             "again inside the RTSP connection");
+    if (sys->conn.session != NULL)
+    {
+        rtsp_reply_t r;
+        if (rtsp_conn_request(&sys->conn, "TEARDOWN", sys->session_url, NULL,
+                              reply_deadline(sys), NULL, NULL, &r) == RTSP_IO_OK)
+            rtsp_reply_clean(&r);
+        free(sys->conn.session);
+        sys->conn.session = NULL;
+    }
+    for (size_t i = 0; i < sys->track_count; i++)
+    {
+        track_t *t = &sys->tracks[i];
+        if (t->rtp_fd >= 0)
+            close(t->rtp_fd);
+        if (t->rtcp_fd >= 0)
+            close(t->rtcp_fd);
+        t->rtp_fd = t->rtcp_fd = -1;
+        t->server_rtp_port = 0;
+        t->has_rtptime = false;
+    }
+    sys->tcp = true;
+    sys->udp_deadline = 0;
+    if (setup_all(demux) != VLC_SUCCESS || do_play(demux) != VLC_SUCCESS)
+        return VLC_EGENERIC;
+    sys->last_data = mdate();
+    msg_Dbg(demux, "playing %zu stream(s) over TCP", sys->track_count);
+    return VLC_SUCCESS;
+}
+
 int rtsp_session_open(demux_t *demux)
 {
     demux_sys_t *sys = calloc(1, sizeof(*sys));
@@ -317,6 +382,7 @@ int rtsp_session_open(demux_t *demux)
         return VLC_ENOMEM;
     demux->p_sys = sys;
     sys->conn.fd = -1;
+    vlc_rand_bytes(&sys->ssrc, sizeof(sys->ssrc));
     int64_t timeout_ms = var_InheritInteger(demux, "rtsp-reply-timeout");
     sys->reply_timeout = (timeout_ms > 0 ? timeout_ms : 10000) * 1000;
 
@@ -385,9 +451,8 @@ int rtsp_session_open(demux_t *demux)
 
     /* read when the streams are set up, so the last value set wins */
     sys->tcp = var_InheritBool(demux, "rtsp-tcp");
-    for (size_t i = 0; i < sys->track_count; i++)
-        if (do_setup(demux, &sys->tracks[i], (int)i) != VLC_SUCCESS)
-            goto error;
+    if (setup_all(demux) != VLC_SUCCESS)
+        goto error;
 
     for (size_t i = 0; i < sys->track_count; i++)
         track_start_es(&sys->tracks[i]);
@@ -395,6 +460,8 @@ int rtsp_session_open(demux_t *demux)
     if (do_play(demux) != VLC_SUCCESS)
         goto error;
     rtsp_udp_send_probes(demux);
+    sys->udp_deadline = sys->tcp ? 0
+        : mdate() + INT64_C(1000) * var_InheritInteger(demux, "rtsp-udp-timeout");
 
     sys->last_data = mdate();
     sys->next_keepalive = mdate() + (mtime_t)sys->conn.session_timeout * CLOCK_FREQ / 2;

@@ -1,9 +1,27 @@
 #include "platform/media/FrameSink.h"
 #include "platform/media/VlcCoreBridge.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform::media {
+
+namespace {
+
+uchar clamp8(int v)
+{
+    return uchar(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+// Studio-range BT.601, as H.264 cameras send it.
+QRgb rgbOf(int y, int u, int v)
+{
+    const int c = (y - 16) * 298 + 128;
+    const int d = u - 128, e = v - 128;
+    return qRgb(clamp8((c + 409 * e) >> 8), clamp8((c - 100 * d - 208 * e) >> 8), clamp8((c + 516 * d) >> 8));
+}
+
+} // namespace
 
 void FrameSink::attachTo(libvlc_media_player_t *player)
 {
@@ -13,18 +31,64 @@ void FrameSink::attachTo(libvlc_media_player_t *player)
     libvlc_video_set_format_callbacks(player, &FrameSink::format, &FrameSink::cleanup);
 }
 
+void FrameSink::attachToWindow(libvlc_media_player_t *player, uint32_t xwindow)
+{
+    player_ = player;
+    windowed_ = true;
+    libvlc_media_player_skip_text_renderer(player);
+    // Taps on the picture belong to the program, not to the library.
+    libvlc_video_set_mouse_input(player, 0);
+    libvlc_video_set_key_input(player, 0);
+    libvlc_media_player_set_xwindow(player, xwindow);
+    libvlc_event_attach(libvlc_media_player_event_manager(player), libvlc_MediaPlayerVout,
+                        &FrameSink::videoOutputChanged, this);
+}
+
+void FrameSink::videoOutputChanged(const libvlc_event_t *event, void *opaque)
+{
+    // The output is made for the first picture decoded, and pictures start at
+    // a keyframe: the window shows a whole picture from here on.
+    if (event->u.media_player_vout.new_count > 0)
+        static_cast<FrameSink *>(opaque)->pictureShown();
+}
+
+void FrameSink::pictureShown()
+{
+    {
+        std::lock_guard lock(mutex_);
+        const auto now = Clock::now();
+        if (!first_)
+            first_ = now;
+        last_ = now;
+        ++frames_;
+    }
+    // Held while calling, so that clearing the listener waits for a running call.
+    std::lock_guard lock(listenerMutex_);
+    if (listener_)
+        listener_();
+}
+
 std::optional<FrameSink::Clock::time_point> FrameSink::firstFrameTime() const
 {
     std::lock_guard lock(mutex_);
     return first_;
 }
 
-void FrameSink::detach()
+std::optional<FrameSink::Clock::time_point> FrameSink::lastFrameTime() const
 {
-    player_ = nullptr;
+    std::lock_guard lock(mutex_);
+    return last_;
 }
 
-QImage FrameSink::lastFrame() const
+void FrameSink::detach()
+{
+    libvlc_media_player_t *player = player_.exchange(nullptr);
+    if (player && windowed_)
+        libvlc_event_detach(libvlc_media_player_event_manager(player), libvlc_MediaPlayerVout,
+                            &FrameSink::videoOutputChanged, this);
+}
+
+QSize FrameSink::visibleSize() const
 {
     // Decoders hand out pictures with padding rows (640x482 for 640x480); only
     // the player knows the visible size. Asked outside the lock, which libVLC's
@@ -35,9 +99,50 @@ QImage FrameSink::lastFrame() const
     std::lock_guard lock(mutex_);
     if (known)
         visible_ = QSize(int(width), int(height));
-    if (visible_.isValid() && visible_.width() <= last_.width() && visible_.height() <= last_.height())
-        return last_.copy(QRect(QPoint(0, 0), visible_));
-    return last_.copy();
+    const QSize full{int(width_), int(height_)};
+    if (visible_.isValid() && visible_.width() <= full.width() && visible_.height() <= full.height())
+        return visible_;
+    return full;
+}
+
+QImage FrameSink::lastFrame() const
+{
+    const QSize visible = visibleSize();
+    return convert(visible, visible);
+}
+
+QImage FrameSink::lastFrameFitted(const QSize &size) const
+{
+    const QSize visible = visibleSize();
+    if (visible.isEmpty() || size.isEmpty())
+        return convert(visible, visible);
+    return convert(visible, visible.scaled(size, Qt::KeepAspectRatio).boundedTo(visible));
+}
+
+QImage FrameSink::convert(const QSize &visible, const QSize &out) const
+{
+    std::lock_guard lock(mutex_);
+    if (!haveFront_ || visible.isEmpty() || out.isEmpty())
+        return {};
+    QImage image(out, QImage::Format_RGB32);
+    const uchar *y = front_.data.data();
+    const uchar *u = y + size_t(pitchY_) * linesY_;
+    const uchar *v = u + size_t(pitchC_) * linesC_;
+    std::vector<int> columns(size_t(out.width()));
+    for (int x = 0; x < out.width(); ++x)
+        columns[size_t(x)] = int(qint64(x) * visible.width() / out.width());
+    for (int row = 0; row < out.height(); ++row) {
+        const int sy = int(qint64(row) * visible.height() / out.height());
+        const uchar *yRow = y + size_t(sy) * pitchY_;
+        const uchar *uRow = u + size_t(sy / 2) * pitchC_;
+        const uchar *vRow = v + size_t(sy / 2) * pitchC_;
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(row));
+        for (int x = 0; x < out.width(); ++x) {
+            const int sx = columns[size_t(x)];
+            line[x] = rgbOf(yRow[sx], uRow[sx / 2], vRow[sx / 2]);
+        }
+    }
+    return image;
 }
 
 void FrameSink::setFrameListener(std::function<void()> listener)
@@ -50,15 +155,45 @@ unsigned FrameSink::format(void **opaque, char *chroma, unsigned *width, unsigne
                            unsigned *pitches, unsigned *lines)
 {
     auto *self = static_cast<FrameSink *>(*opaque);
-    std::memcpy(chroma, "RV32", 4);
+    // The decoders' own layout: the library copies pictures, converts none.
+    std::memcpy(chroma, "I420", 4);
+    // The decoder's pictures carry padding rows (1920x1088 for 1080p); asked
+    // for the padded size, libVLC would scale every picture to fill it. The
+    // stream names its visible size (our RTSP access reads it from the
+    // parameter sets), and only that part is asked for.
+    if (libvlc_media_player_t *player = self->player_.load()) {
+        if (libvlc_media_t *media = libvlc_media_player_get_media(player)) {
+            libvlc_media_track_t **tracks = nullptr;
+            const unsigned count = libvlc_media_tracks_get(media, &tracks);
+            for (unsigned i = 0; i < count; ++i) {
+                const libvlc_media_track_t *t = tracks[i];
+                if (t->i_type == libvlc_track_video && t->video->i_width && t->video->i_height
+                    && t->video->i_width <= *width && t->video->i_height <= *height) {
+                    *width = t->video->i_width;
+                    *height = t->video->i_height;
+                    break;
+                }
+            }
+            libvlc_media_tracks_release(tracks, count);
+            libvlc_media_release(media);
+        }
+    }
     std::lock_guard lock(self->mutex_);
     self->width_ = *width;
     self->height_ = *height;
-    // libVLC's converters write whole 32-byte rows and 16-line blocks.
-    self->pitch_ = (*width * 4 + 31) & ~31u;
-    pitches[0] = self->pitch_;
-    lines[0] = (*height + 15) & ~15u;
-    self->buffer_.assign(size_t(self->pitch_) * lines[0], 0);
+    // libVLC's copies work in whole 32-byte rows and 16-line blocks.
+    self->pitchY_ = (*width + 31) & ~31u;
+    self->pitchC_ = ((*width + 1) / 2 + 31) & ~31u;
+    self->linesY_ = (*height + 15) & ~15u;
+    self->linesC_ = self->linesY_ / 2;
+    pitches[0] = self->pitchY_;
+    pitches[1] = pitches[2] = self->pitchC_;
+    lines[0] = self->linesY_;
+    lines[1] = lines[2] = self->linesC_;
+    const size_t bytes = size_t(self->pitchY_) * self->linesY_ + 2 * size_t(self->pitchC_) * self->linesC_;
+    self->front_.data.assign(bytes, 0);
+    self->back_.data.assign(bytes, 0);
+    self->haveFront_ = false;
     return 1;
 }
 
@@ -69,7 +204,10 @@ void *FrameSink::lock(void *opaque, void **planes)
     auto *self = static_cast<FrameSink *>(opaque);
     // Released in unlock(): libVLC writes the picture between the two.
     self->mutex_.lock();
-    planes[0] = self->buffer_.data();
+    uchar *y = self->back_.data.data();
+    planes[0] = y;
+    planes[1] = y + size_t(self->pitchY_) * self->linesY_;
+    planes[2] = static_cast<uchar *>(planes[1]) + size_t(self->pitchC_) * self->linesC_;
     return nullptr;
 }
 
@@ -78,22 +216,29 @@ void FrameSink::unlock(void *opaque, void *, void *const *)
     static_cast<FrameSink *>(opaque)->mutex_.unlock();
 }
 
+uint64_t FrameSink::fingerprintOf(const uchar *data) const
+{
+    // A sparse sample of every plane: a stalled stream's output shows the very
+    // same picture again, while any new camera picture differs in many places.
+    const size_t bytes = back_.data.size();
+    uint64_t hash = 1469598103934665603ull;
+    for (size_t i = 0; i < bytes; i += 127)
+        hash = (hash ^ data[i]) * 1099511628211ull;
+    return hash;
+}
+
 void FrameSink::display(void *opaque, void *)
 {
     auto *self = static_cast<FrameSink *>(opaque);
     {
         std::lock_guard lock(self->mutex_);
-        if (!self->first_)
-            self->first_ = Clock::now();
-        QImage frame(self->buffer_.data(), int(self->width_), int(self->height_), int(self->pitch_),
-                     QImage::Format_RGB32);
-        self->last_ = frame.copy();
-        ++self->frames_;
+        self->back_.fingerprint = self->fingerprintOf(self->back_.data.data());
+        if (self->haveFront_ && self->back_.fingerprint == self->front_.fingerprint)
+            return;
+        std::swap(self->front_, self->back_);
+        self->haveFront_ = true;
     }
-    // Held while calling, so that clearing the listener waits for a running call.
-    std::lock_guard lock(self->listenerMutex_);
-    if (self->listener_)
-        self->listener_();
+    self->pictureShown();
 }
 
 } // namespace platform::media

@@ -3,11 +3,21 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <atomic>
+#include <chrono>
+#include <map>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <mutex>
 #include <vector>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace platform::media {
 
@@ -38,16 +48,103 @@ int verbosityOf(const QStringList &options)
 
 int g_verbosity = 0;
 
+std::atomic<bool> g_soundFailed{false};
+std::mutex g_soundMutex;
+std::function<void()> g_soundFailedHandler;
+
+// A message repeated over and over (an output retried for every block, a
+// converter search failing step after step) reaches the error output a few
+// times a second, and then as a count of what was left out.
+struct RepeatFilter {
+    using Clock = std::chrono::steady_clock;
+    struct Seen {
+        Clock::time_point since;
+        int count = 0;
+    };
+    std::mutex mutex;
+    std::map<QByteArray, Seen> seen;
+    static constexpr int kPerSecond = 3;
+
+    bool admit(const QByteArray &line)
+    {
+        std::lock_guard lock(mutex);
+        const auto now = Clock::now();
+        if (seen.size() > 512)
+            seen.clear();
+        Seen &s = seen[line];
+        if (s.count == 0 || now - s.since > std::chrono::seconds(1)) {
+            if (s.count > kPerSecond)
+                std::fprintf(stderr, "libvlc: (%d more of: %s)\n", s.count - kPerSecond, line.constData());
+            s = Seen{now, 1};
+            return true;
+        }
+        return ++s.count <= kPerSecond;
+    }
+};
+RepeatFilter g_repeats;
+
+void noteSoundFailure(const char *text)
+{
+    if (std::strcmp(text, "failed to create audio output") && std::strcmp(text, "Audio output failed"))
+        return;
+    if (g_soundFailed.exchange(true))
+        return;
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(g_soundMutex);
+        handler = g_soundFailedHandler;
+    }
+    if (handler)
+        handler();
+}
+
 // libVLC names the play address in its log; an address may carry a user name
 // and password, which never go to the log.
 void logLibraryMessage(void *, int level, const libvlc_log_t *, const char *format, va_list args)
 {
-    const int needed = level == LIBVLC_ERROR ? 0 : level == LIBVLC_WARNING ? 1 : 2;
-    if (g_verbosity < needed)
-        return;
     char buffer[1024];
     std::vsnprintf(buffer, sizeof buffer, format, args);
+    if (level == LIBVLC_ERROR)
+        noteSoundFailure(buffer);
+    const int needed = level == LIBVLC_ERROR ? 0 : level == LIBVLC_WARNING ? 1 : 2;
+    if (g_verbosity < needed || !g_repeats.admit(QByteArray(buffer)))
+        return;
     std::fprintf(stderr, "libvlc: %s\n", qPrintable(VLCLibrary::maskCredentials(QString::fromUtf8(buffer))));
+}
+
+bool soundServerReachable()
+{
+    QByteArray path = qgetenv("PULSE_SERVER");
+    if (path.startsWith("unix:"))
+        path = path.mid(5);
+    else if (!path.isEmpty())
+        return true;  // a sound server over the network: taken as named
+    if (path.isEmpty()) {
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        if (runtime.isEmpty())
+            return false;
+        path = runtime + "/pulse/native";
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool reached = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    close(fd);
+    return reached;
+}
+
+bool soundCardPresent()
+{
+    QFile cards(QStringLiteral("/proc/asound/cards"));
+    if (!cards.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = cards.readAll();
+    return !text.trimmed().isEmpty() && !text.contains("no soundcards");
 }
 
 void start()
@@ -97,6 +194,18 @@ QString VLCLibrary::maskCredentials(const QString &text)
     masked.replace(withScheme, QStringLiteral("\\1***@"));
     masked.replace(location, QStringLiteral("\\1***@"));
     return masked;
+}
+
+bool VLCLibrary::soundOutputUsable()
+{
+    static const bool present = soundServerReachable() || soundCardPresent();
+    return present && !g_soundFailed.load();
+}
+
+void VLCLibrary::setSoundOutputFailedHandler(std::function<void()> handler)
+{
+    std::lock_guard lock(g_soundMutex);
+    g_soundFailedHandler = std::move(handler);
 }
 
 QStringList VLCLibrary::defaultOptions()

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include <vlc/vlc.h>
 
 namespace platform::media {
@@ -22,6 +24,13 @@ public:
     // The text with the user information of every URL in it replaced by "***"
     // (what the library's log shows of a play address).
     static QString maskCredentials(const QString &text);
+
+    // Whether sound can be played: a sound server or an ALSA card is there,
+    // and no audio output has failed yet. Without one, players leave sound
+    // out instead of retrying the output for every block of sound.
+    static bool soundOutputUsable();
+    // Called once, on a libVLC thread, when the first audio output fails.
+    static void setSoundOutputFailedHandler(std::function<void()> handler);
 };
 
 } // namespace platform::media

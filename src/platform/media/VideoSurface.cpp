@@ -1,6 +1,10 @@
 #include "platform/media/VideoSurface.h"
 
+#include "platform/media/VLCLibrary.h"
+#include "platform/media/VlcCoreBridge.h"
+
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <QPainter>
 #include <QPointer>
@@ -12,7 +16,12 @@ VideoSurface::VideoSurface(QWidget *parent) : QWidget(parent), sink_(std::make_s
     setAttribute(Qt::WA_OpaquePaintEvent);
     // The listener is cleared before the view goes, so the pointer stays valid
     // for every call that sees it.
-    sink_->setFrameListener([this] { QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection); });
+    sink_->setFrameListener([this] {
+        QMetaObject::invokeMethod(this, [this] {
+            update();
+            Q_EMIT newPicture();
+        }, Qt::QueuedConnection);
+    });
 }
 
 VideoSurface *VideoSurface::surfaceFor(QWidget *view)
@@ -36,6 +45,29 @@ bool VideoSurface::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+bool VideoSurface::nativeWindowsAvailable()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")
+        || qgetenv("KELVORA_VIDEO_OUTPUT") == QByteArrayLiteral("sink") || !VLCLibrary::sharedInstance())
+        return false;
+    static const bool x11Output = libvlc_has_x11_output() != 0;
+    return x11Output;
+}
+
+void VideoSurface::attachPlayer(libvlc_media_player_t *player)
+{
+    if (!nativeWindowsAvailable()) {
+        sink_->attachTo(player);
+        return;
+    }
+    // The library paints this window; Qt leaves it alone.
+    native_ = true;
+    setAttribute(Qt::WA_NativeWindow);
+    setAttribute(Qt::WA_PaintOnScreen);
+    setAttribute(Qt::WA_NoSystemBackground);
+    sink_->attachToWindow(player, uint32_t(winId()));
+}
+
 VideoSurface::~VideoSurface()
 {
     sink_->setFrameListener({});
@@ -43,9 +75,12 @@ VideoSurface::~VideoSurface()
 
 void VideoSurface::paintEvent(QPaintEvent *)
 {
+    if (native_)
+        return;
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
-    const QImage frame = sink_->lastFrame();
+    // Only the pixels on screen are converted from the decoder's layout.
+    const QImage frame = sink_->lastFrameFitted(size() * devicePixelRatio());
     if (frame.isNull())
         return;
     const QSize size = frame.size().scaled(this->size(), Qt::KeepAspectRatio);

@@ -23,12 +23,24 @@ public:
     // Shared with the player that draws into it, which may outlive the view.
     std::shared_ptr<FrameSink> frameSink() const { return sink_; }
 
+    // Makes the player draw here: into this view's native window where the
+    // window system has them (X11, XWayland), so that no picture is converted
+    // or copied by the program; otherwise (offscreen, in tests) through the
+    // frame sink. KELVORA_VIDEO_OUTPUT=sink keeps the sink everywhere.
+    void attachPlayer(libvlc_media_player_t *player);
+    static bool nativeWindowsAvailable();
+
+Q_SIGNALS:
+    // A new picture arrived (on the view's thread, after the fact).
+    void newPicture();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     std::shared_ptr<FrameSink> sink_;
+    bool native_ = false;
 };
 
 } // namespace platform::media

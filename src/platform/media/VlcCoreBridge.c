@@ -2,6 +2,7 @@
 
 #include <vlc_common.h>
 #include <vlc_configuration.h>
+#include <vlc_modules.h>
 #include <vlc_variables.h>
 
 #include <stdlib.h>
@@ -27,18 +28,50 @@ int libvlc_media_player_get_rtspTcp(libvlc_media_player_t *player)
     return (int)config_GetInt(player_object(player), "rtsp-tcp");
 }
 
-void libvlc_media_player_skip_text_renderer(libvlc_media_player_t *player)
+/* Sets a module choice on the player unless the start options made one. */
+static void choose_unless_chosen(libvlc_media_player_t *player, const char *name, const char *value)
 {
     if (player == NULL)
         return;
     vlc_object_t *object = player_object(player);
-    char *chosen = var_InheritString(object, "text-renderer");
+    char *chosen = var_InheritString(object, name);
     if (chosen == NULL || *chosen == '\0' || !strcmp(chosen, "any"))
     {
-        var_Create(object, "text-renderer", VLC_VAR_STRING);
-        var_SetString(object, "text-renderer", "none");
+        var_Create(object, name, VLC_VAR_STRING);
+        var_SetString(object, name, value);
     }
     free(chosen);
+}
+
+void libvlc_media_player_skip_text_renderer(libvlc_media_player_t *player)
+{
+    choose_unless_chosen(player, "text-renderer", "none");
+}
+
+void libvlc_media_player_switch_off_audio(libvlc_media_player_t *player)
+{
+    if (player == NULL)
+        return;
+    vlc_object_t *object = player_object(player);
+    char *aout = var_InheritString(object, "aout");
+    const bool own = aout != NULL && !strncmp(aout, "amem", 4);
+    free(aout);
+    if (own)
+        return;
+    var_Create(object, "audio", VLC_VAR_BOOL);
+    var_SetBool(object, "audio", false);
+    if (libvlc_audio_get_track(player) > 0)
+        libvlc_audio_set_track(player, -1);
+}
+
+void libvlc_media_player_prefer_software_decoding(libvlc_media_player_t *player)
+{
+    choose_unless_chosen(player, "avcodec-hw", "none");
+}
+
+int libvlc_has_x11_output(void)
+{
+    return module_exists("xcb_window") && (module_exists("xcb_x11") || module_exists("gl"));
 }
 
 char *libvlc_media_player_get_resultString(libvlc_media_player_t *player)

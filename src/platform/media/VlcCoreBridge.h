@@ -22,6 +22,21 @@ int libvlc_media_player_get_rtspTcp(libvlc_media_player_t *player);
 // our pictures carry no subtitles or on-screen text.
 void libvlc_media_player_skip_text_renderer(libvlc_media_player_t *player);
 
+// Plays without sound from now on, unless the player hands its sound to the
+// program (audio callbacks), which needs no sound device. Deselects a sound
+// track that is already playing.
+void libvlc_media_player_switch_off_audio(libvlc_media_player_t *player);
+
+// Leaves hardware decoding out unless the start options chose it, so that no
+// hardware decoder device is opened on every play only for its pictures to be
+// copied back to memory. (libVLC 3 still offers the hardware picture formats
+// to the video output first; the frame sink turns them down.)
+void libvlc_media_player_prefer_software_decoding(libvlc_media_player_t *player);
+
+// Whether libVLC can draw into a native X11 window (its X11 output modules
+// are installed).
+int libvlc_has_x11_output(void);
+
 // A copy (free() it) of the "result-string" of the player's current input: the
 // text of the last RTSP reply. NULL when there is no input or no text.
 char *libvlc_media_player_get_resultString(libvlc_media_player_t *player);
