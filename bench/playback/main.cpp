@@ -545,7 +545,10 @@ int main(int argc, char **argv)
     std::mt19937 random(std::random_device{}());
     for (int round = 0; round < rounds; ++round) {
         std::shuffle(pairs.begin(), pairs.end(), random);
-        for (const auto &[s, p] : pairs) {
+        for (const auto &pair : pairs) {
+            // Plain names: clang 14 cannot capture a structured binding in a lambda.
+            const auto s = pair.first;
+            const auto p = pair.second;
             const Server &server = servers[s];
             const bool ffmpeg = p == 3;
             Play play;

@@ -1,13 +1,14 @@
 #include "ClipRtspServer.h"
 
+#include <cstring>
 #include <gst/gst.h>
 #include <gst/rtp/gstrtcpbuffer.h>
 #include <gst/rtsp-server/rtsp-server.h>
 
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <sys/socket.h>
 #include <netinet/in.h>
@@ -68,13 +69,23 @@ struct ClipRtspServer::Impl {
         gchar *transport = nullptr;
         if (!ctx->request || gst_rtsp_message_get_header(ctx->request, GST_RTSP_HDR_TRANSPORT, &transport, 0) != GST_RTSP_OK)
             return GST_RTSP_STS_OK;
-        QString value = QString::fromUtf8(transport);
-        if (value.contains(QLatin1String("client_port="))) {
-            value.replace(QRegularExpression(QStringLiteral("client_port=\\d+-\\d+")),
-                          QStringLiteral("client_port=%1-%2").arg(self->lostPort).arg(self->lostPort + 1));
-            gst_rtsp_message_remove_header(ctx->request, GST_RTSP_HDR_TRANSPORT, -1);
-            gst_rtsp_message_add_header(ctx->request, GST_RTSP_HDR_TRANSPORT, value.toUtf8().constData());
-        }
+        // The server has already taken its own pointer to this header's text
+        // when the signal comes, so the ports are rewritten in place, in the
+        // same width (leading zeros still read as the same numbers).
+        char *ports = std::strstr(transport, "client_port=");
+        if (!ports)
+            return GST_RTSP_STS_OK;
+        ports += std::strlen("client_port=");
+        const size_t width = std::strspn(ports, "0123456789-");
+        const size_t dash = std::strcspn(ports, "-");
+        if (dash >= width)
+            return GST_RTSP_STS_OK;
+        const QByteArray first = QByteArray::number(self->lostPort).rightJustified(int(dash), '0');
+        const QByteArray second = QByteArray::number(self->lostPort + 1).rightJustified(int(width - dash - 1), '0');
+        if (size_t(first.size()) != dash || size_t(second.size()) != width - dash - 1)
+            return GST_RTSP_STS_OK;  // too wide to fit: the test that needs it fails visibly
+        std::memcpy(ports, first.constData(), dash);
+        std::memcpy(ports + dash + 1, second.constData(), width - dash - 1);
         return GST_RTSP_STS_OK;
     }
 
