@@ -9,13 +9,6 @@
 
 namespace {
 
-QImage blankImage(int w, int h)
-{
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    return image;
-}
-
 // A rounded tag 32 x 26 in two tones; the count is the button's title over it.
 QImage countBadge(QColor top, QColor bottom, QColor rim)
 {
@@ -25,12 +18,7 @@ QImage countBadge(QColor top, QColor bottom, QColor rim)
     QLinearGradient g(0, 2, 0, 24);
     g.setColorAt(0, top);
     g.setColorAt(1, bottom);
-    p.setPen(QPen(rim, 1));
-    p.setBrush(g);
-    p.drawRoundedRect(QRectF(1.5, 2.5, 29, 21), 10.5, 10.5);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 255, 255, 60));
-    p.drawRoundedRect(QRectF(4, 4, 24, 8), 4, 4);
+    drawGlossyPill(p, QRectF(1.5, 2.5, 29, 21), 10.5, g, rim, QRectF(4, 4, 24, 8), 4, 60);
     return image;
 }
 

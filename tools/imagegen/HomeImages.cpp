@@ -11,14 +11,6 @@
 
 namespace {
 
-QImage blank(int w, int h)
-{
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    return image;
-}
-
-
 QImage rowBackground()
 {
     QImage image(312, 71, QImage::Format_ARGB32_Premultiplied);
@@ -47,7 +39,7 @@ QImage splitLine()
 
 QImage favourite(bool on)
 {
-    QImage image = blank(29, 40);
+    QImage image = blankImage(29, 40);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     const QPainterPath star = starPath(QPointF(14.5, 19), 11.5, 5);
@@ -68,7 +60,7 @@ QImage favourite(bool on)
 // A rounded tile in the kind's colour with a white glyph.
 QImage typeIcon(QColor top, QColor bottom, const std::function<void(QPainter &)> &glyph)
 {
-    QImage image = blank(50, 50);
+    QImage image = blankImage(50, 50);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient g(0, 3, 0, 47);
@@ -144,24 +136,19 @@ QImage eventIcon()
 
 QImage modeButtonOn()
 {
-    QImage image = blank(106, 34);
+    QImage image = blankImage(106, 34);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient g(0, 0, 0, 34);
     g.setColorAt(0, QColor(74, 144, 226));
     g.setColorAt(1, QColor(36, 98, 176));
-    p.setPen(QPen(QColor(28, 78, 146), 1));
-    p.setBrush(g);
-    p.drawRoundedRect(QRectF(4.5, 3.5, 97, 27), 13.5, 13.5);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 255, 255, 50));
-    p.drawRoundedRect(QRectF(6, 4.5, 94, 12), 6, 6);
+    drawGlossyPill(p, QRectF(4.5, 3.5, 97, 27), 13.5, g, QColor(28, 78, 146), QRectF(6, 4.5, 94, 12), 6, 50);
     return image;
 }
 
 QImage modeMarker()
 {
-    QImage image = blank(12, 6);
+    QImage image = blankImage(12, 6);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath arrow;
@@ -176,24 +163,13 @@ QImage modeMarker()
 
 QImage cityButton()
 {
-    QImage image = blank(72, 30);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(255, 255, 255, 120), 1));
-    p.setBrush(QColor(0, 0, 0, 45));
-    p.drawRoundedRect(QRectF(0.5, 0.5, 71, 29), 6, 6);
-    QPainterPath arrow;
-    arrow.moveTo(60, 13);
-    arrow.lineTo(66, 13);
-    arrow.lineTo(63, 17);
-    arrow.closeSubpath();
-    p.fillPath(arrow, QColor(255, 255, 255, 220));
-    return image;
+    return listField(72, 30, QColor(255, 255, 255, 120), QColor(0, 0, 0, 45), QRectF(60, 13, 6, 4),
+                     QColor(255, 255, 255, 220));
 }
 
 QImage loginButton()
 {
-    QImage image = blank(36, 30);
+    QImage image = blankImage(36, 30);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(255, 255, 255, 120), 1));
@@ -212,7 +188,7 @@ QImage loginButton()
 
 QImage locationPin()
 {
-    QImage image = blank(16, 16);
+    QImage image = blankImage(16, 16);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath pin;
@@ -229,7 +205,7 @@ QImage locationPin()
 
 QImage relocate()
 {
-    QImage image = blank(24, 24);
+    QImage image = blankImage(24, 24);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(52, 104, 170), 2, Qt::SolidLine, Qt::RoundCap));
@@ -345,6 +321,41 @@ QPainterPath starPath(QPointF centre, double outer, double inner)
     }
     star.closeSubpath();
     return star;
+}
+
+QImage blankImage(int w, int h)
+{
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+QImage listField(int w, int h, QColor rim, QColor fill, QRectF arrow, QColor arrowColour)
+{
+    QImage image = blankImage(w, h);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(rim, 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), 6, 6);
+    QPainterPath head;
+    head.moveTo(arrow.left(), arrow.top());
+    head.lineTo(arrow.right(), arrow.top());
+    head.lineTo(arrow.center().x(), arrow.bottom());
+    head.closeSubpath();
+    p.fillPath(head, arrowColour);
+    return image;
+}
+
+void drawGlossyPill(QPainter &p, const QRectF &body, double radius, const QLinearGradient &fill, QColor rim,
+                    const QRectF &shine, double shineRadius, int shineAlpha)
+{
+    p.setPen(QPen(rim, 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(body, radius, radius);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, shineAlpha));
+    p.drawRoundedRect(shine, shineRadius, shineRadius);
 }
 
 QList<NamedImage> homeImages()

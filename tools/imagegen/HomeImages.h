@@ -2,6 +2,8 @@
 
 #include <QFont>
 #include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QPainterPath>
 #include <QPointF>
 #include <QList>
@@ -17,6 +19,15 @@ struct NamedImage {
 QFont cjk(int px, bool bold = false);
 // A five-pointed star, point up, with its outer and inner radius.
 QPainterPath starPath(QPointF centre, double outer, double inner);
+// A transparent canvas to draw on.
+QImage blankImage(int w, int h);
+// A rounded box (rim and fill) with a small arrow pointing down in the given
+// box at its right: a button or field that opens a list.
+QImage listField(int w, int h, QColor rim, QColor fill, QRectF arrow, QColor arrowColour);
+// A rounded pill filled with a gradient, with a rim and a soft white shine
+// over its upper part.
+void drawGlossyPill(QPainter &p, const QRectF &body, double radius, const QLinearGradient &fill, QColor rim,
+                    const QRectF &shine, double shineRadius, int shineAlpha);
 
 QList<NamedImage> homeImages();
 // The city choosers' count badges, the bars' back button and the map button.

@@ -11,8 +11,7 @@ namespace {
 // camera on its head.
 QImage cameraPin()
 {
-    QImage image(28, 38, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    QImage image = blankImage(28, 38);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     const QPointF head(14, 13);

@@ -9,16 +9,9 @@
 
 namespace {
 
-QImage canvas(int w, int h)
-{
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    return image;
-}
-
 QImage checkBox(bool on)
 {
-    QImage image = canvas(26, 26);
+    QImage image = blankImage(26, 26);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(on ? QColor(35, 85, 143) : QColor(150, 160, 174), 1.5));
@@ -38,24 +31,13 @@ QImage checkBox(bool on)
 
 QImage cityField()
 {
-    QImage image = canvas(204, 32);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(201, 210, 222), 1));
-    p.setBrush(QColor(247, 249, 252));
-    p.drawRoundedRect(QRectF(0.5, 0.5, 203, 31), 6, 6);
-    QPainterPath arrow;
-    arrow.moveTo(184, 13);
-    arrow.lineTo(194, 13);
-    arrow.lineTo(189, 19);
-    arrow.closeSubpath();
-    p.fillPath(arrow, QColor(110, 120, 138));
-    return image;
+    return listField(204, 32, QColor(201, 210, 222), QColor(247, 249, 252), QRectF(184, 13, 10, 6),
+                     QColor(110, 120, 138));
 }
 
 QImage playMark()
 {
-    QImage image = canvas(24, 24);
+    QImage image = blankImage(24, 24);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(63, 127, 198), 1.6));
@@ -74,7 +56,7 @@ QImage playMark()
 // and, small, the member row's icon. Drawn on a 70-point grid and scaled.
 QImage cameraTile(int size, bool icon)
 {
-    QImage image = canvas(size, size);
+    QImage image = blankImage(size, size);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 70.0, size / 70.0);

@@ -13,16 +13,9 @@ namespace {
 
 using Glyph = std::function<void(QPainter &, const QRectF &, const QColor &)>;
 
-QImage canvas(int w, int h)
-{
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    return image;
-}
-
 QImage topBar()
 {
-    QImage image = canvas(320, 44);
+    QImage image = blankImage(320, 44);
     QPainter p(&image);
     QLinearGradient g(0, 0, 0, 44);
     g.setColorAt(0, QColor(40, 46, 56, 235));
@@ -35,7 +28,7 @@ QImage topBar()
 
 QImage bottomBar()
 {
-    QImage image = canvas(320, 120);
+    QImage image = blankImage(320, 120);
     QPainter p(&image);
     QLinearGradient g(0, 0, 0, 120);
     g.setColorAt(0, QColor(10, 12, 16, 150));
@@ -49,7 +42,7 @@ QImage bottomBar()
 // A rounded, glossy key behind a glyph; the pressed look is darker and lit.
 QImage key(int w, int h, bool pressed, const Glyph &glyph, bool round = false)
 {
-    QImage image = canvas(w, h);
+    QImage image = blankImage(w, h);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(1, 1, w - 2, h - 2);
