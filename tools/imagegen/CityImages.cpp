@@ -57,16 +57,7 @@ QImage mapButton()
     QImage image = barButton(36, 30, false);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath fold;
-    fold.moveTo(8, 9);
-    fold.lineTo(14, 7);
-    fold.lineTo(21, 9);
-    fold.lineTo(28, 7);
-    fold.lineTo(28, 21);
-    fold.lineTo(21, 23);
-    fold.lineTo(14, 21);
-    fold.lineTo(8, 23);
-    fold.closeSubpath();
+    const QPainterPath fold = polygonPath({{8, 9}, {14, 7}, {21, 9}, {28, 7}, {28, 21}, {21, 23}, {14, 21}, {8, 23}});
     p.fillPath(fold, QColor(240, 244, 250));
     p.setPen(QPen(QColor(150, 170, 196), 1));
     p.drawLine(QPointF(14, 7), QPointF(14, 21));

@@ -84,12 +84,7 @@ void cameraGlyph(QPainter &p)
     QPainterPath body;
     body.addRoundedRect(QRectF(11, 16, 21, 13), 3, 3);
     p.drawPath(body);
-    QPainterPath lens;
-    lens.moveTo(32, 19);
-    lens.lineTo(39, 15);
-    lens.lineTo(39, 30);
-    lens.lineTo(32, 26);
-    lens.closeSubpath();
+    const QPainterPath lens = polygonPath({{32, 19}, {39, 15}, {39, 30}, {32, 26}});
     p.drawPath(lens);
     p.setBrush(QColor(0, 0, 0, 70));
     p.drawEllipse(QPointF(18, 22.5), 3, 3);
@@ -100,12 +95,7 @@ QImage roadIcon()
     return typeIcon(QColor(64, 150, 235), QColor(28, 92, 178), [](QPainter &p) {
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::white);
-        QPainterPath road;
-        road.moveTo(20, 12);
-        road.lineTo(29, 12);
-        road.lineTo(38, 39);
-        road.lineTo(11, 39);
-        road.closeSubpath();
+        const QPainterPath road = polygonPath({{20, 12}, {29, 12}, {38, 39}, {11, 39}});
         p.drawPath(road);
         p.setPen(QPen(QColor(40, 110, 200), 2, Qt::DashLine, Qt::FlatCap));
         p.drawLine(QPointF(24.5, 14), QPointF(24.5, 38));
@@ -117,13 +107,7 @@ QImage tourIcon()
     return typeIcon(QColor(74, 196, 120), QColor(26, 138, 78), [](QPainter &p) {
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::white);
-        QPainterPath hills;
-        hills.moveTo(9, 37);
-        hills.lineTo(20, 17);
-        hills.lineTo(26, 27);
-        hills.lineTo(31, 20);
-        hills.lineTo(40, 37);
-        hills.closeSubpath();
+        const QPainterPath hills = polygonPath({{9, 37}, {20, 17}, {26, 27}, {31, 20}, {40, 37}});
         p.drawPath(hills);
         p.drawEllipse(QPointF(35, 14), 4, 4);
     });
@@ -151,11 +135,7 @@ QImage modeMarker()
     QImage image = blankImage(12, 6);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath arrow;
-    arrow.moveTo(0, 6);
-    arrow.lineTo(6, 0);
-    arrow.lineTo(12, 6);
-    arrow.closeSubpath();
+    const QPainterPath arrow = polygonPath({{0, 6}, {6, 0}, {12, 6}});
     // The colour of the list below: a notch under the chosen mode.
     p.fillPath(arrow, QColor(238, 242, 247));
     return image;
@@ -210,11 +190,7 @@ QImage relocate()
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(52, 104, 170), 2, Qt::SolidLine, Qt::RoundCap));
     p.drawArc(QRectF(5, 5, 14, 14), 60 * 16, 290 * 16);
-    QPainterPath head;
-    head.moveTo(15.5, 3.5);
-    head.lineTo(19.5, 6.8);
-    head.lineTo(14.5, 8.8);
-    head.closeSubpath();
+    const QPainterPath head = polygonPath({{15.5, 3.5}, {19.5, 6.8}, {14.5, 8.8}});
     p.fillPath(head, QColor(52, 104, 170));
     return image;
 }
@@ -278,12 +254,7 @@ QImage bannerPicture(QColor skyTop, QColor skyBottom, QColor city, bool lights, 
     ground.setColorAt(0, QColor(70, 78, 90));
     ground.setColorAt(1, QColor(40, 44, 52));
     p.fillRect(QRect(0, 150, 640, 70), ground);
-    QPainterPath road;
-    road.moveTo(300, 150);
-    road.lineTo(340, 150);
-    road.lineTo(520, 220);
-    road.lineTo(120, 220);
-    road.closeSubpath();
+    const QPainterPath road = polygonPath({{300, 150}, {340, 150}, {520, 220}, {120, 220}});
     p.fillPath(road, QColor(52, 56, 64));
     p.setPen(QPen(QColor(240, 220, 120), 3, Qt::DashLine));
     p.drawLine(QPointF(320, 152), QPointF(320, 220));
@@ -321,6 +292,19 @@ QPainterPath starPath(QPointF centre, double outer, double inner)
     }
     star.closeSubpath();
     return star;
+}
+
+QPainterPath polygonPath(std::initializer_list<QPointF> points)
+{
+    QPainterPath path;
+    for (const QPointF &point : points) {
+        if (path.elementCount() == 0)
+            path.moveTo(point);
+        else
+            path.lineTo(point);
+    }
+    path.closeSubpath();
+    return path;
 }
 
 QImage blankImage(int w, int h)

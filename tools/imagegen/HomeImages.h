@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <initializer_list>
 
 struct NamedImage {
     QString name;  // relative to the images folder
@@ -19,6 +20,8 @@ struct NamedImage {
 QFont cjk(int px, bool bold = false);
 // A five-pointed star, point up, with its outer and inner radius.
 QPainterPath starPath(QPointF centre, double outer, double inner);
+// A closed polygon through the points, in order.
+QPainterPath polygonPath(std::initializer_list<QPointF> points);
 // A transparent canvas to draw on.
 QImage blankImage(int w, int h);
 // A rounded box (rim and fill) with a small arrow pointing down in the given

@@ -43,11 +43,7 @@ QImage playMark()
     p.setPen(QPen(QColor(63, 127, 198), 1.6));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(QRectF(1.5, 1.5, 21, 21));
-    QPainterPath play;
-    play.moveTo(9.5, 7);
-    play.lineTo(17, 12);
-    play.lineTo(9.5, 17);
-    play.closeSubpath();
+    const QPainterPath play = polygonPath({{9.5, 7}, {17, 12}, {9.5, 17}});
     p.fillPath(play, QColor(63, 127, 198));
     return image;
 }
@@ -73,11 +69,7 @@ QImage cameraTile(int size, bool icon)
     p.drawRoundedRect(tile, 15, 15);
     p.setBrush(Qt::white);
     p.drawRoundedRect(QRectF(12, 23, 32, 24), 4, 4);
-    QPainterPath lens;
-    lens.moveTo(44, 35);
-    lens.lineTo(58, 25);
-    lens.lineTo(58, 45);
-    lens.closeSubpath();
+    const QPainterPath lens = polygonPath({{44, 35}, {58, 25}, {58, 45}});
     p.drawPath(lens);
     if (icon) {
         p.setBrush(QColor(255, 198, 41));

@@ -78,11 +78,7 @@ Glyph arrow(double degrees)
         p.translate(r.center());
         p.rotate(degrees);
         const double s = std::min(r.width(), r.height()) * 0.28;
-        QPainterPath tri;
-        tri.moveTo(0, -s);
-        tri.lineTo(s, s * 0.6);
-        tri.lineTo(-s, s * 0.6);
-        tri.closeSubpath();
+        const QPainterPath tri = polygonPath({{0, -s}, {s, s * 0.6}, {-s, s * 0.6}});
         p.fillPath(tri, c);
         p.restore();
     };
