@@ -7,11 +7,11 @@
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/UIButton.h"
 #include "screens/CameraScreens.h"
+#include "screens/KeyboardDismissal.h"
 #include "screens/MemberLoginViewController.h"
 #include "screens/RoadListCell.h"
 #include "screens/SearchResultView.h"
 
-#include <QEvent>
 #include <QLabel>
 
 using platform::ProgressHUD;
@@ -21,11 +21,7 @@ LuKuanViewController::LuKuanViewController(QObject *parent)
 {
 }
 
-LuKuanViewController::~LuKuanViewController()
-{
-    if (locationKit_)
-        locationKit_->setDelegate(nullptr);
-}
+LuKuanViewController::~LuKuanViewController() = default;
 
 void LuKuanViewController::viewDidLoad()
 {
@@ -33,6 +29,7 @@ void LuKuanViewController::viewDidLoad()
     btn_city = outlet<platform::UIButton>("btn_city");
     searchBar = outlet<platform::UISearchBar>("searchBar");
     lb_address = outlet<QLabel>("lb_address");
+    locating_.setLabel(lb_address);
     tav_list = outlet<platform::UITableView>("tav_list");
     if (searchBar)
         searchBar->setDelegate(this);
@@ -40,18 +37,7 @@ void LuKuanViewController::viewDidLoad()
         tav_list->setDataSource(this);
         tav_list->setDelegate(this);
     }
-    // A touch anywhere on the screen puts the keyboard away.
-    view()->installEventFilter(this);
-    for (QWidget *w : view()->findChildren<QWidget *>())
-        if (!qobject_cast<platform::UISearchBar *>(w) && !w->inherits("QLineEdit"))
-            w->installEventFilter(this);
-}
-
-bool LuKuanViewController::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::MouseButtonPress && searchBar)
-        searchBar->resignFirstResponder();
-    return platform::ViewController::eventFilter(watched, event);
+    KeyboardDismissal::install(view(), searchBar);
 }
 
 void LuKuanViewController::viewWillAppear(bool)
@@ -59,12 +45,7 @@ void LuKuanViewController::viewWillAppear(bool)
     const std::optional<Area> area = CoreManager::queryLastArea();
     if (btn_city)
         btn_city->setText(area ? area->areaName.value_or(QString()) : QString());
-    if (const std::optional<QString> street = CoreManager::getLastStreet()) {
-        if (lb_address)
-            lb_address->setText(*street);
-    } else {
-        reloadLoaction();
-    }
+    locating_.showStreet();
     loadHud();
 }
 
@@ -210,27 +191,5 @@ void LuKuanViewController::searchBarCancelButtonClicked(platform::UISearchBar *b
 
 void LuKuanViewController::reloadLoaction(QObject *)
 {
-    if (locationKit_)
-        locationKit_->setDelegate(nullptr);
-    locationKit_ = std::make_shared<LocationKit>();
-    locationKit_->setDelegate(this);
-    locationKit_->startUpdatingLocation();
-}
-
-void LuKuanViewController::locationAddressFinded(LocationKit *kit)
-{
-    if (lb_address)
-        lb_address->setText(kit->address().value_or(QString()));
-}
-
-void LuKuanViewController::locationUpdatingError(LocationKit *)
-{
-    if (lb_address)
-        lb_address->setText(QStringLiteral("获取位置信息失败"));
-}
-
-void LuKuanViewController::updatingLocationStart(LocationKit *)
-{
-    if (lb_address)
-        lb_address->setText(QStringLiteral("正在获取位置信息"));
+    locating_.reloadLoaction();
 }

@@ -68,12 +68,7 @@ void TraveViewController::viewWillAppear(bool)
         photosView->titleLabelStyle = 1;
     const std::optional<Area> area = CoreManager::queryLastArea();
     const std::optional<QString> code = area ? area->areaCode : std::nullopt;
-    if (const std::optional<QString> street = CoreManager::getLastStreet()) {
-        if (lb_address)
-            lb_address->setText(*street);
-    } else {
-        reloadLoaction();
-    }
+    locating_.showStreet();
     if (btn_city)
         btn_city->setText(area ? area->areaName.value_or(QString()) : QString());
 
