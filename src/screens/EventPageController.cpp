@@ -6,6 +6,7 @@
 #include "platform/uikit/UIScrollView.h"
 #include "screens/PlayerPresenting.h"
 #include "screens/RoadListCell.h"
+#include "screens/ScreenNavigation.h"
 
 void markFavouritesOfChosenCity(QList<Varlo> &varlos)
 {
@@ -154,6 +155,5 @@ void EventPageController::showVideo(const Varlo &varlo)
 
 void EventPageController::backAction(QObject *)
 {
-    if (platform::NavigationController *nav = navigationController())
-        nav->popViewControllerAnimated(true);
+    popScreen(this);
 }

@@ -18,6 +18,7 @@
 #include "screens/MYUIButton.h"
 #include "screens/MemberLoginViewController.h"
 #include "screens/PlayerPresenting.h"
+#include "screens/ScreenNavigation.h"
 #include "screens/SearchResultView.h"
 #include "screens/TraveMoreViewController.h"
 #include "screens/VersionPrompt.h"
@@ -478,22 +479,14 @@ void HomeViewController::showActionPageViewByAction(const ActionInfo &actionInfo
 {
     auto *page = new TraveMoreViewController(QStringLiteral("TraveMoreViewController"));
     page->actionInfo = actionInfo;
-    pushScreen(page);
-}
-
-void HomeViewController::pushScreen(platform::ViewController *screen)
-{
-    if (platform::NavigationController *nav = navigationController())
-        nav->pushViewController(screen, true);
-    else
-        delete screen;
+    pushScreen(this, page);
 }
 
 void HomeViewController::selectCity(QObject *)
 {
     if (photosView)
         photosView->endAction();
-    pushScreen(new SuperCityChooseViewController(QStringLiteral("SuperCityChooseViewController")));
+    pushScreen(this, new SuperCityChooseViewController(QStringLiteral("SuperCityChooseViewController")));
 }
 
 void HomeViewController::loadCity()
@@ -504,7 +497,7 @@ void HomeViewController::loadCity()
 
 void HomeViewController::loginAction(QObject *)
 {
-    pushScreen(new MemberLoginViewController(QStringLiteral("MemberLoginViewController")));
+    pushScreen(this, new MemberLoginViewController(QStringLiteral("MemberLoginViewController")));
 }
 
 void HomeViewController::searchBarSearchButtonClicked(platform::UISearchBar *bar)
@@ -512,7 +505,7 @@ void HomeViewController::searchBarSearchButtonClicked(platform::UISearchBar *bar
     bar->resignFirstResponder();
     auto *search = new SearchResultView(QStringLiteral("SearchResultView"));
     search->keyword = bar->text();
-    pushScreen(search);
+    pushScreen(this, search);
 }
 
 void HomeViewController::searchBarCancelButtonClicked(platform::UISearchBar *bar)

@@ -10,6 +10,7 @@
 #include "screens/KeyboardDismissal.h"
 #include "screens/MemberLoginViewController.h"
 #include "screens/RoadListCell.h"
+#include "screens/ScreenNavigation.h"
 #include "screens/SearchResultView.h"
 
 #include <QLabel>
@@ -151,17 +152,9 @@ void LuKuanViewController::showVideo(const Varlo &varlo)
 
 // ---- Actions ------------------------------------------------------------------------
 
-void LuKuanViewController::pushScreen(platform::ViewController *screen)
-{
-    if (platform::NavigationController *nav = navigationController())
-        nav->pushViewController(screen, true);
-    else
-        delete screen;
-}
-
 void LuKuanViewController::selectCity(QObject *)
 {
-    pushScreen(new SuperCityChooseViewController(QStringLiteral("SuperCityChooseViewController")));
+    pushScreen(this, new SuperCityChooseViewController(QStringLiteral("SuperCityChooseViewController")));
 }
 
 void LuKuanViewController::showMap(QObject *)
@@ -171,7 +164,7 @@ void LuKuanViewController::showMap(QObject *)
 
 void LuKuanViewController::loginAction(QObject *)
 {
-    pushScreen(new MemberLoginViewController(QStringLiteral("MemberLoginViewController")));
+    pushScreen(this, new MemberLoginViewController(QStringLiteral("MemberLoginViewController")));
 }
 
 void LuKuanViewController::searchBarSearchButtonClicked(platform::UISearchBar *bar)
@@ -179,7 +172,7 @@ void LuKuanViewController::searchBarSearchButtonClicked(platform::UISearchBar *b
     bar->resignFirstResponder();
     auto *search = new SearchResultView(QStringLiteral("SearchResultView"));
     search->keyword = bar->text();
-    pushScreen(search);
+    pushScreen(this, search);
 }
 
 void LuKuanViewController::searchBarCancelButtonClicked(platform::UISearchBar *bar)

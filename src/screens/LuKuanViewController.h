@@ -76,7 +76,6 @@ private:
     };
     static Loaded loadLukuanVarloList(const std::optional<Area> &area);
     static void refushCells(QList<Varlo> &varlos);
-    void pushScreen(platform::ViewController *screen);
 
     QList<Varlo> travel_varlos_;
     std::optional<platform::Error> error_;

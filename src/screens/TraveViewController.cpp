@@ -13,6 +13,7 @@
 #include "screens/MYUIButton.h"
 #include "screens/MemberLoginViewController.h"
 #include "screens/PlayerPresenting.h"
+#include "screens/ScreenNavigation.h"
 
 #include <QLabel>
 
@@ -231,20 +232,12 @@ void TraveViewController::openAction(const ActionInfo &action)
     }
     auto *page = new ActionPageViewController(QStringLiteral("ActionPageViewController"));
     page->actionInfo = action;
-    pushScreen(page);
-}
-
-void TraveViewController::pushScreen(platform::ViewController *screen)
-{
-    if (platform::NavigationController *nav = navigationController())
-        nav->pushViewController(screen, true);
-    else
-        delete screen;
+    pushScreen(this, page);
 }
 
 void TraveViewController::selectCity(QObject *)
 {
-    pushScreen(new SuperCityChooseViewController(QStringLiteral("SuperCityChooseViewController")));
+    pushScreen(this, new SuperCityChooseViewController(QStringLiteral("SuperCityChooseViewController")));
 }
 
 void TraveViewController::loadCity()
@@ -255,7 +248,7 @@ void TraveViewController::loadCity()
 
 void TraveViewController::loginAction(QObject *)
 {
-    pushScreen(new MemberLoginViewController(QStringLiteral("MemberLoginViewController")));
+    pushScreen(this, new MemberLoginViewController(QStringLiteral("MemberLoginViewController")));
 }
 
 void TraveViewController::modeChange(QObject *)
