@@ -12,6 +12,7 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIImageView.h"
+#include "screens/CameraScreens.h"
 #include "screens/EventBanner.h"
 #include "screens/HomeListCell.h"
 #include "screens/KeyboardDismissal.h"
@@ -19,7 +20,6 @@
 #include "screens/MemberLoginViewController.h"
 #include "screens/PlayerPresenting.h"
 #include "screens/ScreenNavigation.h"
-#include "screens/SearchResultView.h"
 #include "screens/TraveMoreViewController.h"
 #include "screens/VersionPrompt.h"
 
@@ -502,10 +502,7 @@ void HomeViewController::loginAction(QObject *)
 
 void HomeViewController::searchBarSearchButtonClicked(platform::UISearchBar *bar)
 {
-    bar->resignFirstResponder();
-    auto *search = new SearchResultView(QStringLiteral("SearchResultView"));
-    search->keyword = bar->text();
-    pushScreen(this, search);
+    camerascreens::showSearch(this, bar);
 }
 
 void HomeViewController::searchBarCancelButtonClicked(platform::UISearchBar *bar)

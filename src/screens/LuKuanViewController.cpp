@@ -11,7 +11,6 @@
 #include "screens/MemberLoginViewController.h"
 #include "screens/RoadListCell.h"
 #include "screens/ScreenNavigation.h"
-#include "screens/SearchResultView.h"
 
 #include <QLabel>
 
@@ -169,10 +168,7 @@ void LuKuanViewController::loginAction(QObject *)
 
 void LuKuanViewController::searchBarSearchButtonClicked(platform::UISearchBar *bar)
 {
-    bar->resignFirstResponder();
-    auto *search = new SearchResultView(QStringLiteral("SearchResultView"));
-    search->keyword = bar->text();
-    pushScreen(this, search);
+    camerascreens::showSearch(this, bar);
 }
 
 void LuKuanViewController::searchBarCancelButtonClicked(platform::UISearchBar *bar)
