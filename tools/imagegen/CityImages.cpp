@@ -15,9 +15,7 @@ QImage countBadge(QColor top, QColor bottom, QColor rim)
     QImage image = blankImage(32, 26);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(0, 2, 0, 24);
-    g.setColorAt(0, top);
-    g.setColorAt(1, bottom);
+    const QLinearGradient g = verticalGradient(2, 24, top, bottom);
     drawGlossyPill(p, QRectF(1.5, 2.5, 29, 21), 10.5, g, rim, QRectF(4, 4, 24, 8), 4, 60);
     return image;
 }
@@ -42,9 +40,7 @@ QImage barButton(int w, int h, bool back)
     } else {
         shape.addRoundedRect(QRectF(1.5, 1.5, w - 3, h - 3), 5, 5);
     }
-    QLinearGradient g(0, 0, 0, h);
-    g.setColorAt(0, QColor(92, 146, 210));
-    g.setColorAt(1, QColor(36, 84, 142));
+    const QLinearGradient g = verticalGradient(0, h, QColor(92, 146, 210), QColor(36, 84, 142));
     p.fillPath(shape, g);
     p.setPen(QPen(QColor(20, 56, 102), 1));
     p.drawPath(shape);

@@ -15,9 +15,7 @@ QImage rowBackground()
 {
     QImage image(312, 71, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&image);
-    QLinearGradient g(0, 0, 0, 71);
-    g.setColorAt(0, QColor(255, 255, 255));
-    g.setColorAt(1, QColor(245, 247, 250));
+    const QLinearGradient g = verticalGradient(0, 71, QColor(255, 255, 255), QColor(245, 247, 250));
     p.fillRect(image.rect(), g);
     return image;
 }
@@ -44,9 +42,7 @@ QImage favourite(bool on)
     p.setRenderHint(QPainter::Antialiasing);
     const QPainterPath star = starPath(QPointF(14.5, 19), 11.5, 5);
     if (on) {
-        QLinearGradient g(0, 8, 0, 30);
-        g.setColorAt(0, QColor(255, 214, 77));
-        g.setColorAt(1, QColor(245, 158, 11));
+        const QLinearGradient g = verticalGradient(8, 30, QColor(255, 214, 77), QColor(245, 158, 11));
         p.fillPath(star, g);
         p.setPen(QPen(QColor(196, 120, 6), 1.2));
     } else {
@@ -63,9 +59,7 @@ QImage typeIcon(QColor top, QColor bottom, const std::function<void(QPainter &)>
     QImage image = blankImage(50, 50);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(0, 3, 0, 47);
-    g.setColorAt(0, top);
-    g.setColorAt(1, bottom);
+    const QLinearGradient g = verticalGradient(3, 47, top, bottom);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, 40));
     p.drawRoundedRect(QRectF(4, 5, 43, 43), 10, 10);
@@ -123,9 +117,7 @@ QImage modeButtonOn()
     QImage image = blankImage(106, 34);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(0, 0, 0, 34);
-    g.setColorAt(0, QColor(74, 144, 226));
-    g.setColorAt(1, QColor(36, 98, 176));
+    const QLinearGradient g = verticalGradient(0, 34, QColor(74, 144, 226), QColor(36, 98, 176));
     drawGlossyPill(p, QRectF(4.5, 3.5, 97, 27), 13.5, g, QColor(28, 78, 146), QRectF(6, 4.5, 94, 12), 6, 50);
     return image;
 }
@@ -223,9 +215,7 @@ QImage bannerPicture(QColor skyTop, QColor skyBottom, QColor city, bool lights, 
     QImage image(640, 220, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient sky(0, 0, 0, 150);
-    sky.setColorAt(0, skyTop);
-    sky.setColorAt(1, skyBottom);
+    const QLinearGradient sky = verticalGradient(0, 150, skyTop, skyBottom);
     p.fillRect(image.rect(), sky);
     if (!lights) {
         QRadialGradient sun(QPointF(520, 60), 60);
@@ -250,9 +240,7 @@ QImage bannerPicture(QColor skyTop, QColor skyBottom, QColor city, bool lights, 
         }
         x += w + 2;
     }
-    QLinearGradient ground(0, 150, 0, 220);
-    ground.setColorAt(0, QColor(70, 78, 90));
-    ground.setColorAt(1, QColor(40, 44, 52));
+    const QLinearGradient ground = verticalGradient(150, 220, QColor(70, 78, 90), QColor(40, 44, 52));
     p.fillRect(QRect(0, 150, 640, 70), ground);
     const QPainterPath road = polygonPath({{300, 150}, {340, 150}, {520, 220}, {120, 220}});
     p.fillPath(road, QColor(52, 56, 64));
@@ -305,6 +293,14 @@ QPainterPath polygonPath(std::initializer_list<QPointF> points)
     }
     path.closeSubpath();
     return path;
+}
+
+QLinearGradient verticalGradient(double y0, double y1, const QColor &top, const QColor &bottom)
+{
+    QLinearGradient gradient(0, y0, 0, y1);
+    gradient.setColorAt(0, top);
+    gradient.setColorAt(1, bottom);
+    return gradient;
 }
 
 QImage blankImage(int w, int h)

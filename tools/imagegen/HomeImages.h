@@ -22,6 +22,8 @@ QFont cjk(int px, bool bold = false);
 QPainterPath starPath(QPointF centre, double outer, double inner);
 // A closed polygon through the points, in order.
 QPainterPath polygonPath(std::initializer_list<QPointF> points);
+// A gradient from `top` at y0 down to `bottom` at y1.
+QLinearGradient verticalGradient(double y0, double y1, const QColor &top, const QColor &bottom);
 // A transparent canvas to draw on.
 QImage blankImage(int w, int h);
 // A rounded box (rim and fill) with a small arrow pointing down in the given

@@ -56,9 +56,8 @@ QImage cameraTile(int size, bool icon)
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 70.0, size / 70.0);
-    QLinearGradient g(0, 0, 0, 70);
-    g.setColorAt(0, QColor(74, 138, 210));
-    g.setColorAt(1, icon ? QColor(27, 69, 119) : QColor(35, 85, 143));
+    const QLinearGradient g =
+        verticalGradient(0, 70, QColor(74, 138, 210), icon ? QColor(27, 69, 119) : QColor(35, 85, 143));
     p.setPen(Qt::NoPen);
     const QRectF tile = icon ? QRectF(2, 1, 66, 66) : QRectF(0, 0, 70, 70);
     if (icon) {

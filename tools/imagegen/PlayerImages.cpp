@@ -17,9 +17,7 @@ QImage topBar()
 {
     QImage image = blankImage(320, 44);
     QPainter p(&image);
-    QLinearGradient g(0, 0, 0, 44);
-    g.setColorAt(0, QColor(40, 46, 56, 235));
-    g.setColorAt(1, QColor(10, 12, 16, 215));
+    const QLinearGradient g = verticalGradient(0, 44, QColor(40, 46, 56, 235), QColor(10, 12, 16, 215));
     p.fillRect(image.rect(), g);
     p.setPen(QColor(255, 255, 255, 50));
     p.drawLine(0, 43, 320, 43);
@@ -30,9 +28,7 @@ QImage bottomBar()
 {
     QImage image = blankImage(320, 120);
     QPainter p(&image);
-    QLinearGradient g(0, 0, 0, 120);
-    g.setColorAt(0, QColor(10, 12, 16, 150));
-    g.setColorAt(1, QColor(10, 12, 16, 225));
+    const QLinearGradient g = verticalGradient(0, 120, QColor(10, 12, 16, 150), QColor(10, 12, 16, 225));
     p.fillRect(image.rect(), g);
     p.setPen(QColor(255, 255, 255, 45));
     p.drawLine(0, 0, 320, 0);

@@ -51,9 +51,7 @@ QImage tabItem(const Icon &icon, const QString &label, bool selected)
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     if (selected) {
-        QLinearGradient glow(0, 0, 0, 60);
-        glow.setColorAt(0, QColor(255, 255, 255, 70));
-        glow.setColorAt(1, QColor(255, 255, 255, 20));
+        const QLinearGradient glow = verticalGradient(0, 60, QColor(255, 255, 255, 70), QColor(255, 255, 255, 20));
         p.setPen(Qt::NoPen);
         p.setBrush(glow);
         p.drawRoundedRect(QRectF(1, 2, 48, 56), 7, 7);
