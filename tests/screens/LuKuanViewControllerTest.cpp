@@ -113,12 +113,8 @@ TEST_F(RoadTabTest, RowsGrowWithTheirNamesAndShareCellsOfOneHeight)
     platformServer.answer("/varlo/list", roadReply({QStringLiteral("福州五一广场"), longName,
                                                     QStringLiteral("福州东街口")}));
     // A favourite of this city stored under another kind still shows its mark.
-    Varlo liked = Varlo::init();
-    liked.varloId = QStringLiteral("70003");
-    liked.puName = QStringLiteral("福州东街口");
-    liked.cityId = QStringLiteral("350100");
-    liked.typeCode = QStringLiteral("2");
-    ASSERT_TRUE(CoreManager::addFavVarlo(liked));
+    ASSERT_NO_FATAL_FAILURE(
+        tabtest::addFuzhouFavourite(QStringLiteral("70003"), QStringLiteral("福州东街口"), QStringLiteral("2")));
     openRoad();
 
     const QList<Varlo> list = road->travel_varlos();
