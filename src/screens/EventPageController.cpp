@@ -87,16 +87,6 @@ void EventPageController::loadVideos(int tag, const std::optional<QString> &acti
     });
 }
 
-bool EventPageController::reportFailure(std::optional<platform::Error> &error)
-{
-    if (!error)
-        return false;
-    const platform::Error failure = *error;
-    error.reset();
-    UITools::easyAlert(UITools::getErrorMsg(failure), QStringLiteral("确定"));
-    return true;
-}
-
 void EventPageController::refushCells()
 {
     QList<Varlo> *cameras = pageCameras();

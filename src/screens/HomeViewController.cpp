@@ -277,20 +277,12 @@ void HomeViewController::hudWasHidden(ProgressHUD *hud)
     case kListTag:
         if (tav_list)
             tav_list->reloadData();
-        if (listError_) {
-            const platform::Error error = *listError_;
-            listError_.reset();
-            UITools::easyAlert(UITools::getErrorMsg(error), QStringLiteral("确定"));
+        if (UITools::alertError(listError_))
             return;
-        }
         loadActionHud();
         return;
     case kActionTag:
-        if (actionError_) {
-            const platform::Error error = *actionError_;
-            actionError_.reset();
-            UITools::easyAlert(UITools::getErrorMsg(error), QStringLiteral("确定"));
-        }
+        UITools::alertError(actionError_);
         if (photosView)
             photosView->reloadData();
         return;

@@ -92,11 +92,7 @@ void LuKuanViewController::hudWasHidden(ProgressHUD *)
 {
     if (tav_list)
         tav_list->reloadData();
-    if (error_) {
-        const platform::Error shown = *error_;
-        error_.reset();
-        UITools::easyAlert(UITools::getErrorMsg(shown), QStringLiteral("确定"));
-    }
+    UITools::alertError(error_);
 }
 
 // ---- Table ------------------------------------------------------------------------

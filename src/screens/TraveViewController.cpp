@@ -153,11 +153,7 @@ void TraveViewController::hudWasHidden(ProgressHUD *hud)
     } else if (tav_list) {
         tav_list->reloadData();
     }
-    if (error) {
-        const platform::Error failure = *error;
-        error.reset();
-        UITools::easyAlert(UITools::getErrorMsg(failure), QStringLiteral("确定"));
-    }
+    UITools::alertError(error);
 }
 
 // ---- Table -------------------------------------------------------------------
