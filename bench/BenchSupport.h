@@ -4,10 +4,13 @@
 // loop, and a series of timings with its median.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -34,15 +37,42 @@ inline bool waitFor(const std::function<bool()> &done, int timeoutMs = 15000)
     return true;
 }
 
+// The whole number after `option` on the command line, at least `least`;
+// `fallback` when the option is not given.
+inline int intOption(int argc, char **argv, const char *option, int fallback, int least)
+{
+    int value = fallback;
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], option) && i + 1 < argc)
+            value = std::max(least, std::atoi(argv[++i]));
+    return value;
+}
+
+// Sets a variable the caller's environment leaves empty.
+inline void defaultEnv(const char *name, const QByteArray &value)
+{
+    if (qEnvironmentVariableIsEmpty(name))
+        qputenv(name, value);
+}
+
+// Before the application starts: offscreen unless told otherwise, and the
+// client's documents in a folder of the run's own.
+inline void prepareRun(const QTemporaryDir &documents)
+{
+    defaultEnv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("KELVORA_DOCUMENTS", documents.path().toUtf8());
+}
+
+inline double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : (v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2);
+}
+
 struct Series {
     const char *name;
     std::vector<double> ms;
-    double median() const
-    {
-        std::vector<double> v = ms;
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0 : (v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2);
-    }
+    double median() const { return bench::median(ms); }
     double max() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
     void print() const
     {

@@ -9,6 +9,7 @@
 // (zooming in or out by one level, alternately), each with the repaint it
 // causes, and measures the main thread's CPU time and the wall time of both.
 // Goal: under 16 ms, one frame, with the pins.
+#include "BenchSupport.h"
 #include "map/MyMapViewController.h"
 #include "map/traffic/TmcClock.h"
 #include "platform/mapkit/AnnotationView.h"
@@ -51,29 +52,16 @@ double threadMs()
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-void waitFor(const std::function<bool()> &done, int timeoutMs = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
 struct Series {
     const char *name;
     std::vector<double> cpu;
     std::vector<double> wall;
-    static double median(std::vector<double> v)
-    {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0 : (v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2);
-    }
     void print() const
     {
         const auto [lo, hi] = std::minmax_element(cpu.begin(), cpu.end());
         std::printf("%-30s  main-thread CPU median %6.2f ms (min %6.2f, max %6.2f)"
                     "   wall median %6.2f ms   (%zu rounds)\n",
-                    name, median(cpu), *lo, *hi, median(wall), cpu.size());
+                    name, bench::median(cpu), *lo, *hi, bench::median(wall), cpu.size());
     }
 };
 
@@ -108,7 +96,7 @@ struct Screen {
     {
         for (int i = 0; i < 3; ++i) {
             draw();
-            waitFor([&] { return view()->baseMapTiles()->isIdle(); });
+            bench::waitFor([&] { return view()->baseMapTiles()->isIdle(); }, 10000);
         }
     }
 
@@ -154,20 +142,11 @@ struct Screen {
 
 int main(int argc, char **argv)
 {
-    int rounds = 15;
-    int pins = 1000;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc)
-            rounds = std::max(9, std::atoi(argv[++i]));
-        else if (!std::strcmp(argv[i], "--pins") && i + 1 < argc)
-            pins = std::max(1, std::atoi(argv[++i]));
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("KELVORA_RESOURCES"))
-        qputenv("KELVORA_RESOURCES", KELVORA_RESOURCE_DIR);
+    const int rounds = bench::intOption(argc, argv, "--rounds", 15, 9);
+    const int pins = bench::intOption(argc, argv, "--pins", 1000, 1);
+    bench::defaultEnv("KELVORA_RESOURCES", KELVORA_RESOURCE_DIR);
     QTemporaryDir documents;
-    qputenv("KELVORA_DOCUMENTS", documents.path().toUtf8());
+    bench::prepareRun(documents);
     QApplication application(argc, argv);
 
     standin::BaseMapTileServer tiles;
@@ -225,7 +204,7 @@ int main(int argc, char **argv)
     }
     for (const Series *s : {&emptyPan, &fullPan, &emptyZoom, &fullZoom})
         s->print();
-    const double worst = std::max(Series::median(fullPan.cpu), Series::median(fullZoom.cpu));
+    const double worst = std::max(bench::median(fullPan.cpu), bench::median(fullZoom.cpu));
     std::printf("%-30s  %6.2f ms -> %s\n", "slowest step with pins", worst,
                 worst < 16.0 ? "within one frame" : "OVER 16 ms");
     return 0;

@@ -56,16 +56,10 @@ void settle(int ms)
 
 int main(int argc, char **argv)
 {
-    int runs = 10;
-    for (int i = 1; i < argc; ++i)
-        if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
-            runs = std::max(1, std::atoi(argv[++i]));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("VLC_PLUGIN_PATH"))
-        qputenv("VLC_PLUGIN_PATH", KELVORA_VLC_PLUGIN_DIR);
+    const int runs = bench::intOption(argc, argv, "--runs", 10, 1);
+    bench::defaultEnv("VLC_PLUGIN_PATH", KELVORA_VLC_PLUGIN_DIR);
     QTemporaryDir documents;
-    qputenv("KELVORA_DOCUMENTS", documents.path().toUtf8());
+    bench::prepareRun(documents);
     qputenv("KELVORA_NETWORK", "wifi");
     QApplication application(argc, argv);
 

@@ -103,16 +103,10 @@ QList<Varlo> bareParse(const QByteArray &bytes)
 
 int main(int argc, char **argv)
 {
-    int rounds = 11;
-    for (int i = 1; i < argc; ++i)
-        if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc)
-            rounds = std::max(9, std::atoi(argv[++i]));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("KELVORA_RESOURCES"))
-        qputenv("KELVORA_RESOURCES", KELVORA_RESOURCE_DIR);
+    const int rounds = bench::intOption(argc, argv, "--rounds", 11, 9);
+    bench::defaultEnv("KELVORA_RESOURCES", KELVORA_RESOURCE_DIR);
     QTemporaryDir documents;
-    qputenv("KELVORA_DOCUMENTS", documents.path().toUtf8());
+    bench::prepareRun(documents);
     QApplication application(argc, argv);
 
     // A server that answers the search and the hot cities with long lists and

@@ -88,12 +88,8 @@ void AreaChooser::loadAreas(std::function<QList<Area>(CoreManager &manager)> fet
 
 void AreaChooser::hudWasHidden(ProgressHUD *)
 {
-    if (error) {
-        const platform::Error shown = *error;
-        error.reset();
-        UITools::easyAlert(UITools::getErrorMsg(shown), QStringLiteral("确定"));
+    if (UITools::alertError(error))
         return;
-    }
     if (tableView)
         tableView->reloadData();
 }

@@ -85,12 +85,8 @@ void AboutViewController::versionCheck()
 
 void AboutViewController::hudWasHidden(ProgressHUD *)
 {
-    if (error_) {
-        const platform::Error error = *error_;
-        error_.reset();
-        UITools::easyAlert(UITools::getErrorMsg(error), QStringLiteral("确定"));
+    if (UITools::alertError(error_))
         return;
-    }
     if (version_ && VersionPrompt::isNewer(*version_)) {
         // The record is held until the offer is answered.
         QPointer<AboutViewController> self(this);

@@ -1,5 +1,6 @@
 #include "screens/ActionPageViewController.h"
 
+#include "core/utils/UITools.h"
 #include "platform/uikit/ImageLoader.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
@@ -78,7 +79,7 @@ void ActionPageViewController::showHud()
 void ActionPageViewController::hudWasHidden(ProgressHUD *hud)
 {
     // A part that failed stays absent and is asked for again at the next appearance.
-    if (reportFailure(hud->tag == kVideoTag ? videoError_ : pageError_))
+    if (UITools::alertError(hud->tag == kVideoTag ? videoError_ : pageError_))
         return;
     if (hud->tag == kVideoTag) {
         layoutVideos();

@@ -1,5 +1,6 @@
 #include "screens/AddressLocating.h"
 
+#include "core/manager/CoreManager.h"
 #include "core/utils/LocationKit.h"
 
 AddressLocating::~AddressLocating()
@@ -15,6 +16,14 @@ void AddressLocating::reloadLoaction()
     locationKit_ = std::make_shared<LocationKit>();
     locationKit_->setDelegate(this);
     locationKit_->startUpdatingLocation();
+}
+
+void AddressLocating::showStreet()
+{
+    if (const std::optional<QString> street = CoreManager::getLastStreet())
+        show(*street);
+    else
+        reloadLoaction();
 }
 
 void AddressLocating::show(const QString &text)

@@ -18,6 +18,8 @@ public:
 
     void setLabel(QLabel *label) { label_ = label; }
     void reloadLoaction();
+    // The street stored from an earlier fix when there is one, else a new fix.
+    void showStreet();
     std::shared_ptr<LocationKit> locationKit() const { return locationKit_; }
 
     void locationAddressFinded(LocationKit *kit) override;

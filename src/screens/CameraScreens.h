@@ -7,6 +7,7 @@
 #include <optional>
 
 namespace platform {
+class UISearchBar;
 class ViewController;
 }
 
@@ -20,5 +21,8 @@ void showPlayer(platform::ViewController *from, const Varlo &varlo, const std::o
 
 // Presents the map with the cameras (possibly none).
 void showMap(platform::ViewController *from, const QList<Varlo> &varlos);
+
+// Puts the keyboard away and pushes the search for the bar's text.
+void showSearch(platform::ViewController *from, platform::UISearchBar *bar);
 
 } // namespace camerascreens

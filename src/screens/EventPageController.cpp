@@ -6,6 +6,7 @@
 #include "platform/uikit/UIScrollView.h"
 #include "screens/PlayerPresenting.h"
 #include "screens/RoadListCell.h"
+#include "screens/ScreenNavigation.h"
 
 void markFavouritesOfChosenCity(QList<Varlo> &varlos)
 {
@@ -86,16 +87,6 @@ void EventPageController::loadVideos(int tag, const std::optional<QString> &acti
     });
 }
 
-bool EventPageController::reportFailure(std::optional<platform::Error> &error)
-{
-    if (!error)
-        return false;
-    const platform::Error failure = *error;
-    error.reset();
-    UITools::easyAlert(UITools::getErrorMsg(failure), QStringLiteral("确定"));
-    return true;
-}
-
 void EventPageController::refushCells()
 {
     QList<Varlo> *cameras = pageCameras();
@@ -154,6 +145,5 @@ void EventPageController::showVideo(const Varlo &varlo)
 
 void EventPageController::backAction(QObject *)
 {
-    if (platform::NavigationController *nav = navigationController())
-        nav->popViewControllerAnimated(true);
+    popScreen(this);
 }

@@ -66,9 +66,6 @@ protected:
     // Loads the event's recorded videos into videoArray_ behind an overlay with
     // the tag; a failure leaves the list as it was and is left in videoError_.
     void loadVideos(int tag, const std::optional<QString> &actionId);
-    // Shows a load's failure once, with the button "确定", and clears it;
-    // false when the load left none.
-    static bool reportFailure(std::optional<platform::Error> &error);
 
     std::optional<QList<VideoInfo>> videoArray_;
     std::optional<platform::Error> videoError_;

@@ -12,13 +12,14 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIImageView.h"
+#include "screens/CameraScreens.h"
 #include "screens/EventBanner.h"
 #include "screens/HomeListCell.h"
 #include "screens/KeyboardDismissal.h"
 #include "screens/MYUIButton.h"
 #include "screens/MemberLoginViewController.h"
 #include "screens/PlayerPresenting.h"
-#include "screens/SearchResultView.h"
+#include "screens/ScreenNavigation.h"
 #include "screens/TraveMoreViewController.h"
 #include "screens/VersionPrompt.h"
 
@@ -276,20 +277,12 @@ void HomeViewController::hudWasHidden(ProgressHUD *hud)
     case kListTag:
         if (tav_list)
             tav_list->reloadData();
-        if (listError_) {
-            const platform::Error error = *listError_;
-            listError_.reset();
-            UITools::easyAlert(UITools::getErrorMsg(error), QStringLiteral("确定"));
+        if (UITools::alertError(listError_))
             return;
-        }
         loadActionHud();
         return;
     case kActionTag:
-        if (actionError_) {
-            const platform::Error error = *actionError_;
-            actionError_.reset();
-            UITools::easyAlert(UITools::getErrorMsg(error), QStringLiteral("确定"));
-        }
+        UITools::alertError(actionError_);
         if (photosView)
             photosView->reloadData();
         return;
@@ -478,22 +471,14 @@ void HomeViewController::showActionPageViewByAction(const ActionInfo &actionInfo
 {
     auto *page = new TraveMoreViewController(QStringLiteral("TraveMoreViewController"));
     page->actionInfo = actionInfo;
-    pushScreen(page);
-}
-
-void HomeViewController::pushScreen(platform::ViewController *screen)
-{
-    if (platform::NavigationController *nav = navigationController())
-        nav->pushViewController(screen, true);
-    else
-        delete screen;
+    pushScreen(this, page);
 }
 
 void HomeViewController::selectCity(QObject *)
 {
     if (photosView)
         photosView->endAction();
-    pushScreen(new SuperCityChooseViewController(QStringLiteral("SuperCityChooseViewController")));
+    pushScreen(this, new SuperCityChooseViewController(QStringLiteral("SuperCityChooseViewController")));
 }
 
 void HomeViewController::loadCity()
@@ -504,15 +489,12 @@ void HomeViewController::loadCity()
 
 void HomeViewController::loginAction(QObject *)
 {
-    pushScreen(new MemberLoginViewController(QStringLiteral("MemberLoginViewController")));
+    pushScreen(this, new MemberLoginViewController(QStringLiteral("MemberLoginViewController")));
 }
 
 void HomeViewController::searchBarSearchButtonClicked(platform::UISearchBar *bar)
 {
-    bar->resignFirstResponder();
-    auto *search = new SearchResultView(QStringLiteral("SearchResultView"));
-    search->keyword = bar->text();
-    pushScreen(search);
+    camerascreens::showSearch(this, bar);
 }
 
 void HomeViewController::searchBarCancelButtonClicked(platform::UISearchBar *bar)

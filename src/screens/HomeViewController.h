@@ -132,7 +132,6 @@ private:
     void answerVersion();
     void presentPlayer(const std::optional<Varlo> &varlo, const std::optional<ActionInfo> &actionInfo);
     QList<Varlo> *shownList();
-    void pushScreen(platform::ViewController *screen);
 
     int orderType_ = HomeListModeNearby;
     std::optional<QList<Varlo>> varloAll_;

@@ -56,12 +56,8 @@ void LoginVarloListViewController::showHud()
 
 void LoginVarloListViewController::hudWasHidden(ProgressHUD *)
 {
-    if (error_) {
-        const platform::Error error = *error_;
-        error_.reset();
-        UITools::easyAlert(UITools::getErrorMsg(error), QStringLiteral("确定"));
+    if (UITools::alertError(error_))
         return;
-    }
     if (tableView)
         tableView->reloadData();
 }

@@ -7,11 +7,11 @@
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/UIButton.h"
 #include "screens/CameraScreens.h"
+#include "screens/KeyboardDismissal.h"
 #include "screens/MemberLoginViewController.h"
 #include "screens/RoadListCell.h"
-#include "screens/SearchResultView.h"
+#include "screens/ScreenNavigation.h"
 
-#include <QEvent>
 #include <QLabel>
 
 using platform::ProgressHUD;
@@ -21,11 +21,7 @@ LuKuanViewController::LuKuanViewController(QObject *parent)
 {
 }
 
-LuKuanViewController::~LuKuanViewController()
-{
-    if (locationKit_)
-        locationKit_->setDelegate(nullptr);
-}
+LuKuanViewController::~LuKuanViewController() = default;
 
 void LuKuanViewController::viewDidLoad()
 {
@@ -33,6 +29,7 @@ void LuKuanViewController::viewDidLoad()
     btn_city = outlet<platform::UIButton>("btn_city");
     searchBar = outlet<platform::UISearchBar>("searchBar");
     lb_address = outlet<QLabel>("lb_address");
+    locating_.setLabel(lb_address);
     tav_list = outlet<platform::UITableView>("tav_list");
     if (searchBar)
         searchBar->setDelegate(this);
@@ -40,18 +37,7 @@ void LuKuanViewController::viewDidLoad()
         tav_list->setDataSource(this);
         tav_list->setDelegate(this);
     }
-    // A touch anywhere on the screen puts the keyboard away.
-    view()->installEventFilter(this);
-    for (QWidget *w : view()->findChildren<QWidget *>())
-        if (!qobject_cast<platform::UISearchBar *>(w) && !w->inherits("QLineEdit"))
-            w->installEventFilter(this);
-}
-
-bool LuKuanViewController::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::MouseButtonPress && searchBar)
-        searchBar->resignFirstResponder();
-    return platform::ViewController::eventFilter(watched, event);
+    KeyboardDismissal::install(view(), searchBar);
 }
 
 void LuKuanViewController::viewWillAppear(bool)
@@ -59,12 +45,7 @@ void LuKuanViewController::viewWillAppear(bool)
     const std::optional<Area> area = CoreManager::queryLastArea();
     if (btn_city)
         btn_city->setText(area ? area->areaName.value_or(QString()) : QString());
-    if (const std::optional<QString> street = CoreManager::getLastStreet()) {
-        if (lb_address)
-            lb_address->setText(*street);
-    } else {
-        reloadLoaction();
-    }
+    locating_.showStreet();
     loadHud();
 }
 
@@ -111,11 +92,7 @@ void LuKuanViewController::hudWasHidden(ProgressHUD *)
 {
     if (tav_list)
         tav_list->reloadData();
-    if (error_) {
-        const platform::Error shown = *error_;
-        error_.reset();
-        UITools::easyAlert(UITools::getErrorMsg(shown), QStringLiteral("确定"));
-    }
+    UITools::alertError(error_);
 }
 
 // ---- Table ------------------------------------------------------------------------
@@ -170,17 +147,9 @@ void LuKuanViewController::showVideo(const Varlo &varlo)
 
 // ---- Actions ------------------------------------------------------------------------
 
-void LuKuanViewController::pushScreen(platform::ViewController *screen)
-{
-    if (platform::NavigationController *nav = navigationController())
-        nav->pushViewController(screen, true);
-    else
-        delete screen;
-}
-
 void LuKuanViewController::selectCity(QObject *)
 {
-    pushScreen(new SuperCityChooseViewController(QStringLiteral("SuperCityChooseViewController")));
+    pushScreen(this, new SuperCityChooseViewController(QStringLiteral("SuperCityChooseViewController")));
 }
 
 void LuKuanViewController::showMap(QObject *)
@@ -190,15 +159,12 @@ void LuKuanViewController::showMap(QObject *)
 
 void LuKuanViewController::loginAction(QObject *)
 {
-    pushScreen(new MemberLoginViewController(QStringLiteral("MemberLoginViewController")));
+    pushScreen(this, new MemberLoginViewController(QStringLiteral("MemberLoginViewController")));
 }
 
 void LuKuanViewController::searchBarSearchButtonClicked(platform::UISearchBar *bar)
 {
-    bar->resignFirstResponder();
-    auto *search = new SearchResultView(QStringLiteral("SearchResultView"));
-    search->keyword = bar->text();
-    pushScreen(search);
+    camerascreens::showSearch(this, bar);
 }
 
 void LuKuanViewController::searchBarCancelButtonClicked(platform::UISearchBar *bar)
@@ -210,27 +176,5 @@ void LuKuanViewController::searchBarCancelButtonClicked(platform::UISearchBar *b
 
 void LuKuanViewController::reloadLoaction(QObject *)
 {
-    if (locationKit_)
-        locationKit_->setDelegate(nullptr);
-    locationKit_ = std::make_shared<LocationKit>();
-    locationKit_->setDelegate(this);
-    locationKit_->startUpdatingLocation();
-}
-
-void LuKuanViewController::locationAddressFinded(LocationKit *kit)
-{
-    if (lb_address)
-        lb_address->setText(kit->address().value_or(QString()));
-}
-
-void LuKuanViewController::locationUpdatingError(LocationKit *)
-{
-    if (lb_address)
-        lb_address->setText(QStringLiteral("获取位置信息失败"));
-}
-
-void LuKuanViewController::updatingLocationStart(LocationKit *)
-{
-    if (lb_address)
-        lb_address->setText(QStringLiteral("正在获取位置信息"));
+    locating_.reloadLoaction();
 }

@@ -2,12 +2,12 @@
 
 #include "core/entity/Area.h"
 #include "core/entity/Varlo.h"
-#include "core/utils/LocationKitDelegate.h"
 #include "platform/foundation/Error.h"
 #include "platform/uikit/ProgressHUD.h"
 #include "platform/uikit/UISearchBar.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/ViewController.h"
+#include "screens/AddressLocating.h"
 
 #include <QList>
 #include <memory>
@@ -27,8 +27,7 @@ class LuKuanViewController : public platform::ViewController,
                              public platform::ProgressHUDDelegate,
                              public platform::UITableViewDataSource,
                              public platform::UITableViewDelegate,
-                             public platform::UISearchBarDelegate,
-                             public LocationKitDelegate {
+                             public platform::UISearchBarDelegate {
     Q_OBJECT
 public:
     explicit LuKuanViewController(QObject *parent = nullptr);
@@ -54,13 +53,8 @@ public:
     void searchBarSearchButtonClicked(platform::UISearchBar *searchBar) override;
     void searchBarCancelButtonClicked(platform::UISearchBar *searchBar) override;
 
-    // Location.
-    void locationAddressFinded(LocationKit *kit) override;
-    void locationUpdatingError(LocationKit *kit) override;
-    void updatingLocationStart(LocationKit *kit) override;
-
     const QList<Varlo> &travel_varlos() const { return travel_varlos_; }
-    std::shared_ptr<LocationKit> locationKit() const { return locationKit_; }
+    std::shared_ptr<LocationKit> locationKit() const { return locating_.locationKit(); }
 
     platform::UIButton *btn_city = nullptr;
     platform::UISearchBar *searchBar = nullptr;
@@ -73,9 +67,6 @@ public slots:
     void loginAction(QObject *sender = nullptr);
     void reloadLoaction(QObject *sender = nullptr);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     // The load task: the city's road cameras nearest first with their
     // favourite marks, or the failure.
@@ -85,9 +76,8 @@ private:
     };
     static Loaded loadLukuanVarloList(const std::optional<Area> &area);
     static void refushCells(QList<Varlo> &varlos);
-    void pushScreen(platform::ViewController *screen);
 
     QList<Varlo> travel_varlos_;
     std::optional<platform::Error> error_;
-    std::shared_ptr<LocationKit> locationKit_;
+    AddressLocating locating_;
 };

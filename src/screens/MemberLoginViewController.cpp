@@ -155,12 +155,8 @@ void MemberLoginViewController::hudWasHidden(ProgressHUD *hud)
 {
     if (hud->tag != kLoginTag)
         return;
-    if (error_) {
-        const platform::Error error = *error_;
-        error_.reset();
-        UITools::easyAlert(UITools::getErrorMsg(error), QStringLiteral("确定"));
+    if (UITools::alertError(error_))
         return;
-    }
     if (!loginArea_)
         return;
     const QString userName = txf_userName ? txf_userName->text() : QString();

@@ -4,6 +4,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "platform/uikit/NavigationController.h"
+#include "screens/ScreenNavigation.h"
 
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -138,6 +139,5 @@ void RecomViewController::cancelInput(QObject *)
 
 void RecomViewController::backButtonClicked(QObject *)
 {
-    if (platform::NavigationController *nav = navigationController())
-        nav->popViewControllerAnimated(true);
+    popScreen(this);
 }

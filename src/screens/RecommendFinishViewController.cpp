@@ -4,6 +4,7 @@
 #include "platform/uikit/UITableView.h"
 #include "screens/MyRecommendTable.h"
 #include "screens/RecommendListViewController.h"
+#include "screens/ScreenNavigation.h"
 
 #include <QPointer>
 
@@ -25,6 +26,5 @@ void RecommendFinishViewController::viewDidLoad()
 
 void RecommendFinishViewController::backClicked()
 {
-    if (platform::NavigationController *nav = navigationController())
-        nav->popViewControllerAnimated(true);
+    popScreen(this);
 }

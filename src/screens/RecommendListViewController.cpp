@@ -4,6 +4,7 @@
 #include "core/utils/UITools.h"
 #include "platform/uikit/NavigationController.h"
 #include "screens/RecommendCell.h"
+#include "screens/ScreenNavigation.h"
 
 using platform::ProgressHUD;
 
@@ -92,6 +93,5 @@ double RecommendListViewController::heightForRowAtIndexPath(platform::UITableVie
 
 void RecommendListViewController::backClicked()
 {
-    if (platform::NavigationController *nav = navigationController())
-        nav->popViewControllerAnimated(true);
+    popScreen(this);
 }

@@ -9,6 +9,7 @@
 #include "screens/MyRecommendTable.h"
 #include "screens/RecommendFinishViewController.h"
 #include "screens/RecommendListViewController.h"
+#include "screens/ScreenNavigation.h"
 
 #include <QEvent>
 #include <QPushButton>
@@ -139,8 +140,7 @@ void RecommendViewController::showRecommendList()
 
 void RecommendViewController::backAction()
 {
-    if (platform::NavigationController *nav = navigationController())
-        nav->popViewControllerAnimated(true);
+    popScreen(this);
 }
 
 bool RecommendViewController::eventFilter(QObject *watched, QEvent *event)

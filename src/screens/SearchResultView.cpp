@@ -4,6 +4,7 @@
 #include "core/utils/UITools.h"
 #include "platform/uikit/NavigationController.h"
 #include "screens/CameraScreens.h"
+#include "screens/ScreenNavigation.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -192,8 +193,7 @@ void SearchResultView::showMap(QObject *)
 
 void SearchResultView::backClicked(QObject *)
 {
-    if (platform::NavigationController *nav = navigationController())
-        nav->popViewControllerAnimated(true);
+    popScreen(this);
 }
 
 bool SearchResultView::textFieldShouldReturn(QLineEdit *field)

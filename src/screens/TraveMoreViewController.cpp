@@ -1,5 +1,6 @@
 #include "screens/TraveMoreViewController.h"
 
+#include "core/utils/UITools.h"
 #include "map/MyMapViewController.h"
 #include "platform/uikit/ImageLoader.h"
 #include "platform/uikit/UIApplication.h"
@@ -69,7 +70,7 @@ void TraveMoreViewController::showHudVideo()
 
 void TraveMoreViewController::hudWasHidden(ProgressHUD *hud)
 {
-    if (reportFailure(hud->tag == kVideoTag ? videoError_ : pageError_) || hud->tag == kVideoTag)
+    if (UITools::alertError(hud->tag == kVideoTag ? videoError_ : pageError_) || hud->tag == kVideoTag)
         return;
     refushCells();
     if (tableView)

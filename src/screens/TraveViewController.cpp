@@ -13,6 +13,7 @@
 #include "screens/MYUIButton.h"
 #include "screens/MemberLoginViewController.h"
 #include "screens/PlayerPresenting.h"
+#include "screens/ScreenNavigation.h"
 
 #include <QLabel>
 
@@ -68,12 +69,7 @@ void TraveViewController::viewWillAppear(bool)
         photosView->titleLabelStyle = 1;
     const std::optional<Area> area = CoreManager::queryLastArea();
     const std::optional<QString> code = area ? area->areaCode : std::nullopt;
-    if (const std::optional<QString> street = CoreManager::getLastStreet()) {
-        if (lb_address)
-            lb_address->setText(*street);
-    } else {
-        reloadLoaction();
-    }
+    locating_.showStreet();
     if (btn_city)
         btn_city->setText(area ? area->areaName.value_or(QString()) : QString());
 
@@ -157,11 +153,7 @@ void TraveViewController::hudWasHidden(ProgressHUD *hud)
     } else if (tav_list) {
         tav_list->reloadData();
     }
-    if (error) {
-        const platform::Error failure = *error;
-        error.reset();
-        UITools::easyAlert(UITools::getErrorMsg(failure), QStringLiteral("确定"));
-    }
+    UITools::alertError(error);
 }
 
 // ---- Table -------------------------------------------------------------------
@@ -236,20 +228,12 @@ void TraveViewController::openAction(const ActionInfo &action)
     }
     auto *page = new ActionPageViewController(QStringLiteral("ActionPageViewController"));
     page->actionInfo = action;
-    pushScreen(page);
-}
-
-void TraveViewController::pushScreen(platform::ViewController *screen)
-{
-    if (platform::NavigationController *nav = navigationController())
-        nav->pushViewController(screen, true);
-    else
-        delete screen;
+    pushScreen(this, page);
 }
 
 void TraveViewController::selectCity(QObject *)
 {
-    pushScreen(new SuperCityChooseViewController(QStringLiteral("SuperCityChooseViewController")));
+    pushScreen(this, new SuperCityChooseViewController(QStringLiteral("SuperCityChooseViewController")));
 }
 
 void TraveViewController::loadCity()
@@ -260,7 +244,7 @@ void TraveViewController::loadCity()
 
 void TraveViewController::loginAction(QObject *)
 {
-    pushScreen(new MemberLoginViewController(QStringLiteral("MemberLoginViewController")));
+    pushScreen(this, new MemberLoginViewController(QStringLiteral("MemberLoginViewController")));
 }
 
 void TraveViewController::modeChange(QObject *)

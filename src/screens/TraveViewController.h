@@ -92,7 +92,6 @@ public slots:
 
 private:
     platform::ProgressHUD *makeHud(int tag, const QString &label);
-    void pushScreen(platform::ViewController *screen);
 
     std::optional<QList<ActionInfo>> travel_Actions_;
     std::optional<QList<ActionInfo>> recommendActionList_;

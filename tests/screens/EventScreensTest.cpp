@@ -2,6 +2,7 @@
 // (behind the scripted proxy), in a window, with alerts answered by script and
 // the player's presentation caught before it plays.
 #include "HomeTestSupport.h"
+#include "TabScreenFixture.h"
 
 #include "core/manager/CoreManager.h"
 #include "core/utils/LocationKit.h"
@@ -542,12 +543,7 @@ TEST_F(EventScreensTest, TheTabsButtonsAndAddressLabel)
 {
     CoreManager::addLastStreet(std::nullopt);
     openTab();
-    ASSERT_TRUE(location.manager());
-    location.manager()->fix(26.08, 119.30);
-    ASSERT_TRUE(location.geocoder());
-    location.geocoder()->answer({fakes::placemark(QStringLiteral("福州市"), QStringLiteral("鼓楼区"),
-                                                  QStringLiteral("五四路"))},
-                                std::nullopt);
+    ASSERT_NO_FATAL_FAILURE(tabtest::locateOnWusiRoad(location));
     EXPECT_EQ(tab->lb_address->text(), QStringLiteral("鼓楼区五四路"));
 
     // Without a stored street each appearance asks for a new fix.

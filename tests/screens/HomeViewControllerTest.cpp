@@ -1,4 +1,5 @@
 #include "HomeTestSupport.h"
+#include "TabScreenFixture.h"
 
 #include "AppDelegate.h"
 #include "core/manager/CoreManager.h"
@@ -35,15 +36,6 @@ namespace {
 
 const QString kFuzhou = QStringLiteral("350100");
 
-Area fuzhou()
-{
-    Area a = Area::init();
-    a.areaCode = kFuzhou;
-    a.areaName = QStringLiteral("福州市");
-    a.parentCode = QStringLiteral("350000");
-    return a;
-}
-
 struct Presented {
     std::optional<Varlo> varlo;
     std::optional<ActionInfo> actionInfo;
@@ -53,22 +45,14 @@ struct Presented {
 
 // The home screen as the first tab shows it: in a bar-hidden navigation stack
 // in the window, against the stand-in server, with alerts answered by script.
-class HomeScreenTest : public ::testing::Test {
+class HomeScreenTest : public tabtest::TabScreenTest {
 protected:
     void SetUp() override
     {
-        previousTable_ = qgetenv("KELVORA_SERVER_URL_TABLE");
-        previousNetwork_ = qgetenv("KELVORA_NETWORK");
-        qputenv("KELVORA_NETWORK", "wifi");
-        const QString path = documents.filePath("ServerUrl.plist");
-        ASSERT_TRUE(standin::writeStringTable(path, platformServer.urlTable()));
-        qputenv("KELVORA_SERVER_URL_TABLE", path.toUtf8());
+        TabScreenTest::SetUp();
         // No prompt unless a test asks for one.
         platformServer.answer("/version/check", ScriptedPlatform::version("9", "0"));
-        CoreManager::setNoAllowAlert(true);
-        CoreManager::addLastArea(fuzhou());
-        // The user stands in the centre of Fuzhou.
-        CoreManager::addLastLocation(GeoPosition{26.0745, 119.2965});
+        CoreManager::addLastArea(tabtest::fuzhou());
 
         UIAlertView::takeShownLog();
         UIAlertView::setAnswerer([this](const UIAlertView &alert) -> std::optional<int> {
@@ -89,17 +73,11 @@ protected:
 
     void TearDown() override
     {
-        nav.reset();
-        window.reset();
-        ProgressHUD::waitForTasks(5000);
-        QCoreApplication::processEvents();
-        UIAlertView::setAnswerer(nullptr);
+        TabScreenTest::TearDown();
         platform::UIApplication::setURLOpener(nullptr);
         platform::UIApplication::setTerminator(nullptr);
         platform::UIApplication::setRootPresenter(nullptr);
         HomeViewController::setPlayerMaker(nullptr);
-        restore("KELVORA_SERVER_URL_TABLE", previousTable_);
-        restore("KELVORA_NETWORK", previousNetwork_);
     }
 
     // Starts the next case of a table afresh: fixtures set up again, nothing seen yet.
@@ -157,27 +135,11 @@ protected:
         return titles;
     }
 
-    static void restore(const char *name, const QByteArray &value)
-    {
-        if (value.isEmpty())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-
-    testsupport::TempDocuments documents;
-    fakes::FakeLocationWorld location;
-    ScriptedPlatform platformServer;
     QPointer<HomeViewController> home;
-    std::unique_ptr<platform::NavigationController> nav;
-    std::unique_ptr<platform::UIWindow> window;
-    QStringList shown;
     QMap<QString, int> answers;
     QList<QUrl> opened;
     QList<int> terminated;
     QList<Presented> presented;
-    QByteArray previousTable_;
-    QByteArray previousNetwork_;
 };
 
 TEST_F(HomeScreenTest, TheVersionRulesDecideThePromptAndTheLoad)
@@ -555,12 +517,7 @@ TEST_F(HomeScreenTest, RowsAndBannersOpenThePlayerOrTheEventPage)
 TEST_F(HomeScreenTest, TheAddressLabelShowsWhereTheUserIs)
 {
     open();
-    ASSERT_TRUE(location.manager());
-    location.manager()->fix(26.08, 119.30);
-    ASSERT_TRUE(location.geocoder());
-    location.geocoder()->answer({fakes::placemark(QStringLiteral("福州市"), QStringLiteral("鼓楼区"),
-                                                  QStringLiteral("五四路"))},
-                                std::nullopt);
+    ASSERT_NO_FATAL_FAILURE(tabtest::locateOnWusiRoad(location));
     EXPECT_EQ(home->lb_address->text(), QStringLiteral("鼓楼区五四路"));
 
     home->reloadLoaction();
@@ -602,10 +559,7 @@ TEST_F(HomeScreenTest, EachModeRendersTheFinishedScreen)
     home = qobject_cast<HomeViewController *>(tab->topViewController());
     ASSERT_TRUE(home);
     settle();
-    location.manager()->fix(26.0745, 119.2965);
-    location.geocoder()->answer({fakes::placemark(QStringLiteral("福州市"), QStringLiteral("鼓楼区"),
-                                                  QStringLiteral("五四路"))},
-                                std::nullopt);
+    ASSERT_NO_FATAL_FAILURE(tabtest::locateOnWusiRoad(location, 26.0745, 119.2965));
     const auto banners = home->photosView->findChildren<MYUIButton *>();
     ASSERT_EQ(banners.size(), 2);
     ASSERT_TRUE(waitUntil([&] {

@@ -113,12 +113,8 @@ TEST_F(RoadTabTest, RowsGrowWithTheirNamesAndShareCellsOfOneHeight)
     platformServer.answer("/varlo/list", roadReply({QStringLiteral("福州五一广场"), longName,
                                                     QStringLiteral("福州东街口")}));
     // A favourite of this city stored under another kind still shows its mark.
-    Varlo liked = Varlo::init();
-    liked.varloId = QStringLiteral("70003");
-    liked.puName = QStringLiteral("福州东街口");
-    liked.cityId = QStringLiteral("350100");
-    liked.typeCode = QStringLiteral("2");
-    ASSERT_TRUE(CoreManager::addFavVarlo(liked));
+    ASSERT_NO_FATAL_FAILURE(
+        tabtest::addFuzhouFavourite(QStringLiteral("70003"), QStringLiteral("福州东街口"), QStringLiteral("2")));
     openRoad();
 
     const QList<Varlo> list = road->travel_varlos();
@@ -239,11 +235,7 @@ TEST_F(RoadTabTest, ButtonsAndTheSearchBarOpenTheirScreens)
 TEST_F(RoadTabTest, TheAddressLabelFollowsTheLocation)
 {
     openRoad();
-    ASSERT_TRUE(location.manager());
-    location.manager()->fix(26.08, 119.30);
-    location.geocoder()->answer({fakes::placemark(QStringLiteral("福州市"), QStringLiteral("鼓楼区"),
-                                                  QStringLiteral("五四路"))},
-                                std::nullopt);
+    ASSERT_NO_FATAL_FAILURE(tabtest::locateOnWusiRoad(location));
     EXPECT_EQ(road->lb_address->text(), QStringLiteral("鼓楼区五四路"));
     // Every appearance asks again; a failure is told.
     const int managers = location.managersMade;
@@ -269,10 +261,7 @@ TEST_F(RoadTabTest, TheTabRendersItsRows)
     ASSERT_TRUE(testsupport::waitUntil([&] {
         return platform::ProgressHUD::runningTasks() == 0 && delegate.window()->findChildren<platform::ProgressHUD *>().isEmpty();
     }, 10000));
-    location.manager()->fix(26.0745, 119.2965);
-    location.geocoder()->answer({fakes::placemark(QStringLiteral("福州市"), QStringLiteral("鼓楼区"),
-                                                  QStringLiteral("五四路"))},
-                                std::nullopt);
+    ASSERT_NO_FATAL_FAILURE(tabtest::locateOnWusiRoad(location, 26.0745, 119.2965));
     EXPECT_EQ(road->tav_list->numberOfRowsInSection(0), 3);
     QDir().mkpath(KELVORA_SCREENSHOT_DIR);
     const QImage image = platform::renderWidget(delegate.window());

@@ -99,12 +99,8 @@ TEST_F(SearchTest, ResultsComeNearestFirstWithTheirFavouriteMarks)
 {
     CoreManager::addLastArea(fuzhou());
     // A favourite of this city under another kind still marks the camera.
-    Varlo liked = Varlo::init();
-    liked.varloId = QStringLiteral("10005");
-    liked.puName = QStringLiteral("福州杨桥中路西湖段");
-    liked.cityId = QStringLiteral("350100");
-    liked.typeCode = QStringLiteral("3");
-    ASSERT_TRUE(CoreManager::addFavVarlo(liked));
+    ASSERT_NO_FATAL_FAILURE(tabtest::addFuzhouFavourite(QStringLiteral("10005"), QStringLiteral("福州杨桥中路西湖段"),
+                                                        QStringLiteral("3")));
 
     SearchResultView *search = searchFromRoad(QStringLiteral("福州"));
     ASSERT_TRUE(search);
@@ -122,7 +118,7 @@ TEST_F(SearchTest, ResultsComeNearestFirstWithTheirFavouriteMarks)
     for (int i = 0; i < results.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(cells[i]->varlo().varloId, results[i].varloId);
-        EXPECT_EQ(results[i].isFaved, results[i].varloId == liked.varloId);
+        EXPECT_EQ(results[i].isFaved, results[i].varloId == QStringLiteral("10005"));
         EXPECT_EQ(cells[i]->btn_fav->image(platform::UIButton::Normal) == on, results[i].isFaved);
         EXPECT_EQ(search->tableView->rectForRowAtIndexPath({0, i}).height(), cells[i]->height());
     }

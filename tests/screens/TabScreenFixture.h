@@ -30,6 +30,29 @@ inline Area area(const QString &code, const QString &name, const QString &parent
 inline Area fuzhou() { return area(QStringLiteral("350100"), QStringLiteral("福州市"), QStringLiteral("350000")); }
 inline Area quanzhou() { return area(QStringLiteral("350500"), QStringLiteral("泉州市"), QStringLiteral("350000")); }
 
+// Stores a camera of Fuzhou as a favourite of the kind (its type code).
+inline void addFuzhouFavourite(const QString &varloId, const QString &puName, const QString &typeCode)
+{
+    Varlo liked = Varlo::init();
+    liked.varloId = varloId;
+    liked.puName = puName;
+    liked.cityId = QStringLiteral("350100");
+    liked.typeCode = typeCode;
+    ASSERT_TRUE(CoreManager::addFavVarlo(liked));
+}
+
+// The user's fix comes in and the geocoder names the place Gulou district,
+// Wusi road: the address label reads "鼓楼区五四路".
+inline void locateOnWusiRoad(fakes::FakeLocationWorld &location, double latitude = 26.08, double longitude = 119.30)
+{
+    ASSERT_TRUE(location.manager());
+    location.manager()->fix(latitude, longitude);
+    ASSERT_TRUE(location.geocoder());
+    location.geocoder()->answer({fakes::placemark(QStringLiteral("福州市"), QStringLiteral("鼓楼区"),
+                                                  QStringLiteral("五四路"))},
+                                std::nullopt);
+}
+
 class TabScreenTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -9,28 +9,14 @@
 
 namespace {
 
-QImage blankImage(int w, int h)
-{
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    return image;
-}
-
 // A rounded tag 32 x 26 in two tones; the count is the button's title over it.
 QImage countBadge(QColor top, QColor bottom, QColor rim)
 {
     QImage image = blankImage(32, 26);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(0, 2, 0, 24);
-    g.setColorAt(0, top);
-    g.setColorAt(1, bottom);
-    p.setPen(QPen(rim, 1));
-    p.setBrush(g);
-    p.drawRoundedRect(QRectF(1.5, 2.5, 29, 21), 10.5, 10.5);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 255, 255, 60));
-    p.drawRoundedRect(QRectF(4, 4, 24, 8), 4, 4);
+    const QLinearGradient g = verticalGradient(2, 24, top, bottom);
+    drawGlossyPill(p, QRectF(1.5, 2.5, 29, 21), 10.5, g, rim, QRectF(4, 4, 24, 8), 4, 60);
     return image;
 }
 
@@ -54,9 +40,7 @@ QImage barButton(int w, int h, bool back)
     } else {
         shape.addRoundedRect(QRectF(1.5, 1.5, w - 3, h - 3), 5, 5);
     }
-    QLinearGradient g(0, 0, 0, h);
-    g.setColorAt(0, QColor(92, 146, 210));
-    g.setColorAt(1, QColor(36, 84, 142));
+    const QLinearGradient g = verticalGradient(0, h, QColor(92, 146, 210), QColor(36, 84, 142));
     p.fillPath(shape, g);
     p.setPen(QPen(QColor(20, 56, 102), 1));
     p.drawPath(shape);
@@ -69,16 +53,7 @@ QImage mapButton()
     QImage image = barButton(36, 30, false);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath fold;
-    fold.moveTo(8, 9);
-    fold.lineTo(14, 7);
-    fold.lineTo(21, 9);
-    fold.lineTo(28, 7);
-    fold.lineTo(28, 21);
-    fold.lineTo(21, 23);
-    fold.lineTo(14, 21);
-    fold.lineTo(8, 23);
-    fold.closeSubpath();
+    const QPainterPath fold = polygonPath({{8, 9}, {14, 7}, {21, 9}, {28, 7}, {28, 21}, {21, 23}, {14, 21}, {8, 23}});
     p.fillPath(fold, QColor(240, 244, 250));
     p.setPen(QPen(QColor(150, 170, 196), 1));
     p.drawLine(QPointF(14, 7), QPointF(14, 21));

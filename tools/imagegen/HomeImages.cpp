@@ -11,21 +11,11 @@
 
 namespace {
 
-QImage blank(int w, int h)
-{
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    return image;
-}
-
-
 QImage rowBackground()
 {
     QImage image(312, 71, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&image);
-    QLinearGradient g(0, 0, 0, 71);
-    g.setColorAt(0, QColor(255, 255, 255));
-    g.setColorAt(1, QColor(245, 247, 250));
+    const QLinearGradient g = verticalGradient(0, 71, QColor(255, 255, 255), QColor(245, 247, 250));
     p.fillRect(image.rect(), g);
     return image;
 }
@@ -47,14 +37,12 @@ QImage splitLine()
 
 QImage favourite(bool on)
 {
-    QImage image = blank(29, 40);
+    QImage image = blankImage(29, 40);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     const QPainterPath star = starPath(QPointF(14.5, 19), 11.5, 5);
     if (on) {
-        QLinearGradient g(0, 8, 0, 30);
-        g.setColorAt(0, QColor(255, 214, 77));
-        g.setColorAt(1, QColor(245, 158, 11));
+        const QLinearGradient g = verticalGradient(8, 30, QColor(255, 214, 77), QColor(245, 158, 11));
         p.fillPath(star, g);
         p.setPen(QPen(QColor(196, 120, 6), 1.2));
     } else {
@@ -68,12 +56,10 @@ QImage favourite(bool on)
 // A rounded tile in the kind's colour with a white glyph.
 QImage typeIcon(QColor top, QColor bottom, const std::function<void(QPainter &)> &glyph)
 {
-    QImage image = blank(50, 50);
+    QImage image = blankImage(50, 50);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(0, 3, 0, 47);
-    g.setColorAt(0, top);
-    g.setColorAt(1, bottom);
+    const QLinearGradient g = verticalGradient(3, 47, top, bottom);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, 40));
     p.drawRoundedRect(QRectF(4, 5, 43, 43), 10, 10);
@@ -92,12 +78,7 @@ void cameraGlyph(QPainter &p)
     QPainterPath body;
     body.addRoundedRect(QRectF(11, 16, 21, 13), 3, 3);
     p.drawPath(body);
-    QPainterPath lens;
-    lens.moveTo(32, 19);
-    lens.lineTo(39, 15);
-    lens.lineTo(39, 30);
-    lens.lineTo(32, 26);
-    lens.closeSubpath();
+    const QPainterPath lens = polygonPath({{32, 19}, {39, 15}, {39, 30}, {32, 26}});
     p.drawPath(lens);
     p.setBrush(QColor(0, 0, 0, 70));
     p.drawEllipse(QPointF(18, 22.5), 3, 3);
@@ -108,12 +89,7 @@ QImage roadIcon()
     return typeIcon(QColor(64, 150, 235), QColor(28, 92, 178), [](QPainter &p) {
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::white);
-        QPainterPath road;
-        road.moveTo(20, 12);
-        road.lineTo(29, 12);
-        road.lineTo(38, 39);
-        road.lineTo(11, 39);
-        road.closeSubpath();
+        const QPainterPath road = polygonPath({{20, 12}, {29, 12}, {38, 39}, {11, 39}});
         p.drawPath(road);
         p.setPen(QPen(QColor(40, 110, 200), 2, Qt::DashLine, Qt::FlatCap));
         p.drawLine(QPointF(24.5, 14), QPointF(24.5, 38));
@@ -125,13 +101,7 @@ QImage tourIcon()
     return typeIcon(QColor(74, 196, 120), QColor(26, 138, 78), [](QPainter &p) {
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::white);
-        QPainterPath hills;
-        hills.moveTo(9, 37);
-        hills.lineTo(20, 17);
-        hills.lineTo(26, 27);
-        hills.lineTo(31, 20);
-        hills.lineTo(40, 37);
-        hills.closeSubpath();
+        const QPainterPath hills = polygonPath({{9, 37}, {20, 17}, {26, 27}, {31, 20}, {40, 37}});
         p.drawPath(hills);
         p.drawEllipse(QPointF(35, 14), 4, 4);
     });
@@ -144,31 +114,20 @@ QImage eventIcon()
 
 QImage modeButtonOn()
 {
-    QImage image = blank(106, 34);
+    QImage image = blankImage(106, 34);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(0, 0, 0, 34);
-    g.setColorAt(0, QColor(74, 144, 226));
-    g.setColorAt(1, QColor(36, 98, 176));
-    p.setPen(QPen(QColor(28, 78, 146), 1));
-    p.setBrush(g);
-    p.drawRoundedRect(QRectF(4.5, 3.5, 97, 27), 13.5, 13.5);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 255, 255, 50));
-    p.drawRoundedRect(QRectF(6, 4.5, 94, 12), 6, 6);
+    const QLinearGradient g = verticalGradient(0, 34, QColor(74, 144, 226), QColor(36, 98, 176));
+    drawGlossyPill(p, QRectF(4.5, 3.5, 97, 27), 13.5, g, QColor(28, 78, 146), QRectF(6, 4.5, 94, 12), 6, 50);
     return image;
 }
 
 QImage modeMarker()
 {
-    QImage image = blank(12, 6);
+    QImage image = blankImage(12, 6);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath arrow;
-    arrow.moveTo(0, 6);
-    arrow.lineTo(6, 0);
-    arrow.lineTo(12, 6);
-    arrow.closeSubpath();
+    const QPainterPath arrow = polygonPath({{0, 6}, {6, 0}, {12, 6}});
     // The colour of the list below: a notch under the chosen mode.
     p.fillPath(arrow, QColor(238, 242, 247));
     return image;
@@ -176,24 +135,13 @@ QImage modeMarker()
 
 QImage cityButton()
 {
-    QImage image = blank(72, 30);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(255, 255, 255, 120), 1));
-    p.setBrush(QColor(0, 0, 0, 45));
-    p.drawRoundedRect(QRectF(0.5, 0.5, 71, 29), 6, 6);
-    QPainterPath arrow;
-    arrow.moveTo(60, 13);
-    arrow.lineTo(66, 13);
-    arrow.lineTo(63, 17);
-    arrow.closeSubpath();
-    p.fillPath(arrow, QColor(255, 255, 255, 220));
-    return image;
+    return listField(72, 30, QColor(255, 255, 255, 120), QColor(0, 0, 0, 45), QRectF(60, 13, 6, 4),
+                     QColor(255, 255, 255, 220));
 }
 
 QImage loginButton()
 {
-    QImage image = blank(36, 30);
+    QImage image = blankImage(36, 30);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(255, 255, 255, 120), 1));
@@ -212,7 +160,7 @@ QImage loginButton()
 
 QImage locationPin()
 {
-    QImage image = blank(16, 16);
+    QImage image = blankImage(16, 16);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath pin;
@@ -229,16 +177,12 @@ QImage locationPin()
 
 QImage relocate()
 {
-    QImage image = blank(24, 24);
+    QImage image = blankImage(24, 24);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(52, 104, 170), 2, Qt::SolidLine, Qt::RoundCap));
     p.drawArc(QRectF(5, 5, 14, 14), 60 * 16, 290 * 16);
-    QPainterPath head;
-    head.moveTo(15.5, 3.5);
-    head.lineTo(19.5, 6.8);
-    head.lineTo(14.5, 8.8);
-    head.closeSubpath();
+    const QPainterPath head = polygonPath({{15.5, 3.5}, {19.5, 6.8}, {14.5, 8.8}});
     p.fillPath(head, QColor(52, 104, 170));
     return image;
 }
@@ -271,9 +215,7 @@ QImage bannerPicture(QColor skyTop, QColor skyBottom, QColor city, bool lights, 
     QImage image(640, 220, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient sky(0, 0, 0, 150);
-    sky.setColorAt(0, skyTop);
-    sky.setColorAt(1, skyBottom);
+    const QLinearGradient sky = verticalGradient(0, 150, skyTop, skyBottom);
     p.fillRect(image.rect(), sky);
     if (!lights) {
         QRadialGradient sun(QPointF(520, 60), 60);
@@ -298,16 +240,9 @@ QImage bannerPicture(QColor skyTop, QColor skyBottom, QColor city, bool lights, 
         }
         x += w + 2;
     }
-    QLinearGradient ground(0, 150, 0, 220);
-    ground.setColorAt(0, QColor(70, 78, 90));
-    ground.setColorAt(1, QColor(40, 44, 52));
+    const QLinearGradient ground = verticalGradient(150, 220, QColor(70, 78, 90), QColor(40, 44, 52));
     p.fillRect(QRect(0, 150, 640, 70), ground);
-    QPainterPath road;
-    road.moveTo(300, 150);
-    road.lineTo(340, 150);
-    road.lineTo(520, 220);
-    road.lineTo(120, 220);
-    road.closeSubpath();
+    const QPainterPath road = polygonPath({{300, 150}, {340, 150}, {520, 220}, {120, 220}});
     p.fillPath(road, QColor(52, 56, 64));
     p.setPen(QPen(QColor(240, 220, 120), 3, Qt::DashLine));
     p.drawLine(QPointF(320, 152), QPointF(320, 220));
@@ -345,6 +280,62 @@ QPainterPath starPath(QPointF centre, double outer, double inner)
     }
     star.closeSubpath();
     return star;
+}
+
+QPainterPath polygonPath(std::initializer_list<QPointF> points)
+{
+    QPainterPath path;
+    for (const QPointF &point : points) {
+        if (path.elementCount() == 0)
+            path.moveTo(point);
+        else
+            path.lineTo(point);
+    }
+    path.closeSubpath();
+    return path;
+}
+
+QLinearGradient verticalGradient(double y0, double y1, const QColor &top, const QColor &bottom)
+{
+    QLinearGradient gradient(0, y0, 0, y1);
+    gradient.setColorAt(0, top);
+    gradient.setColorAt(1, bottom);
+    return gradient;
+}
+
+QImage blankImage(int w, int h)
+{
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+QImage listField(int w, int h, QColor rim, QColor fill, QRectF arrow, QColor arrowColour)
+{
+    QImage image = blankImage(w, h);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(rim, 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), 6, 6);
+    QPainterPath head;
+    head.moveTo(arrow.left(), arrow.top());
+    head.lineTo(arrow.right(), arrow.top());
+    head.lineTo(arrow.center().x(), arrow.bottom());
+    head.closeSubpath();
+    p.fillPath(head, arrowColour);
+    return image;
+}
+
+void drawGlossyPill(QPainter &p, const QRectF &body, double radius, const QLinearGradient &fill, QColor rim,
+                    const QRectF &shine, double shineRadius, int shineAlpha)
+{
+    p.setPen(QPen(rim, 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(body, radius, radius);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, shineAlpha));
+    p.drawRoundedRect(shine, shineRadius, shineRadius);
 }
 
 QList<NamedImage> homeImages()

@@ -11,8 +11,7 @@ namespace {
 // camera on its head.
 QImage cameraPin()
 {
-    QImage image(28, 38, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    QImage image = blankImage(28, 38);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     const QPointF head(14, 13);
@@ -23,9 +22,7 @@ QImage cameraPin()
     drop.arcTo(QRectF(head.x() - r, head.y() - r, 2 * r, 2 * r), 180, -180);
     drop.cubicTo(head.x() + r, 22, 17, 30, 14, 37.5);
     drop.closeSubpath();
-    QLinearGradient fill(0, 1, 0, 37);
-    fill.setColorAt(0, QColor(255, 132, 60));
-    fill.setColorAt(1, QColor(214, 64, 24));
+    const QLinearGradient fill = verticalGradient(1, 37, QColor(255, 132, 60), QColor(214, 64, 24));
     p.setPen(QPen(QColor(140, 36, 10), 1.2));
     p.setBrush(fill);
     p.drawPath(drop);

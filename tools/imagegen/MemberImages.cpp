@@ -9,16 +9,9 @@
 
 namespace {
 
-QImage canvas(int w, int h)
-{
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    return image;
-}
-
 QImage checkBox(bool on)
 {
-    QImage image = canvas(26, 26);
+    QImage image = blankImage(26, 26);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(on ? QColor(35, 85, 143) : QColor(150, 160, 174), 1.5));
@@ -38,34 +31,19 @@ QImage checkBox(bool on)
 
 QImage cityField()
 {
-    QImage image = canvas(204, 32);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(201, 210, 222), 1));
-    p.setBrush(QColor(247, 249, 252));
-    p.drawRoundedRect(QRectF(0.5, 0.5, 203, 31), 6, 6);
-    QPainterPath arrow;
-    arrow.moveTo(184, 13);
-    arrow.lineTo(194, 13);
-    arrow.lineTo(189, 19);
-    arrow.closeSubpath();
-    p.fillPath(arrow, QColor(110, 120, 138));
-    return image;
+    return listField(204, 32, QColor(201, 210, 222), QColor(247, 249, 252), QRectF(184, 13, 10, 6),
+                     QColor(110, 120, 138));
 }
 
 QImage playMark()
 {
-    QImage image = canvas(24, 24);
+    QImage image = blankImage(24, 24);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(63, 127, 198), 1.6));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(QRectF(1.5, 1.5, 21, 21));
-    QPainterPath play;
-    play.moveTo(9.5, 7);
-    play.lineTo(17, 12);
-    play.lineTo(9.5, 17);
-    play.closeSubpath();
+    const QPainterPath play = polygonPath({{9.5, 7}, {17, 12}, {9.5, 17}});
     p.fillPath(play, QColor(63, 127, 198));
     return image;
 }
@@ -74,13 +52,12 @@ QImage playMark()
 // and, small, the member row's icon. Drawn on a 70-point grid and scaled.
 QImage cameraTile(int size, bool icon)
 {
-    QImage image = canvas(size, size);
+    QImage image = blankImage(size, size);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 70.0, size / 70.0);
-    QLinearGradient g(0, 0, 0, 70);
-    g.setColorAt(0, QColor(74, 138, 210));
-    g.setColorAt(1, icon ? QColor(27, 69, 119) : QColor(35, 85, 143));
+    const QLinearGradient g =
+        verticalGradient(0, 70, QColor(74, 138, 210), icon ? QColor(27, 69, 119) : QColor(35, 85, 143));
     p.setPen(Qt::NoPen);
     const QRectF tile = icon ? QRectF(2, 1, 66, 66) : QRectF(0, 0, 70, 70);
     if (icon) {
@@ -91,11 +68,7 @@ QImage cameraTile(int size, bool icon)
     p.drawRoundedRect(tile, 15, 15);
     p.setBrush(Qt::white);
     p.drawRoundedRect(QRectF(12, 23, 32, 24), 4, 4);
-    QPainterPath lens;
-    lens.moveTo(44, 35);
-    lens.lineTo(58, 25);
-    lens.lineTo(58, 45);
-    lens.closeSubpath();
+    const QPainterPath lens = polygonPath({{44, 35}, {58, 25}, {58, 45}});
     p.drawPath(lens);
     if (icon) {
         p.setBrush(QColor(255, 198, 41));

@@ -13,20 +13,11 @@ namespace {
 
 using Glyph = std::function<void(QPainter &, const QRectF &, const QColor &)>;
 
-QImage canvas(int w, int h)
-{
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    return image;
-}
-
 QImage topBar()
 {
-    QImage image = canvas(320, 44);
+    QImage image = blankImage(320, 44);
     QPainter p(&image);
-    QLinearGradient g(0, 0, 0, 44);
-    g.setColorAt(0, QColor(40, 46, 56, 235));
-    g.setColorAt(1, QColor(10, 12, 16, 215));
+    const QLinearGradient g = verticalGradient(0, 44, QColor(40, 46, 56, 235), QColor(10, 12, 16, 215));
     p.fillRect(image.rect(), g);
     p.setPen(QColor(255, 255, 255, 50));
     p.drawLine(0, 43, 320, 43);
@@ -35,11 +26,9 @@ QImage topBar()
 
 QImage bottomBar()
 {
-    QImage image = canvas(320, 120);
+    QImage image = blankImage(320, 120);
     QPainter p(&image);
-    QLinearGradient g(0, 0, 0, 120);
-    g.setColorAt(0, QColor(10, 12, 16, 150));
-    g.setColorAt(1, QColor(10, 12, 16, 225));
+    const QLinearGradient g = verticalGradient(0, 120, QColor(10, 12, 16, 150), QColor(10, 12, 16, 225));
     p.fillRect(image.rect(), g);
     p.setPen(QColor(255, 255, 255, 45));
     p.drawLine(0, 0, 320, 0);
@@ -49,7 +38,7 @@ QImage bottomBar()
 // A rounded, glossy key behind a glyph; the pressed look is darker and lit.
 QImage key(int w, int h, bool pressed, const Glyph &glyph, bool round = false)
 {
-    QImage image = canvas(w, h);
+    QImage image = blankImage(w, h);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(1, 1, w - 2, h - 2);
@@ -85,11 +74,7 @@ Glyph arrow(double degrees)
         p.translate(r.center());
         p.rotate(degrees);
         const double s = std::min(r.width(), r.height()) * 0.28;
-        QPainterPath tri;
-        tri.moveTo(0, -s);
-        tri.lineTo(s, s * 0.6);
-        tri.lineTo(-s, s * 0.6);
-        tri.closeSubpath();
+        const QPainterPath tri = polygonPath({{0, -s}, {s, s * 0.6}, {-s, s * 0.6}});
         p.fillPath(tri, c);
         p.restore();
     };

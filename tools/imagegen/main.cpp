@@ -17,11 +17,7 @@ using Icon = std::function<void(QPainter &, const QColor &)>;
 
 void homeIcon(QPainter &p, const QColor &c)
 {
-    QPainterPath roof;
-    roof.moveTo(25, 6);
-    roof.lineTo(43, 22);
-    roof.lineTo(7, 22);
-    roof.closeSubpath();
+    const QPainterPath roof = polygonPath({{25, 6}, {43, 22}, {7, 22}});
     p.fillPath(roof, c);
     p.fillRect(QRectF(12, 21, 26, 17), c);
     p.fillRect(QRectF(21, 27, 8, 11), QColor(0, 0, 0, 110));
@@ -29,12 +25,7 @@ void homeIcon(QPainter &p, const QColor &c)
 
 void roadIcon(QPainter &p, const QColor &c)
 {
-    QPainterPath road;
-    road.moveTo(17, 6);
-    road.lineTo(33, 6);
-    road.lineTo(44, 38);
-    road.lineTo(6, 38);
-    road.closeSubpath();
+    const QPainterPath road = polygonPath({{17, 6}, {33, 6}, {44, 38}, {6, 38}});
     p.fillPath(road, c);
     p.setPen(QPen(QColor(0, 0, 0, 120), 2.5, Qt::DashLine, Qt::FlatCap));
     p.drawLine(QPointF(25, 9), QPointF(25, 37));
@@ -60,9 +51,7 @@ QImage tabItem(const Icon &icon, const QString &label, bool selected)
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     if (selected) {
-        QLinearGradient glow(0, 0, 0, 60);
-        glow.setColorAt(0, QColor(255, 255, 255, 70));
-        glow.setColorAt(1, QColor(255, 255, 255, 20));
+        const QLinearGradient glow = verticalGradient(0, 60, QColor(255, 255, 255, 70), QColor(255, 255, 255, 20));
         p.setPen(Qt::NoPen);
         p.setBrush(glow);
         p.drawRoundedRect(QRectF(1, 2, 48, 56), 7, 7);

@@ -173,6 +173,16 @@ QString UITools::getImisi()
     return QString::fromLatin1(QCryptographicHash::hash(source.toUtf8(), QCryptographicHash::Md5).toHex());
 }
 
+bool UITools::alertError(std::optional<platform::Error> &error)
+{
+    if (!error)
+        return false;
+    const platform::Error shown = *error;
+    error.reset();
+    easyAlert(getErrorMsg(shown), QStringLiteral("确定"));
+    return true;
+}
+
 QString UITools::getErrorMsg(const platform::Error &error)
 {
     if (error.domain == platform::kURLErrorDomain)

@@ -21,6 +21,9 @@ public:
 
     // An alert with an empty title, the message and one button. Main thread only.
     static void easyAlert(const QString &message, const QString &buttonTitle);
+    // Shows a load's error once: its message in an alert with "确定", and the
+    // error cleared. False when there was none. Main thread only.
+    static bool alertError(std::optional<platform::Error> &error);
 
     // Now plus days × 86400 s in local time, written with a date format in the
     // phone's notation ("yyyyMMddHHmmss", "yyyyMMddHHmmssSSS", "MM-dd HH:mm:ss").
