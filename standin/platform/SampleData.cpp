@@ -169,7 +169,8 @@ SampleData build()
     }
 
     // Events: three banner events and two list events per city; those with one
-    // camera open it directly.
+    // camera open it directly. They show cameras that play, not the
+    // demonstrations of failures.
     int actionId = 501;
     for (int c = 0; c < 4; ++c) {
         const CityInfo &city = kCities[c];
@@ -182,11 +183,11 @@ SampleData build()
             QList<int> cameras;
         };
         const QList<Def> defs = {
-            {"节假日出行实况", "节日期间主要路段与景区实时画面，出行前看一看。", "homepage", false, {0, 1, 2, 4}},
+            {"节假日出行实况", "节日期间主要路段与景区实时画面，出行前看一看。", "homepage", false, {0, 1, 3, 6}},
             {"景区客流直播", "热门景区入口实时客流，错峰出游。", "homepage", true, {7}},
-            {"重点路段巡查", "主干道与高架桥重点路段实时画面。", "homepage", false, {2, 8}},
+            {"重点路段巡查", "主干道与高架桥重点路段实时画面。", "homepage", false, {3, 7}},
             {"晚高峰路况直播", "晚高峰重点路口实况，一键直达。", "recommend", true, {1}},
-            {"城市夜景巡礼", "华灯初上，带你看遍城市地标夜景。", "normal", false, {3, 5, 6}},
+            {"城市夜景巡礼", "华灯初上，带你看遍城市地标夜景。", "normal", false, {3, 6, 7}},
         };
         for (const Def &def : defs) {
             SampleEvent ev;
