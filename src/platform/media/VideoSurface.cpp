@@ -47,8 +47,11 @@ bool VideoSurface::eventFilter(QObject *watched, QEvent *event)
 
 bool VideoSurface::nativeWindowsAvailable()
 {
+    // Opt-in for now: in a desktop session the player screen never learns that
+    // a picture plays when libVLC draws into the window itself (the frame sink
+    // tells it), so the spinner would stay over the video.
     if (QGuiApplication::platformName() != QLatin1String("xcb")
-        || qgetenv("KELVORA_VIDEO_OUTPUT") == QByteArrayLiteral("sink") || !VLCLibrary::sharedInstance())
+        || qgetenv("KELVORA_VIDEO_OUTPUT") != QByteArrayLiteral("window") || !VLCLibrary::sharedInstance())
         return false;
     static const bool x11Output = libvlc_has_x11_output() != 0;
     return x11Output;
