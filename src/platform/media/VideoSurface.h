@@ -30,6 +30,9 @@ public:
     void attachPlayer(libvlc_media_player_t *player);
     static bool nativeWindowsAvailable();
 
+    // Nothing to paint with when the library draws into the window.
+    QPaintEngine *paintEngine() const override;
+
 Q_SIGNALS:
     // A new picture arrived (on the view's thread, after the fact).
     void newPicture();
