@@ -51,11 +51,10 @@ bool VideoSurface::eventFilter(QObject *watched, QEvent *event)
 
 bool VideoSurface::nativeWindowsAvailable()
 {
-    // Opt-in for now: in a desktop session the player screen never learns that
-    // a picture plays when libVLC draws into the window itself (the frame sink
-    // tells it), so the spinner would stay over the video.
+    // KELVORA_VIDEO_OUTPUT=sink keeps pictures going through the program (for
+    // comparing the two, or where the window system's GL misbehaves).
     if (QGuiApplication::platformName() != QLatin1String("xcb")
-        || qgetenv("KELVORA_VIDEO_OUTPUT") != QByteArrayLiteral("window") || !VLCLibrary::sharedInstance())
+        || qgetenv("KELVORA_VIDEO_OUTPUT") == QByteArrayLiteral("sink") || !VLCLibrary::sharedInstance())
         return false;
     static const bool x11Output = libvlc_has_x11_output() != 0;
     return x11Output;
