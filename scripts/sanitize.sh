@@ -35,12 +35,12 @@ export QT_QPA_PLATFORM=offscreen
 
 cd "$build"
 status=0
-ctest --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 1200 -E '^media_window_tests$' "$@" || status=$?
+ctest --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 1200 -E '^(media|player)_window_tests$' "$@" || status=$?
 # Drawing into an X window loads the system's GL driver, which leaks and is
 # unloaded before the leak check runs, so its leaks cannot be told from ours by
 # library: that one test runs without the leak check (its other checks stay).
 ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" \
-  ctest --output-on-failure --timeout 1200 -R '^media_window_tests$' "$@" || status=$?
+  ctest --output-on-failure --timeout 1200 -R '^(media|player)_window_tests$' "$@" || status=$?
 
 reports=$(find "$logs" -type f | sort)
 if [ -n "$reports" ]; then

@@ -6,6 +6,8 @@
 #include "core/utils/ShareManager.h"
 #include "location/FakeLocation.h"
 #include "platform/PlatformServer.h"
+#include "platform/media/VideoSurface.h"
+#include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/ProgressHUD.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
@@ -18,6 +20,10 @@
 #include "support/TempDocuments.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -76,6 +82,34 @@ protected:
         return app->navController()->findChild<MVLCMovieViewController *>();
     }
 
+    // Starts the client and taps the camera's row on the home screen.
+    void openFromHome(const QString &wanted)
+    {
+        app = std::make_unique<AppDelegate>();
+        ASSERT_TRUE(app->application());
+        auto *home = app->navController()->findChild<HomeViewController *>();
+        ASSERT_NE(home, nullptr);
+        ASSERT_TRUE(waitUntil([&] {
+            return home->varloList_show().size() == 9 && platform::ProgressHUD::runningTasks() == 0
+                   && home->view()->findChildren<platform::ProgressHUD *>().isEmpty()
+                   && platform::UIAlertView::visibleAlerts().isEmpty();
+        }, 15000));
+
+        int row = -1;
+        for (int i = 0; i < home->varloList_show().size(); ++i)
+            if (home->varloList_show().at(i).varloId == wanted)
+                row = i;
+        ASSERT_GE(row, 0);
+        home->tav_list->scrollToRowAtIndexPath({0, row});
+        QCoreApplication::processEvents();
+        platform::UITableViewCell *cell = home->tav_list->cellForRowAtIndexPath({0, row});
+        ASSERT_NE(cell, nullptr);
+        QWidget *window = app->window();
+        // On the camera's name, away from the icon and the star.
+        const QPoint at = cell->mapTo(window, QPoint(150, cell->height() / 2));
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+    }
+
     testsupport::TempDocuments documents;
     fakes::FakeLocationWorld location;
     standin::rtsp::ClipRtspServer rtsp;
@@ -89,31 +123,11 @@ private:
 
 TEST_F(PlayerFromHomeTest, ATappedHomeRowPlaysAndIsReported)
 {
-    app = std::make_unique<AppDelegate>();
-    ASSERT_TRUE(app->application());
-    auto *home = app->navController()->findChild<HomeViewController *>();
-    ASSERT_NE(home, nullptr);
-    ASSERT_TRUE(waitUntil([&] {
-        return home->varloList_show().size() == 9 && platform::ProgressHUD::runningTasks() == 0
-               && home->view()->findChildren<platform::ProgressHUD *>().isEmpty()
-               && platform::UIAlertView::visibleAlerts().isEmpty();
-    }, 15000));
-
     const QString wanted = QStringLiteral("10001");
-    int row = -1;
-    for (int i = 0; i < home->varloList_show().size(); ++i)
-        if (home->varloList_show().at(i).varloId == wanted)
-            row = i;
-    ASSERT_GE(row, 0);
-    home->tav_list->scrollToRowAtIndexPath({0, row});
-    QCoreApplication::processEvents();
-    platform::UITableViewCell *cell = home->tav_list->cellForRowAtIndexPath({0, row});
-    ASSERT_NE(cell, nullptr);
+    openFromHome(wanted);
+    if (HasFatalFailure())
+        return;
     QWidget *window = app->window();
-    // On the camera's name, away from the icon and the star.
-    const QPoint at = cell->mapTo(window, QPoint(150, cell->height() / 2));
-    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
-
     QPointer<MVLCMovieViewController> player = presentedPlayer();
     ASSERT_NE(player, nullptr) << "the row tap presents the player";
     EXPECT_EQ(player->varlo()->varloId, wanted);
@@ -133,5 +147,51 @@ TEST_F(PlayerFromHomeTest, ATappedHomeRowPlaysAndIsReported)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return player.isNull();
     }));
+    auto *home = app->navController()->findChild<HomeViewController *>();
     EXPECT_TRUE(home->view()->isVisible() || home->view()->isVisibleTo(window)) << "back on the home screen";
+}
+
+// On an X server (a virtual one here) the library draws into the player's own
+// window. What is on screen where the video goes is the clip's coloured bars,
+// with the spinner and the loading text gone: no other window of the client
+// (the home screen below, the player's front layer) covers the picture.
+TEST_F(PlayerFromHomeTest, OnAnXServerTheVideoWindowShowsThePicture)
+{
+    if (!platform::media::VideoSurface::nativeWindowsAvailable())
+        GTEST_SKIP() << "no native windows on " << QGuiApplication::platformName().toStdString();
+    openFromHome(QStringLiteral("10001"));
+    if (HasFatalFailure())
+        return;
+    QPointer<MVLCMovieViewController> player = presentedPlayer();
+    ASSERT_NE(player, nullptr);
+    QWidget *movieView = player->view()->findChild<QWidget *>(QStringLiteral("movieView"));
+    ASSERT_NE(movieView, nullptr);
+    auto *surface = platform::media::VideoSurface::surfaceFor(movieView);
+    auto *spinner = player->view()->findChild<platform::UIActivityIndicatorView *>();
+    auto *state = player->view()->findChild<QLabel *>(QStringLiteral("stateLable"));
+    ASSERT_TRUE(waitUntil([&] {
+        return surface->frameSink()->firstFrameTime().has_value() && !(spinner && spinner->isAnimating())
+               && !(state && state->isVisible());
+    }, 15000)) << "the player learns that the picture shows";
+    EXPECT_TRUE(surface->testAttribute(Qt::WA_NativeWindow));
+    EXPECT_FALSE(player->view()->testAttribute(Qt::WA_NativeWindow)) << "no native windows for the screens";
+
+    const QRect area(movieView->mapToGlobal(QPoint(0, 0)), movieView->size());
+    // The clip's bars are strongly coloured; the screen's own pixels there
+    // (black, the grey spinner and text) are not.
+    int coloured = 0, samples = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        const QImage shot = app->window()->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                                .toImage();
+        coloured = samples = 0;
+        for (int y = 0; y < shot.height(); y += 8)
+            for (int x = 0; x < shot.width(); x += 8, ++samples) {
+                const QColor c = shot.pixelColor(x, y);
+                coloured += c.hsvSaturation() > 200 && c.value() > 150;
+            }
+        return coloured * 4 > samples;
+    }, 8000)) << coloured << " of " << samples << " samples strongly coloured";
+    const QString shotDir = QStringLiteral(KELVORA_SCREENSHOT_DIR);
+    QDir().mkpath(shotDir);
+    app->window()->screen()->grabWindow(0).save(shotDir + QStringLiteral("/player-video-window.png"));
 }

@@ -18,6 +18,10 @@ VideoSurface::VideoSurface(QWidget *parent) : QWidget(parent), sink_(std::make_s
     // for every call that sees it.
     sink_->setFrameListener([this] {
         QMetaObject::invokeMethod(this, [this] {
+            // A native window covers whatever the screen draws at its place
+            // (spinner, state label): it appears with the first picture.
+            if (native_ && isHidden())
+                show();
             update();
             Q_EMIT newPicture();
         }, Qt::QueuedConnection);
@@ -47,11 +51,10 @@ bool VideoSurface::eventFilter(QObject *watched, QEvent *event)
 
 bool VideoSurface::nativeWindowsAvailable()
 {
-    // Opt-in for now: in a desktop session the player screen never learns that
-    // a picture plays when libVLC draws into the window itself (the frame sink
-    // tells it), so the spinner would stay over the video.
+    // KELVORA_VIDEO_OUTPUT=sink keeps pictures going through the program (for
+    // comparing the two, or where the window system's GL misbehaves).
     if (QGuiApplication::platformName() != QLatin1String("xcb")
-        || qgetenv("KELVORA_VIDEO_OUTPUT") != QByteArrayLiteral("window") || !VLCLibrary::sharedInstance())
+        || qgetenv("KELVORA_VIDEO_OUTPUT") == QByteArrayLiteral("sink") || !VLCLibrary::sharedInstance())
         return false;
     static const bool x11Output = libvlc_has_x11_output() != 0;
     return x11Output;
@@ -63,12 +66,22 @@ void VideoSurface::attachPlayer(libvlc_media_player_t *player)
         sink_->attachTo(player);
         return;
     }
-    // The library paints this window; Qt leaves it alone.
+    // The library paints this window; Qt leaves it alone. Only this view gets
+    // a window of its own: native ancestors would make Qt give their siblings
+    // native windows too, and the screen's front layer (transparent but for its
+    // controls) would then be an opaque window over the video.
     native_ = true;
+    hide();
+    setAttribute(Qt::WA_DontCreateNativeAncestors);
     setAttribute(Qt::WA_NativeWindow);
     setAttribute(Qt::WA_PaintOnScreen);
     setAttribute(Qt::WA_NoSystemBackground);
     sink_->attachToWindow(player, uint32_t(winId()));
+}
+
+QPaintEngine *VideoSurface::paintEngine() const
+{
+    return native_ ? nullptr : QWidget::paintEngine();
 }
 
 VideoSurface::~VideoSurface()
