@@ -51,10 +51,11 @@ bool VideoSurface::eventFilter(QObject *watched, QEvent *event)
 
 bool VideoSurface::nativeWindowsAvailable()
 {
-    // KELVORA_VIDEO_OUTPUT=sink keeps pictures going through the program (for
-    // comparing the two, or where the window system's GL misbehaves).
+    // Opt-in with KELVORA_VIDEO_OUTPUT=window: a plain widget cannot be drawn
+    // over a native window, so the player's controls on the picture (the bar
+    // at the bottom, the layer a tap brings forward) would be hidden under it.
     if (QGuiApplication::platformName() != QLatin1String("xcb")
-        || qgetenv("KELVORA_VIDEO_OUTPUT") == QByteArrayLiteral("sink") || !VLCLibrary::sharedInstance())
+        || qgetenv("KELVORA_VIDEO_OUTPUT") != QByteArrayLiteral("window") || !VLCLibrary::sharedInstance())
         return false;
     static const bool x11Output = libvlc_has_x11_output() != 0;
     return x11Output;

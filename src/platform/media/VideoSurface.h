@@ -23,10 +23,10 @@ public:
     // Shared with the player that draws into it, which may outlive the view.
     std::shared_ptr<FrameSink> frameSink() const { return sink_; }
 
-    // Makes the player draw here: where the window system has native windows
-    // (X11, XWayland) into this view's native window, so that no picture is
-    // converted or copied by the program; otherwise, or with
-    // KELVORA_VIDEO_OUTPUT=sink, through the frame sink.
+    // Makes the player draw here: through the frame sink, or, with
+    // KELVORA_VIDEO_OUTPUT=window where the window system has native windows
+    // (X11, XWayland), into this view's native window, so that no picture is
+    // converted or copied by the program.
     void attachPlayer(libvlc_media_player_t *player);
     static bool nativeWindowsAvailable();
 
