@@ -3,27 +3,15 @@
 #include "map/MyMapViewController.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UISearchBar.h"
+#include "screens/PlayerPresenting.h"
 #include "screens/ScreenNavigation.h"
 #include "screens/SearchResultView.h"
-
-#ifdef KELVORA_HAS_PLAYER
-#include "player/MVLCMovieViewController.h"
-#endif
 
 namespace camerascreens {
 
 void showPlayer(platform::ViewController *from, const Varlo &varlo, const std::optional<QString> &reqFlag)
 {
-#ifdef KELVORA_HAS_PLAYER
-    auto *player = new MVLCMovieViewController;
-    player->setVarlo(varlo);
-    player->setReqFlag(reqFlag);
-    platform::UIApplication::presentModalViewController(from, player, true);
-#else
-    Q_UNUSED(from);
-    Q_UNUSED(varlo);
-    Q_UNUSED(reqFlag);
-#endif
+    presentPlayer(from, PlayerInput{varlo, std::nullopt, std::nullopt, reqFlag});
 }
 
 void showMap(platform::ViewController *from, const QList<Varlo> &varlos)

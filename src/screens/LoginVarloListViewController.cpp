@@ -5,7 +5,6 @@
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/UIApplication.h"
 #include "screens/ScreenNavigation.h"
-#include "screens/TabBarHolder.h"
 #include "screens/UserVarloListCell.h"
 
 #ifdef KELVORA_HAS_PLAYER
@@ -28,12 +27,12 @@ void LoginVarloListViewController::viewDidLoad()
 
 void LoginVarloListViewController::viewWillAppear(bool)
 {
-    setTabBarHolderHidden(this, true);
+    platform::UIApplication::setTabBarHidden(true);
 }
 
 void LoginVarloListViewController::viewWillDisappear(bool)
 {
-    setTabBarHolderHidden(this, false);
+    platform::UIApplication::setTabBarHidden(false);
 }
 
 void LoginVarloListViewController::showHud()

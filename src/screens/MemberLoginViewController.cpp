@@ -4,13 +4,13 @@
 #include "core/utils/UITools.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/UIActionSheet.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UIScrollView.h"
 #include "screens/LoginVarloListViewController.h"
 #include "screens/ScreenNavigation.h"
-#include "screens/TabBarHolder.h"
 
 #include <QLineEdit>
 
@@ -72,7 +72,7 @@ void MemberLoginViewController::viewWillAppear(bool)
             this, platform::kKeyboardDidShowNotification, [this](const QVariantMap &) { keyboardWasShown(); });
         observingKeyboard_ = true;
     }
-    setTabBarHolderHidden(this, true);
+    platform::UIApplication::setTabBarHidden(true);
     if (!CoreManager::isAllowMember()) {
         showRemembered(false);
         return;
@@ -90,7 +90,7 @@ void MemberLoginViewController::viewWillDisappear(bool)
 {
     platform::NotificationCenter::defaultCenter().removeObserver(this, platform::kKeyboardDidShowNotification);
     observingKeyboard_ = false;
-    setTabBarHolderHidden(this, false);
+    platform::UIApplication::setTabBarHidden(false);
 }
 
 void MemberLoginViewController::keyboardWasShown()

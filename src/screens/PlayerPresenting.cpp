@@ -13,6 +13,7 @@ void presentPlayer(platform::ViewController *from, const PlayerInput &input)
     player->setVarlo(input.varlo);
     player->setActionInfo(input.actionInfo);
     player->setVideoInfo(input.videoInfo);
+    player->setReqFlag(input.reqFlag);
     platform::UIApplication::presentModalViewController(from, player, true);
 #else
     Q_UNUSED(from);

@@ -4,6 +4,8 @@
 #include "core/entity/Varlo.h"
 #include "core/entity/VideoInfo.h"
 
+#include <QString>
+
 #include <optional>
 
 namespace platform {
@@ -16,6 +18,8 @@ struct PlayerInput {
     std::optional<Varlo> varlo;
     std::optional<ActionInfo> actionInfo;
     std::optional<VideoInfo> videoInfo;
+    // Request origin ("3" for search results), none for an ordinary list.
+    std::optional<QString> reqFlag = std::nullopt;
 };
 
 // Makes the live player for the input and presents it over everything,
