@@ -1,7 +1,5 @@
 #include "player/MVLCMovieViewController.h"
 
-#include "platform/media/VideoSurface.h"
-
 #include "core/manager/CoreManager.h"
 #include "core/manager/PtzController.h"
 #include "core/utils/ShareManager.h"

@@ -102,11 +102,15 @@ void noteSoundFailure(const char *text)
 // and password, which never go to the log.
 void logLibraryMessage(void *, int level, const libvlc_log_t *, const char *format, va_list args)
 {
+    // The library logs per block and per picture: a message nobody reads is
+    // not even formatted. Errors always are, to learn of a failed sound output.
+    const int needed = level == LIBVLC_ERROR ? 0 : level == LIBVLC_WARNING ? 1 : 2;
+    if (g_verbosity < needed && level != LIBVLC_ERROR)
+        return;
     char buffer[1024];
     std::vsnprintf(buffer, sizeof buffer, format, args);
     if (level == LIBVLC_ERROR)
         noteSoundFailure(buffer);
-    const int needed = level == LIBVLC_ERROR ? 0 : level == LIBVLC_WARNING ? 1 : 2;
     if (g_verbosity < needed || !g_repeats.admit(QByteArray(buffer)))
         return;
     std::fprintf(stderr, "libvlc: %s\n", qPrintable(VLCLibrary::maskCredentials(QString::fromUtf8(buffer))));
