@@ -197,10 +197,6 @@ void FeedbackServer::setPollFault(Fault fault, const QString &serial)
         pollFaults_[serial] = fault;
 }
 
-} // namespace standin
-
-namespace standin {
-
 void FeedbackServer::setGbkReplies(bool on)
 {
     QMutexLocker lock(&mutex_);

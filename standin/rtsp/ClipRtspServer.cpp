@@ -1,6 +1,5 @@
 #include "ClipRtspServer.h"
 
-#include <cstring>
 #include <gst/gst.h>
 #include <gst/rtp/gstrtcpbuffer.h>
 #include <gst/rtsp-server/rtsp-server.h>
