@@ -5,6 +5,7 @@
 #include "map/ProvinceChooseViewController.h"
 #include "platform/foundation/Log.h"
 #include "platform/uikit/NavigationController.h"
+#include "platform/uikit/UILabelExt.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -109,7 +110,7 @@ QWidget *SuperCityChooseViewController::viewForHeaderInSection(platform::UITable
         return nullptr;
     auto *header = new QWidget;
     header->setGeometry(0, 0, 320, 30);
-    auto *label = new QLabel(QString::fromUtf8(titles[section]), header);
+    auto *label = platform::newLabel(header, QString::fromUtf8(titles[section]));
     label->setObjectName(QStringLiteral("headerLabel"));
     label->setGeometry(15, 0, 305, 30);
     label->setAutoFillBackground(false);

@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QTextDocument>
 #include <QMouseEvent>
 #include <cmath>
 
@@ -484,7 +485,9 @@ void MVLCMovieViewController::setTitleText()
     // A long camera name is cut at its end rather than at both edges of the bar.
     const QString name = varlo_ ? varlo_->puName.value_or(QString()) : QString();
     titleLable_->setText(titleLable_->fontMetrics().elidedText(name, Qt::ElideRight, titleLable_->width()));
-    titleLable_->setToolTip(name);
+    // A tooltip reads markup whenever a text looks like it; the name is escaped
+    // so it shows as sent.
+    titleLable_->setToolTip(name.isEmpty() ? QString() : Qt::convertFromPlainText(name));
 }
 
 void MVLCMovieViewController::setState(const QString &text)

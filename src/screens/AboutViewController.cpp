@@ -4,6 +4,7 @@
 #include "core/utils/UITools.h"
 #include "screens/ScreenNavigation.h"
 #include "screens/VersionPrompt.h"
+#include "platform/uikit/UILabelExt.h"
 
 #include <QLabel>
 
@@ -35,7 +36,7 @@ platform::UITableViewCell *AboutViewController::cellForRowAtIndexPath(platform::
     if (!cell) {
         cell = new platform::UITableViewCell(identifier);
         cell->setSelectionStyle(platform::UITableViewCell::SelectionStyleNone);
-        auto *versionLabel = new QLabel(kVersionText, cell->contentView());
+        auto *versionLabel = platform::newLabel(cell->contentView(), kVersionText);
         versionLabel->setObjectName(QStringLiteral("versionLabel"));
         versionLabel->setProperty("tag", kVersionLabelTag);
         versionLabel->setGeometry(260, 10, 100, 30);

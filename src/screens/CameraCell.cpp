@@ -77,13 +77,13 @@ void CameraCell::buildViews()
     iconBtn->setObjectName(QStringLiteral("iconBtn"));
     iconBtn->setGeometry(13, 4, 50, 50);
 
-    lb_varloName = new QLabel(this);
+    lb_varloName = platform::newLabel(this);
     lb_varloName->setObjectName(QStringLiteral("lb_varloName"));
     lb_varloName->setGeometry(71, 8, 206, 24);
     lb_varloName->setFont(platform::UIFont::boldSystemFontOfSize(15));
     lb_varloName->setStyleSheet(QStringLiteral("color: #1c2736; background: transparent;"));
 
-    lb_lable = new QLabel(this);
+    lb_lable = platform::newLabel(this);
     lb_lable->setObjectName(QStringLiteral("lb_lable"));
     lb_lable->setGeometry(71, 40, 232, 20);
     lb_lable->setFont(platform::UIFont::systemFontOfSize(13));

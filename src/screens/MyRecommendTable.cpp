@@ -1,6 +1,7 @@
 #include "screens/MyRecommendTable.h"
 
 #include "platform/uikit/UIFont.h"
+#include "platform/uikit/UILabelExt.h"
 
 #include <QLabel>
 
@@ -29,13 +30,13 @@ UITableViewCell *MyRecommendTable::cellForRowAtIndexPath(platform::UITableView *
     cell->setStyleSheet(QStringLiteral("#myRecommendCell { background: white; border-top: 1px solid #d5dce6;"
                                        " border-bottom: 1px solid #d5dce6; }"));
     cell->setAttribute(Qt::WA_StyledBackground);
-    auto *text = new QLabel(QStringLiteral("我的反馈"), cell);
+    auto *text = platform::newLabel(cell, QStringLiteral("我的反馈"));
     text->setObjectName(QStringLiteral("textLabel"));
     text->setFont(platform::UIFont::boldSystemFontOfSize(15));
     text->setStyleSheet(QStringLiteral("color: grey; background: transparent;"));
     text->setGeometry(15, 0, 260, 44);
     // The disclosure indicator.
-    auto *indicator = new QLabel(QStringLiteral("›"), cell);
+    auto *indicator = platform::newLabel(cell, QStringLiteral("›"));
     indicator->setStyleSheet(QStringLiteral("color: #9aa6b5; font-size: 26px; background: transparent;"));
     indicator->setGeometry(292, 0, 20, 42);
     return cell;

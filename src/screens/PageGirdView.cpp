@@ -3,6 +3,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UiLoader.h"
+#include "platform/uikit/UILabelExt.h"
 
 #include <QLabel>
 #include <cmath>
@@ -179,7 +180,7 @@ void PageGirdView::reloadPageController()
 
     titleLabel_ = nullptr;
     if (titleLabelStyle != 0) {
-        auto *label = new QLabel(strip);
+        auto *label = platform::newLabel(strip);
         label->setObjectName(QStringLiteral("titleLabel"));
         label->setGeometry(QRectF(20, 0, W * 2 / 3 - 20, 20).toRect());
         label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));

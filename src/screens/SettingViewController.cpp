@@ -4,6 +4,7 @@
 #include "screens/ScreenNavigation.h"
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIFont.h"
+#include "platform/uikit/UILabelExt.h"
 
 #include <QLabel>
 
@@ -34,12 +35,12 @@ platform::UITableViewCell *SettingViewController::cellForRowAtIndexPath(platform
         cell = new platform::UITableViewCell(identifier);
         cell->setSelectionStyle(platform::UITableViewCell::SelectionStyleNone);
         cell->setAccessoryType(platform::UITableViewCell::AccessoryDisclosureIndicator);
-        auto *name = new QLabel(cell->contentView());
+        auto *name = platform::newLabel(cell->contentView());
         name->setObjectName(QStringLiteral("nameLabel"));
         name->setGeometry(10, 0, 180, 44);
         name->setFont(platform::UIFont::boldSystemFontOfSize(16));
         name->setStyleSheet(QStringLiteral("background: transparent;"));
-        auto *value = new QLabel(cell->contentView());
+        auto *value = platform::newLabel(cell->contentView());
         value->setObjectName(QStringLiteral("valueLabel"));
         value->setGeometry(200, 0, 100, 44);
         value->setFont(platform::UIFont::systemFontOfSize(15));

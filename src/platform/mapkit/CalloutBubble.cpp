@@ -20,6 +20,9 @@ CalloutBubble::CalloutBubble(QWidget *parent)
     : QWidget(parent), title_(new QLabel(this)), subtitle_(new QLabel(this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
+    // The callout shows a camera's name and address from the server: as text.
+    title_->setTextFormat(Qt::PlainText);
+    subtitle_->setTextFormat(Qt::PlainText);
     title_->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
     subtitle_->setStyleSheet(QStringLiteral("color: #dddddd;"));
     // Taps on the texts belong to the bubble.

@@ -1,4 +1,5 @@
 #include "platform/uikit/ABPeoplePickerNavigationController.h"
+#include "platform/uikit/UILabelExt.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -22,7 +23,7 @@ QWidget *ABPeoplePickerNavigationController::loadView()
     view->resize(screenSize());
     view->setStyleSheet(QStringLiteral("#peoplePicker { background: white; }"));
 
-    auto *bar = new QLabel(title(), view);
+    auto *bar = newLabel(view, title());
     bar->setGeometry(0, 0, 320, 44);
     bar->setAlignment(Qt::AlignCenter);
     bar->setStyleSheet(QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #3f7fc6, stop:1 #23558f);"
@@ -44,7 +45,7 @@ QWidget *ABPeoplePickerNavigationController::loadView()
     table_->reloadData();
 
     if (people_.isEmpty()) {
-        auto *empty = new QLabel(QStringLiteral("没有联系人"), view);
+        auto *empty = newLabel(view, QStringLiteral("没有联系人"));
         empty->setObjectName(QStringLiteral("emptyLabel"));
         empty->setGeometry(0, 160, 320, 40);
         empty->setAlignment(Qt::AlignCenter);
@@ -65,11 +66,11 @@ UITableViewCell *ABPeoplePickerNavigationController::cellForRowAtIndexPath(UITab
     if (!cell) {
         cell = new UITableViewCell(kPersonCell);
         cell->resize(320, 50);
-        auto *name = new QLabel(cell);
+        auto *name = newLabel(cell);
         name->setObjectName(QStringLiteral("nameLabel"));
         name->setGeometry(15, 5, 290, 22);
         name->setStyleSheet(QStringLiteral("color: #1c2736; font-size: 16px; font-weight: bold; background: transparent;"));
-        auto *number = new QLabel(cell);
+        auto *number = newLabel(cell);
         number->setObjectName(QStringLiteral("numberLabel"));
         number->setGeometry(15, 27, 290, 18);
         number->setStyleSheet(QStringLiteral("color: #7a8899; font-size: 13px; background: transparent;"));

@@ -3,6 +3,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/uikit/SmsHandler.h"
 #include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UILabelExt.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -71,7 +72,7 @@ QWidget *MFMessageComposeViewController::loadView()
     bar_->setAttribute(Qt::WA_StyledBackground);
     bar_->setGeometry(0, 0, 320, 44);
     setNavigationBarTintColor(tint_);
-    auto *title = new QLabel(this->title(), bar_);
+    auto *title = newLabel(bar_, this->title());
     title->setGeometry(64, 0, 192, 44);
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QStringLiteral("color: white; font-size: 18px; font-weight: bold;"));
@@ -82,10 +83,10 @@ QWidget *MFMessageComposeViewController::loadView()
     sendButton->setObjectName(QStringLiteral("sendButton"));
     connect(sendButton, &QPushButton::clicked, this, &MFMessageComposeViewController::send);
 
-    auto *to = new QLabel(QStringLiteral("收件人:"), view);
+    auto *to = newLabel(view, QStringLiteral("收件人:"));
     to->setGeometry(10, 50, 60, 30);
     to->setStyleSheet(QStringLiteral("color: #7a8899; font-size: 15px;"));
-    recipientsLabel_ = new QLabel(view);
+    recipientsLabel_ = newLabel(view);
     recipientsLabel_->setObjectName(QStringLiteral("recipientsLabel"));
     recipientsLabel_->setGeometry(70, 50, 240, 30);
     recipientsLabel_->setStyleSheet(QStringLiteral("color: #1c6fd1; font-size: 15px;"));

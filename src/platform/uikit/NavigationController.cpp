@@ -1,4 +1,5 @@
 #include "platform/uikit/NavigationController.h"
+#include "platform/uikit/UILabelExt.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -26,7 +27,7 @@ QWidget *NavigationController::loadView()
     bar_ = new QWidget(container);
     bar_->setObjectName(QStringLiteral("navigationBar"));
     bar_->setStyleSheet(QStringLiteral("#navigationBar { background: #2d5f99; } QLabel { color: white; font-weight: bold; }"));
-    barTitle_ = new QLabel(bar_);
+    barTitle_ = newLabel(bar_);
     barTitle_->setAlignment(Qt::AlignCenter);
     barBack_ = new QPushButton(QStringLiteral("返回"), bar_);
     connect(barBack_, &QPushButton::clicked, this, [this] { popViewControllerAnimated(true); });

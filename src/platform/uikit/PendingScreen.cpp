@@ -1,6 +1,7 @@
 #include "platform/uikit/PendingScreen.h"
 
 #include "platform/uikit/NavigationController.h"
+#include "platform/uikit/UILabelExt.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -19,7 +20,7 @@ QWidget *PendingScreen::loadView()
     view->setObjectName(QStringLiteral("pendingScreen"));
     view->resize(screenSize());
     view->setStyleSheet(QStringLiteral("#pendingScreen { background: #eef2f7; }"));
-    auto *bar = new QLabel(title(), view);
+    auto *bar = newLabel(view, title());
     bar->setGeometry(0, 0, 320, 44);
     bar->setAlignment(Qt::AlignCenter);
     bar->setStyleSheet(QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #3f7fc6, stop:1 #23558f);"
@@ -33,7 +34,7 @@ QWidget *PendingScreen::loadView()
         if (navigationController())
             navigationController()->popViewControllerAnimated(true);
     });
-    auto *note = new QLabel(QStringLiteral("该功能即将开放，敬请期待"), view);
+    auto *note = newLabel(view, QStringLiteral("该功能即将开放，敬请期待"));
     note->setGeometry(20, 160, 280, 40);
     note->setAlignment(Qt::AlignCenter);
     note->setStyleSheet(QStringLiteral("color: #6b7889; font-size: 15px;"));

@@ -1,6 +1,7 @@
 #include "platform/uikit/UIActionSheet.h"
 
 #include "platform/uikit/UIWindow.h"
+#include "platform/uikit/UILabelExt.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -64,7 +65,7 @@ void UIActionSheet::show()
     layout->setContentsMargins(20, 12, 20, 16);
     layout->setSpacing(8);
     if (!title_.isEmpty()) {
-        auto *t = new QLabel(title_, box_);
+        auto *t = newLabel(box_, title_);
         t->setAlignment(Qt::AlignCenter);
         t->setWordWrap(true);
         layout->addWidget(t);

@@ -1,6 +1,7 @@
 #include "platform/uikit/UIAlertView.h"
 
 #include "platform/uikit/UIWindow.h"
+#include "platform/uikit/UILabelExt.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -58,7 +59,7 @@ void UIAlertView::show()
         " border: 1px solid rgba(255,255,255,120); border-radius: 6px; min-height: 30px; }"));
     auto *layout = new QVBoxLayout(box);
     if (!title_.isEmpty()) {
-        auto *t = new QLabel(title_, box);
+        auto *t = newLabel(box, title_);
         t->setAlignment(Qt::AlignCenter);
         QFont f = t->font();
         f.setBold(true);
@@ -66,7 +67,7 @@ void UIAlertView::show()
         t->setWordWrap(true);
         layout->addWidget(t);
     }
-    auto *m = new QLabel(message_, box);
+    auto *m = newLabel(box, message_);
     m->setObjectName(QStringLiteral("alertMessage"));
     m->setAlignment(Qt::AlignCenter);
     m->setWordWrap(true);

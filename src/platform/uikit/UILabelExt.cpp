@@ -6,6 +6,22 @@
 
 namespace platform {
 
+void makePlainLabel(QLabel *label)
+{
+    if (label)
+        label->setTextFormat(Qt::PlainText);
+}
+
+QLabel *newLabel(QWidget *parent, const QString &text)
+{
+    auto *label = new QLabel(parent);
+    // Plain before any text goes in: markup is never parsed, so nothing it
+    // names (an image file) is ever loaded.
+    makePlainLabel(label);
+    label->setText(text);
+    return label;
+}
+
 void reSizeMake(QLabel *label)
 {
     if (!label)

@@ -1,6 +1,7 @@
 #include "platform/uikit/UITableViewCell.h"
 
 #include "platform/uikit/UIFont.h"
+#include "platform/uikit/UILabelExt.h"
 
 #include <QLabel>
 #include <algorithm>
@@ -54,7 +55,7 @@ QWidget *UITableViewCell::contentView()
 QLabel *UITableViewCell::textLabel()
 {
     if (!textLabel_) {
-        textLabel_ = new QLabel(contentView());
+        textLabel_ = newLabel(contentView());
         // Under the cell's own subviews of the content view.
         textLabel_->lower();
         textLabel_->show();

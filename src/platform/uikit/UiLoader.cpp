@@ -4,6 +4,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UILabelExt.h"
 #include "platform/uikit/UISearchBar.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITableView.h"
@@ -12,6 +13,7 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QHash>
+#include <QLabel>
 #include <QMetaMethod>
 
 namespace platform {
@@ -49,6 +51,10 @@ QWidget *UiLoader::createWidget(const QString &className, QWidget *parent, const
         widget = new UISearchBar(parent);
     else if (bare == QLatin1String("UITextView"))
         widget = new UITextView(parent);
+    // A label of an interface file shows texts given at run time; a
+    // "textFormat" the file sets itself is applied after this.
+    else if (bare == QLatin1String("QLabel"))
+        widget = newLabel(parent);
     else if (const auto it = factories().constFind(className); it != factories().constEnd())
         widget = (*it)(parent);
     if (!widget)
