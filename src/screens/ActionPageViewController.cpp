@@ -101,11 +101,14 @@ void ActionPageViewController::layoutVideos()
             endDownView->setGeometry(kCamerasBelowVideos);
         return;
     }
+    // The video strip's room is given up once, however often the videos come.
+    const bool stripShown =
+        endTopView && !(endTopView->testAttribute(Qt::WA_WState_ExplicitShowHide) && endTopView->isHidden());
     if (endTopView)
         endTopView->hide();
     if (endDownView)
         endDownView->setGeometry(kCamerasAtTop);
-    if (scrollerView && endTopView) {
+    if (scrollerView && stripShown) {
         const QSizeF size = scrollerView->contentSize();
         scrollerView->setContentSize(QSizeF(320, size.height() - endTopView->height()));
     }

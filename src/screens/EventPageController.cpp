@@ -57,6 +57,9 @@ platform::ProgressHUD *makeHud(EventPageController *screen, int tag)
 void EventPageController::loadPage(int tag, const ActionInfo &action, bool markFavourites,
                                    std::function<void(const ActionPageInfo &)> store)
 {
+    // A load under way counts as present: the page appearing again waits for it.
+    if (platform::ProgressHUD::isRunning(view(), tag))
+        return;
     QPointer<EventPageController> self(this);
     makeHud(this, tag)->showWhileExecuting([self, action, markFavourites, store]() -> platform::ProgressHUD::Commit {
         CoreManager manager;
@@ -74,6 +77,8 @@ void EventPageController::loadPage(int tag, const ActionInfo &action, bool markF
 
 void EventPageController::loadVideos(int tag, const std::optional<QString> &actionId)
 {
+    if (platform::ProgressHUD::isRunning(view(), tag))
+        return;
     QPointer<EventPageController> self(this);
     makeHud(this, tag)->showWhileExecuting([self, actionId]() -> platform::ProgressHUD::Commit {
         CoreManager manager;

@@ -139,6 +139,9 @@ void HomeViewController::updateVersion()
         reloadData();
         return;
     }
+    // The check under way answers this appearance too.
+    if (ProgressHUD::isRunning(view(), kVersionTag))
+        return;
     ProgressHUD *hud = makeHud(kVersionTag, true, QStringLiteral("正在检查版本信息..."));
     QPointer<HomeViewController> self(this);
     hud->showWhileExecuting([self]() -> ProgressHUD::Commit {

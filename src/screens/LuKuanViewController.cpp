@@ -53,6 +53,9 @@ void LuKuanViewController::viewWillAppear(bool)
 
 void LuKuanViewController::loadHud()
 {
+    // The list under way is the fresh one this appearance asks for.
+    if (ProgressHUD::isRunning(view(), 0))
+        return;
     auto *hud = new ProgressHUD(view());
     hud->addToView();
     hud->setDelegate(this);

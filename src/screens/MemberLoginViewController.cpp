@@ -115,6 +115,9 @@ void MemberLoginViewController::loginAction(QObject *)
 
 void MemberLoginViewController::login()
 {
+    // One login at a time: a Return that reaches the form while one runs does nothing.
+    if (ProgressHUD::isRunning(view(), kLoginTag))
+        return;
     const QString userName = txf_userName ? txf_userName->text() : QString();
     const QString password = txf_password ? txf_password->text() : QString();
     if (userName.isEmpty()) {

@@ -18,6 +18,8 @@ using platform::ProgressHUD;
 
 namespace {
 
+const QString kSentNotStoredMessage = QStringLiteral("意见已提交，但本机无法保存此条反馈，将无法在本机查看回复");
+
 // The last position at which the text may still grow.
 constexpr int kLastInsertPosition = 200;
 
@@ -92,6 +94,9 @@ void RecommendViewController::actionSheetClickedButtonAtIndex(int buttonIndex)
 
 void RecommendViewController::submit()
 {
+    // A feedback under way is not sent a second time.
+    if (HUD && HUD->isRunning())
+        return;
     if (textView)
         textView->resignFirstResponder();
     const QString text = textView ? textView->text() : QString();
@@ -113,9 +118,11 @@ void RecommendViewController::submit()
         const RecommendEntity item = RecommendEntity::recommendWithMsg(text, type);
         std::optional<platform::Error> failure;
         RecommedHelper::submitRecommendToServer(item, &failure);
-        if (!failure)
-            RecommedHelper::addRecommendToDB(item);
-        return [self, failure] { self->error = failure; };
+        const bool notStored = !failure && !RecommedHelper::addRecommendToDB(item);
+        return [self, failure, notStored] {
+            self->error = failure;
+            self->notStored_ = notStored;
+        };
     });
 }
 
@@ -127,6 +134,12 @@ void RecommendViewController::hudWasHidden(ProgressHUD *hud)
         error.reset();
         UITools::easyAlert(QStringLiteral("意见提交失败，请确保手机可以正常访问网络!"), QStringLiteral("确定"));
         return;
+    }
+    // Sent, but without its record the answer can never be asked for here:
+    // the user must not think it can be followed.
+    if (notStored_) {
+        notStored_ = false;
+        UITools::easyAlert(kSentNotStoredMessage, QStringLiteral("确定"));
     }
     if (platform::NavigationController *nav = navigationController())
         nav->pushViewController(new RecommendFinishViewController, true);

@@ -103,6 +103,9 @@ ProgressHUD *TraveViewController::makeHud(int tag, const QString &label)
 
 void TraveViewController::loadActionHud()
 {
+    // A load still under way counts as present when the tab appears again.
+    if (ProgressHUD::isRunning(view(), kRecommendTag))
+        return;
     const std::optional<Area> area = CoreManager::queryLastArea();
     const std::optional<QString> code = area ? area->areaCode : std::nullopt;
     ProgressHUD *hud = makeHud(kRecommendTag, QStringLiteral("正在加载数据..."));
@@ -124,6 +127,8 @@ void TraveViewController::loadActionHud()
 
 void TraveViewController::loadHud()
 {
+    if (ProgressHUD::isRunning(view(), kNormalTag))
+        return;
     const std::optional<Area> area = CoreManager::queryLastArea();
     const std::optional<QString> code = area ? area->areaCode : std::nullopt;
     ProgressHUD *hud = makeHud(kNormalTag, QStringLiteral("正在加载数据"));

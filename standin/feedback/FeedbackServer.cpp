@@ -88,6 +88,8 @@ int FeedbackServer::start(int port)
         submission.fields = decodeFields(submission.body, true);
 
         QMutexLocker lock(&mutex_);
+        while (holdSubmits_)
+            submitsReleased_.wait(&mutex_);
         if (sendFault(res, submitFault_, gbkReplies_))
             return;
         if (submission.value(QStringLiteral("req_serial")).isEmpty()) {
@@ -139,6 +141,7 @@ int FeedbackServer::start(int port)
 
 void FeedbackServer::stop()
 {
+    holdSubmits(false);
     http_.stop();
 }
 
@@ -180,6 +183,14 @@ void FeedbackServer::setAutoAnswer(bool on, int fromPoll)
     QMutexLocker lock(&mutex_);
     autoAnswer_ = on;
     autoAnswerFromPoll_ = fromPoll;
+}
+
+void FeedbackServer::holdSubmits(bool on)
+{
+    QMutexLocker lock(&mutex_);
+    holdSubmits_ = on;
+    if (!on)
+        submitsReleased_.wakeAll();
 }
 
 void FeedbackServer::setSubmitFault(Fault fault)

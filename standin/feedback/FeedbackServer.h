@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <QWaitCondition>
 #include <memory>
 
 namespace standin {
@@ -82,6 +83,8 @@ public:
     void setGbkReplies(bool on);
 
     void setSubmitFault(Fault fault);
+    // While on, submissions wait unanswered (a slow server); off lets them go.
+    void holdSubmits(bool on);
     // The fault for polls of one serial, or of all when the serial is empty.
     void setPollFault(Fault fault, const QString &serial = QString());
 
@@ -103,6 +106,8 @@ private:
     QMap<QString, int> pollCounts_;
     bool gbkReplies_ = false;
     Fault submitFault_ = Fault::None;
+    bool holdSubmits_ = false;
+    QWaitCondition submitsReleased_;
     Fault pollFaultAll_ = Fault::None;
     QMap<QString, Fault> pollFaults_;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/uikit/UIFont.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QMutex>
@@ -37,6 +38,8 @@ ProgressHUD::~ProgressHUD()
 {
     if (view_)
         view_->removeEventFilter(this);
+    if (holdingInput_ && QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
 }
 
 void ProgressHUD::addToView()
@@ -50,11 +53,85 @@ void ProgressHUD::addToView()
     if (running_) {
         show();
         spin_->start();
+        holdInput();
     }
+}
+
+bool ProgressHUD::isRunning(const QWidget *view, int tag)
+{
+    if (!view)
+        return false;
+    // A running overlay stays a child of its view until its task has returned.
+    const auto huds = view->findChildren<ProgressHUD *>(QString(), Qt::FindDirectChildrenOnly);
+    for (const ProgressHUD *hud : huds)
+        if (hud->tag == tag && hud->running_)
+            return true;
+    return false;
+}
+
+void ProgressHUD::holdInput()
+{
+    if (holdingInput_ || !view_)
+        return;
+    holdingInput_ = true;
+    // The overlay only covers the view for the mouse; keys go to the focus
+    // widget wherever it is, so they are held back here for the whole view.
+    QCoreApplication::instance()->installEventFilter(this);
+    // The window's own focus widget: it takes the keys once the window is active.
+    QWidget *focus = view_->window()->focusWidget();
+    if (!focus || focus == view_ || view_->isAncestorOf(focus) || focus->isAncestorOf(view_)) {
+        focusBefore_ = focus != view_->window() ? focus : nullptr;
+        setFocusPolicy(Qt::StrongFocus);
+        setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void ProgressHUD::releaseInput()
+{
+    if (!holdingInput_)
+        return;
+    holdingInput_ = false;
+    QCoreApplication::instance()->removeEventFilter(this);
+    if (window()->focusWidget() == this) {
+        // Back where the user was, unless the screen moved on meanwhile.
+        if (focusBefore_ && focusBefore_->isVisible() && view_ && view_->isAncestorOf(focusBefore_))
+            focusBefore_->setFocus(Qt::OtherFocusReason);
+        else
+            clearFocus();
+    }
+    setFocusPolicy(Qt::NoFocus);
+    focusBefore_ = nullptr;
+}
+
+bool ProgressHUD::isInputForView(QObject *watched, QEvent *event) const
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+        break;
+    default:
+        return false;
+    }
+    if (!watched->isWidgetType() || !view_)
+        return false;
+    auto *widget = static_cast<QWidget *>(watched);
+    return widget == view_ || view_->isAncestorOf(widget);
 }
 
 bool ProgressHUD::eventFilter(QObject *watched, QEvent *event)
 {
+    if (holdingInput_ && isInputForView(watched, event)) {
+        // Taken here: an ignored key would travel on to the view's parents.
+        event->accept();
+        return true;
+    }
     if (watched == view_ && event->type() == QEvent::Resize && added_)
         setGeometry(view_->rect());
     return QWidget::eventFilter(watched, event);
@@ -75,6 +152,7 @@ void ProgressHUD::showWhileExecuting(Task task, bool)
         show();
         raise();
         spin_->start();
+        holdInput();
     }
     {
         QMutexLocker lock(&g_taskMutex);
@@ -97,6 +175,7 @@ void ProgressHUD::taskDone(const Commit &commit)
 {
     running_ = false;
     spin_->stop();
+    releaseInput();
     hide();
     if (view_)
         view_->removeEventFilter(this);

@@ -23,6 +23,10 @@ public:
 // newly started worker thread, covers the view meanwhile (when added to it),
 // and afterwards reports to its delegate on the main thread.
 //
+// An added overlay stands for "the screen is busy": while its task runs, no
+// mouse button, touch or key reaches the view or anything in it (the keyboard
+// focus moves onto the overlay), so nothing the user does starts the task again.
+//
 // The task runs on the worker and touches no view: it returns what it made as
 // a "commit" function, which the overlay runs on the main thread just before
 // hudWasHidden, so the screen takes over the results there. When the delegate
@@ -57,6 +61,10 @@ public:
     void showWhileExecuting(Task task, bool animated = true);
     bool isRunning() const { return running_; }
 
+    // Whether an overlay with the tag runs its task over the view: a load under
+    // way counts as present, so a screen that appears again does not start it twice.
+    static bool isRunning(const QWidget *view, int tag);
+
     // Tasks of all overlays still running on their workers.
     static int runningTasks();
     // Waits (without running the event loop) until no task runs; false on time-out.
@@ -68,9 +76,14 @@ protected:
 
 private:
     void taskDone(const Commit &commit);
+    void holdInput();
+    void releaseInput();
+    bool isInputForView(QObject *watched, QEvent *event) const;
 
     QPointer<QWidget> view_;
     QPointer<QObject> delegate_;
+    QPointer<QWidget> focusBefore_;
+    bool holdingInput_ = false;
     QString labelText_;
     QTimer *spin_ = nullptr;
     int angle_ = 0;

@@ -1,0 +1,186 @@
+// A screen runs its task once, however the user presses keys while it runs and
+// however often the screen appears meanwhile: real key events through the
+// window and real re-appearances, against stand-in servers held slow.
+#include "TabScreenFixture.h"
+
+#include "core/recommend/RecommedHelper.h"
+#include "feedback/FeedbackServer.h"
+#include "platform/uikit/UIScrollView.h"
+#include "screens/ActionPageViewController.h"
+#include "screens/LoginVarloListViewController.h"
+#include "screens/MemberLoginViewController.h"
+#include "screens/RecommendFinishViewController.h"
+#include "screens/RecommendViewController.h"
+#include "screens/TraveViewController.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <map>
+
+using platform::ProgressHUD;
+
+namespace {
+
+class OneTaskTest : public tabtest::TabScreenTest {
+protected:
+    // Shows the screen without waiting for its loads, which may be held.
+    void open(platform::ViewController *root)
+    {
+        nav = std::make_unique<platform::NavigationController>(root);
+        nav->setNavigationBarHidden(true);
+        window = std::make_unique<platform::UIWindow>(platform::UIWindow::mainScreenBounds());
+        window->addSubviewOfController(nav.get());
+        window->makeKeyAndVisible();
+        window->activateWindow();
+        QApplication::processEvents();
+    }
+
+    // A key pressed and released on the keyboard: it goes to whatever has the
+    // window's focus, as the user's keys do.
+    void press(Qt::Key key)
+    {
+        QTest::keyClick(window->windowHandle(), key);
+        QCoreApplication::processEvents();
+    }
+
+    // Shows another screen over the top one and goes back: the screen below
+    // appears again.
+    void coverAndReturn()
+    {
+        nav->pushViewController(new platform::ViewController, false);
+        QCoreApplication::processEvents();
+        nav->popViewControllerAnimated(false);
+        QCoreApplication::processEvents();
+    }
+
+    bool overlayRuns() const { return ProgressHUD::runningTasks() > 0; }
+};
+
+TEST_F(OneTaskTest, KeysWhileALoginRunsDoNotLogInAgain)
+{
+    auto *login = new MemberLoginViewController(QStringLiteral("MemberLoginViewController"));
+    open(login);
+    settle();
+    ASSERT_FALSE(login->areaArray().isEmpty());
+    login->actionSheet(nullptr, 0);
+    login->txf_userName->setText(QStringLiteral("fzhome"));
+    login->txf_password->setText(QStringLiteral("Kv-2026 home"));
+    login->txf_password->setFocus();
+
+    platformServer.hold("/user/auth");
+    press(Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return platformServer.count("/user/auth") == 1; }, 10000));
+    for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return, Qt::Key_Return, Qt::Key_Return, Qt::Key_Space})
+        press(key);
+    EXPECT_TRUE(overlayRuns()) << "the keys came while the login ran";
+    platformServer.release("/user/auth");
+    settle();
+
+    EXPECT_EQ(platformServer.count("/user/auth"), 1);
+    EXPECT_EQ(platformServer.count("/user/varlos"), 1);
+    EXPECT_EQ(nav->viewControllers().size(), 2);
+    EXPECT_TRUE(top<LoginVarloListViewController>());
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(OneTaskTest, KeysWhileAFeedbackIsSentDoNotSendItAgain)
+{
+    standin::FeedbackServer feedback;
+    ASSERT_GT(feedback.start(0), 0);
+    QVariantMap table = platformServer.urlTable();
+    table.insert(feedback.urlTable());
+    ASSERT_TRUE(standin::writeStringTable(documents.filePath("ServerUrl.plist"), table));
+
+    auto *form = new RecommendViewController;
+    open(form);
+    settle();
+    form->textView->setText(QStringLiteral("画面常常卡住"));
+    auto *submit = form->outlet<QAbstractButton>("submitButton");
+    ASSERT_TRUE(submit);
+    submit->setFocus();
+
+    feedback.holdSubmits(true);
+    press(Qt::Key_Space);
+    ASSERT_TRUE(overlayRuns());
+    for (Qt::Key key : {Qt::Key_Space, Qt::Key_Space, Qt::Key_Space, Qt::Key_Tab, Qt::Key_Return})
+        press(key);
+    feedback.holdSubmits(false);
+    settle();
+
+    EXPECT_EQ(feedback.submissions().size(), 1);
+    const std::optional<RecommedHelper::Items> stored = RecommedHelper::queryRecommendFromDB();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->size(), 1);
+    EXPECT_EQ(nav->viewControllers().size(), 2);
+    EXPECT_TRUE(top<RecommendFinishViewController>());
+}
+
+// The event page and the events tab, each appearing again while its loads
+// are held: each load goes out once and its result is applied once; a load
+// that then fails raises one alert.
+TEST_F(OneTaskTest, AScreenAppearingAgainWaitsForItsRunningLoads)
+{
+    const std::string emptyPage = R"({"returnCode":"1","msg":"ok","varlos":[]})";
+    const std::string noVideos = R"({"returnCode":"1","msg":"ok","videos":[]})";
+    const std::string noEvents = R"({"returnCode":"1","msg":"ok","actions":[]})";
+    const std::string refusal = ScriptedPlatform::refusal(QStringLiteral("维护中"));
+    const struct {
+        const char *name;
+        bool eventPage;
+        std::vector<std::pair<std::string, std::string>> loads;
+    } cases[] = {
+        {"event page", true, {{"/action/page", emptyPage}, {"/action/videos", noVideos}}},
+        {"event page, loads failing", true, {{"/action/page", refusal}, {"/action/videos", refusal}}},
+        {"events tab", false, {{"/action/recommend", noEvents}, {"/action/normal", noEvents}}},
+        {"events tab, loads failing", false, {{"/action/recommend", refusal}, {"/action/normal", refusal}}},
+    };
+    CoreManager::addLastArea(tabtest::fuzhou());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool failing = c.loads.front().second == refusal;
+        shown.clear();
+        std::map<std::string, int> before;
+        for (const auto &[load, reply] : c.loads) {
+            before[load] = platformServer.count(load);
+            platformServer.hold(load);
+            platformServer.answer(load, reply);
+        }
+        ActionPageViewController *page = nullptr;
+        if (c.eventPage) {
+            open(new platform::ViewController);
+            page = new ActionPageViewController(QStringLiteral("ActionPageViewController"));
+            ActionInfo action;
+            action.actionId = QStringLiteral("701");
+            action.actionName = QStringLiteral("西湖灯会");
+            page->actionInfo = action;
+            nav->pushViewController(page, false);
+        } else {
+            open(new TraveViewController);
+        }
+        for (const auto &[load, reply] : c.loads)
+            ASSERT_TRUE(testsupport::waitUntil([&, load = load] { return platformServer.count(load) > before[load]; }, 10000));
+        coverAndReturn();
+        coverAndReturn();
+        for (const auto &[load, reply] : c.loads)
+            platformServer.release(load);
+        settle();
+
+        for (const auto &[load, reply] : c.loads) {
+            EXPECT_EQ(platformServer.count(load), before[load] + 1) << load;
+            platformServer.answer(load, std::nullopt);
+        }
+        EXPECT_EQ(shown.size(), failing ? 2 : 0) << shown.join(QLatin1Char('\n')).toStdString();
+        if (page && !failing) {
+            ASSERT_TRUE(page->videoArray());
+            EXPECT_EQ(page->scrollerView->contentSize(), QSizeF(320, 470 - 138));
+        }
+        nav.reset();
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+} // namespace
