@@ -125,8 +125,10 @@ platform::UITableViewCell *AreaChooser::areaCell(platform::UITableView *table, c
         cell->setAccessoryView(makeCountBadge());
     }
     cell->textLabel()->setText(area.areaName.value_or(QString()));
-    if (auto *badge = qobject_cast<UIButton *>(cell->accessoryView()))
+    if (auto *badge = qobject_cast<UIButton *>(cell->accessoryView())) {
+        badge->setVisible(area.hasCount);
         fillCountBadge(badge, area.count);
+    }
     return cell;
 }
 

@@ -20,8 +20,10 @@ RecomViewController::RecomViewController(const QString &nibName, QObject *parent
 QString RecomViewController::shareText()
 {
     const QString host = platform::Bundle::serverUrlTable().value(QStringLiteral("DOWNLOAD_HOST")).toString();
-    if (host.isEmpty())
+    if (host.isEmpty()) {
         platform::Log::write(QStringLiteral("DOWNLOAD_HOST missing from the server URL table"));
+        return QString();
+    }
     return QStringLiteral("Kelvora客户端下载地址: http://%1/wap/link?name=kelv").arg(host);
 }
 
@@ -66,6 +68,12 @@ void RecomViewController::getSendphones()
 void RecomViewController::sendMsg(QObject *)
 {
     getSendphones();
+    // Without a download host there is no link to share; a message without
+    // one is not sent.
+    if (shareText().isEmpty()) {
+        UITools::easyAlert(QStringLiteral("下载链接暂不可用，无法分享"), QStringLiteral("确定"));
+        return;
+    }
     if (!MFMessageComposeViewController::canSendText()) {
         UITools::easyAlert(QStringLiteral("设备没有短信功能"), QStringLiteral("关闭"));
         return;

@@ -23,7 +23,8 @@ public:
     void viewDidLoad() override;
 
     // "Kelvora客户端下载地址: http://<download host>/wap/link?name=kelv", the
-    // host being "DOWNLOAD_HOST" of the server URL table.
+    // host being "DOWNLOAD_HOST" of the server URL table; empty when the table
+    // names no host, as there is no link then.
     static QString shareText();
 
     // The number found in one recipient entry.

@@ -53,5 +53,7 @@ private:
     int tag_ = 1;
     QPointer<platform::ProgressHUD> HUD;
     std::optional<platform::Error> error;
+    // The server took the feedback but the feedback store could not keep it.
+    bool notStored_ = false;
     MyRecommendTable *rows_ = nullptr;
 };

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 using Fault = standin::FeedbackServer::Fault;
@@ -240,6 +241,41 @@ TEST_F(FeedbackScreenTest, ASubmitIsStoredOnlyOnceTheServerTookIt)
     tap(finish, "backButton");
     EXPECT_EQ(nav->topViewController(), form);
     EXPECT_EQ(form->textView->text(), QStringLiteral("东街口的摄像头画面模糊，晚上几乎看不清路面。"));
+}
+
+// The server took the feedback but the store could not keep it (a damaged
+// "recommend.db", or a folder in its place): the user learns that it was sent
+// but cannot be followed here, instead of a plain success.
+TEST_F(FeedbackScreenTest, AFeedbackSentButNotStoredIsToldAsSuch)
+{
+    const struct {
+        const char *what;
+        std::function<bool(const QString &)> spoil;
+    } cases[] = {
+        {"damaged store", [](const QString &path) {
+             QFile file(path);
+             return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                    && file.write(QByteArray(4096, '\x5a')) == 4096;
+         }},
+        {"a folder in its place", [](const QString &path) { return QDir().mkpath(path); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString store = RecommedHelper::dbinit();
+        QFile::remove(store);
+        QDir(store).removeRecursively();
+        ASSERT_TRUE(c.spoil(store));
+        alerts.clear();
+        const int sentBefore = int(server.submissions().size());
+
+        form->textView->setText(QStringLiteral("公交站旁的摄像头没有画面"));
+        tap(form, "submitButton");
+        EXPECT_EQ(server.submissions().size(), sentBefore + 1);
+        EXPECT_EQ(alerts, QStringList{QStringLiteral("|意见已提交，但本机无法保存此条反馈，将无法在本机查看回复|确定")});
+        auto *finish = qobject_cast<RecommendFinishViewController *>(nav->topViewController());
+        ASSERT_TRUE(finish) << "it was sent";
+        tap(finish, "backButton");
+    }
 }
 
 TEST_F(FeedbackScreenTest, TheListShowsBothLayoutsGrownToTheirTexts)

@@ -134,6 +134,43 @@ TEST_F(CityChooserTest, AFirstStartFillsTheAreaTableThenListsTheHotCitiesWithThe
     EXPECT_EQ(requests("/area/havedatas").size(), 2);
 }
 
+// Hot-city items that are no objects give no row (and so no city without a
+// code to pick); a count is read as a number and its integer part shown, and
+// one that is not a finite number shows no badge.
+TEST_F(CityChooserTest, OddHotCityItemsAreSkippedAndCountsAreReadAsNumbers)
+{
+    platformServer.answer("/area/havedatas",
+                          R"({"returnCode":"1","msg":"ok","areas":["福州市",7,null,[],true,)"
+                          R"({"areaCode":"350100","areaName":"福州市","parentCode":"350000","count":9.7},)"
+                          R"({"areaCode":"350500","areaName":"泉州市","parentCode":"350000","count":"12.9"},)"
+                          R"({"areaCode":"330400","areaName":"嘉兴市","parentCode":"330000","count":"很多"},)"
+                          R"({"areaCode":"330600","areaName":"绍兴市","parentCode":"330000","count":true},)"
+                          R"({"areaCode":"350200","areaName":"厦门市","parentCode":"350000"}]})");
+    SuperCityChooseViewController *chooser = openChooser();
+    ASSERT_TRUE(chooser);
+    platform::UITableView *table = chooser->tableView;
+    const struct {
+        const char *name;
+        const char *badge; // nullptr: no badge
+    } expected[] = {{"福州市", "9"}, {"泉州市", "12"}, {"嘉兴市", nullptr}, {"绍兴市", nullptr}, {"厦门市", "0"}};
+    ASSERT_EQ(table->numberOfRowsInSection(1), 5);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        platform::UITableViewCell *cell = table->cellForRowAtIndexPath({1, i});
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->textLabel()->text(), QString::fromUtf8(expected[i].name));
+        auto *badge = qobject_cast<UIButton *>(cell->accessoryView());
+        ASSERT_TRUE(badge);
+        EXPECT_EQ(badge->isHidden(), expected[i].badge == nullptr);
+        if (expected[i].badge)
+            EXPECT_EQ(badge->text(), QString::fromUtf8(expected[i].badge));
+    }
+    // Every row picks a city with its code.
+    chooser->tableView->selectRowAtIndexPath({1, 0});
+    settle();
+    EXPECT_EQ(CoreManager::queryLastArea()->areaCode, QStringLiteral("350100"));
+}
+
 TEST_F(CityChooserTest, PickingAHotCityStoresItAndTheTabLoadsItWhenItShowsAgain)
 {
     SuperCityChooseViewController *chooser = openChooser();

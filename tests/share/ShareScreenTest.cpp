@@ -276,3 +276,23 @@ TEST(SmsUriTest, RecipientsAndBodyAreEscapedAsRfc5724Asks)
 }
 
 } // namespace
+
+TEST_F(ShareScreenTest, WithoutADownloadHostTheLinkIsUnavailableAndNothingIsSent)
+{
+    const QString recording = documents.filePath(QStringLiteral("received-uris"));
+    registerRecordingHandler(recording);
+    // A URL table without "DOWNLOAD_HOST": there is no link to share.
+    ASSERT_TRUE(standin::writeStringTable(documents.filePath(QStringLiteral("ServerUrl.plist")),
+                                          {{QStringLiteral("URL_BASE"), QStringLiteral("http://127.0.0.1:1/")}}));
+    screen.reset();
+    share = new RecomViewController;
+    screen.emplace(share);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(share->messageView->text().contains(QStringLiteral("http:///"))) << share->messageView->text().toStdString();
+
+    share->numberField->setText(QStringLiteral("13500001111"));
+    tap("sendButton");
+    EXPECT_EQ(alerts, QStringList{QStringLiteral("|下载链接暂不可用，无法分享|确定")});
+    EXPECT_EQ(composer(), nullptr);
+    EXPECT_FALSE(QFile::exists(recording));
+}

@@ -3,6 +3,9 @@
 #include "core/utils/ReplyValue.h"
 
 #include <QJsonValue>
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -20,6 +23,29 @@ std::optional<QString> variantText(const QVariant &value)
     }
 }
 
+// A count is read as a number (a text holding one too) and its integer part
+// used; an absent count is 0. Nothing when it is not a finite number.
+std::optional<int> countOf(const QJsonValue &value)
+{
+    if (value.isUndefined() || value.isNull())
+        return 0;
+    double number = 0;
+    if (value.isDouble()) {
+        number = value.toDouble();
+    } else if (value.isString()) {
+        bool ok = false;
+        number = value.toString().trimmed().toDouble(&ok);
+        if (!ok)
+            return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    if (!std::isfinite(number))
+        return std::nullopt;
+    return int(std::clamp(std::trunc(number), double(std::numeric_limits<int>::min()),
+                          double(std::numeric_limits<int>::max())));
+}
+
 } // namespace
 
 Area Area::dic2Object(const QJsonObject &dic)
@@ -31,11 +57,9 @@ Area Area::dic2Object(const QJsonObject &dic)
     a.areaType = textOrNumber(dic.value(L("areaType"))).value_or(QString());
     a.areaOrder = textOrNumber(dic.value(L("areaOrder"))).value_or(QString());
     a.parentCode = textOrNumber(dic.value(L("parentCode")));
-    const QJsonValue count = dic.value(L("count"));
-    if (count.isDouble())
-        a.count = count.toInt();
-    else if (count.isString())
-        a.count = count.toString().toInt();
+    const std::optional<int> count = countOf(dic.value(L("count")));
+    a.count = count.value_or(0);
+    a.hasCount = count.has_value();
     return a;
 }
 

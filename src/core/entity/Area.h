@@ -17,6 +17,8 @@ struct Area {
     Text latitiude = QString();
     Text longitude = QString();
     int count = 0;
+    // False when the reply's count is not a finite number: there is no count to show.
+    bool hasCount = true;
 
     static Area init() { return Area(); }
     // A new area from one object of a reply's "areas" list.

@@ -114,8 +114,12 @@ QList<Record> HttpHelper::listFrom(const std::optional<QJsonObject> &reply, cons
         return records;
     const QJsonArray items = payload.toArray();
     records.reserve(items.size());
-    for (const QJsonValue &item : items)
-        records.append(Record::dic2Object(item.toObject()));
+    for (const QJsonValue &item : items) {
+        // Anything but an object holds no record; read as one it would be a
+        // blank row that stores a record with no code.
+        if (item.isObject())
+            records.append(Record::dic2Object(item.toObject()));
+    }
     return records;
 }
 
