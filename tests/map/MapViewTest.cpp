@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QWheelEvent>
@@ -374,6 +375,27 @@ TEST_F(MapViewTest, CalloutShowsTheAccessoryAndReportsBubbleTaps)
     EXPECT_EQ(map->calloutView(), nullptr);
     EXPECT_EQ(button->parentWidget(), view);
     EXPECT_EQ(view->rightCalloutAccessoryView(), button);
+}
+
+// A camera's name from the server is shown in the callout as sent.
+TEST_F(MapViewTest, TheCalloutShowsItsTitleAsText)
+{
+    const QString name = QStringLiteral("a<b>c</b>d");
+    auto place = std::make_shared<PlaceAnnotation>(kFuzhou, name);
+    map->addAnnotation(place);
+    AnnotationView *view = map->viewForAnnotation(place.get());
+    ASSERT_NE(view, nullptr);
+    click(view, QPointF(view->width() / 2.0, view->height() / 2.0));
+    QWidget *callout = map->calloutView();
+    ASSERT_NE(callout, nullptr);
+    int shown = 0;
+    for (QLabel *label : callout->findChildren<QLabel *>()) {
+        if (label->text() != name)
+            continue;
+        ++shown;
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    }
+    EXPECT_EQ(shown, 1);
 }
 
 TEST_F(MapViewTest, UserLocationIsReportedOnlyWhileShown)

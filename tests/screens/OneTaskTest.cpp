@@ -29,11 +29,7 @@ protected:
     // Shows the screen without waiting for its loads, which may be held.
     void open(platform::ViewController *root)
     {
-        nav = std::make_unique<platform::NavigationController>(root);
-        nav->setNavigationBarHidden(true);
-        window = std::make_unique<platform::UIWindow>(platform::UIWindow::mainScreenBounds());
-        window->addSubviewOfController(nav.get());
-        window->makeKeyAndVisible();
+        tabtest::TabScreenTest::open(root, false);
         window->activateWindow();
         QApplication::processEvents();
     }

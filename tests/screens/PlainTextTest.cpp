@@ -7,6 +7,7 @@
 #include "core/recommend/RecommedHelper.h"
 #include "core/recommend/RecommendEntity.h"
 #include "platform/uikit/ABPeoplePickerNavigationController.h"
+#include "platform/uikit/Screenshot.h"
 #include "screens/ActionPageViewController.h"
 #include "screens/HomeViewController.h"
 #include "screens/LoginVarloListViewController.h"
@@ -14,6 +15,7 @@
 #include "screens/TraveViewController.h"
 #include "map/SuperCityChooseViewController.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -109,6 +111,8 @@ protected:
         UIAlertView::setAnswerer([this](const UIAlertView &alert) -> std::optional<int> {
             shown.append(alert.message());
             look(const_cast<UIAlertView *>(&alert), QStringLiteral("alert"));
+            if (!shotName.isEmpty() && window)
+                platform::saveScreenshot(window.get(), shotPath(shotName + QStringLiteral("-alert.png")));
             return 0;
         });
         platform::UIApplication::setURLOpener([](const QUrl &) { return true; });
@@ -134,8 +138,16 @@ protected:
 
     void openRoot(platform::ViewController *root) { open(root); }
 
+    static QString shotPath(const QString &name)
+    {
+        QDir().mkpath(QStringLiteral(KELVORA_SCREENSHOT_DIR));
+        return QDir(QStringLiteral(KELVORA_SCREENSHOT_DIR)).filePath(name);
+    }
+
     QString picture;
     std::optional<FileOpens> opens;
+    // Where the case's pictures go; empty: none taken.
+    QString shotName;
     QString fed;
     QList<Seen> seen;
 };
@@ -244,9 +256,13 @@ TEST_F(PlainTextTest, ServerAndUserTextsAreShownAsSent)
             seen.clear();
             shown.clear();
             opens->take();
+            shotName = text == texts.last() ? QStringLiteral("plain-text-%1").arg(int(&c - cases)) : QString();
             c.show(text);
             settle();
             look(window.get(), QStringLiteral("screen"));
+            if (!shotName.isEmpty()) {
+                EXPECT_TRUE(platform::saveScreenshot(window.get(), shotPath(shotName + QStringLiteral(".png"))));
+            }
 
             EXPECT_FALSE(seen.isEmpty()) << "no label shows the text";
             for (const Seen &s : seen)

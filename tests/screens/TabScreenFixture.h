@@ -90,15 +90,17 @@ protected:
         testsupport::restoreEnv("KELVORA_NETWORK", previousNetwork_);
     }
 
-    // Shows the screen as the root of its stack in the window.
-    void open(platform::ViewController *root)
+    // Shows the screen as the root of its stack in the window; without waiting,
+    // its loads may still run (or be held) on return.
+    void open(platform::ViewController *root, bool wait = true)
     {
         nav = std::make_unique<platform::NavigationController>(root);
         nav->setNavigationBarHidden(true);
         window = std::make_unique<platform::UIWindow>(platform::UIWindow::mainScreenBounds());
         window->addSubviewOfController(nav.get());
         window->makeKeyAndVisible();
-        settle();
+        if (wait)
+            settle();
     }
 
     // Waits until no load runs, no overlay is left and every alert is answered.
