@@ -540,7 +540,9 @@ void MVLCMovieViewController::updateOverlay()
 void MVLCMovieViewController::pictureArrived()
 {
     // Pictures only reach the view once one decoded whole from a keyframe.
-    if (pictureShown_ || closed_ || !mediaPlayer_ || mediaPlayer_->state() == VLCMediaPlayer::PlayerStateError)
+    // One the library showed as the play failed arrives after the failure
+    // (and the stop that follows it), and must not hide its text.
+    if (pictureShown_ || closed_ || !mediaPlayer_ || !mediaPlayer_->isPlaying())
         return;
     pictureShown_ = true;
     updateOverlay();

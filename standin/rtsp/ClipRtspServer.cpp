@@ -1,13 +1,16 @@
 #include "ClipRtspServer.h"
+#include "PictureChecks.h"
 
 #include <gst/gst.h>
 #include <gst/rtp/gstrtcpbuffer.h>
 #include <gst/rtsp-server/rtsp-server.h>
+#include <gst/video/video.h>
 
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <sys/socket.h>
 #include <netinet/in.h>
@@ -36,6 +39,11 @@ struct ClipRtspServer::Impl {
     int lostSockets[2] = {-1, -1};
     std::vector<GstElement *> sources;  // the live sessions' test sources
     std::optional<std::chrono::steady_clock::time_point> firstKeyframe;
+    // The latest live session's numbered pictures: the keyframes sent, and
+    // when each picture went out (by number; none while held back).
+    int latestJoin = 0;
+    std::vector<SentKeyframe> keyframes;
+    std::vector<std::optional<std::chrono::steady_clock::time_point>> picturesSent;
 
     ~Impl()
     {
@@ -53,6 +61,7 @@ struct ClipRtspServer::Impl {
         record.transport = QString::fromUtf8(transport ? transport : "");
         record.tcp = record.transport.contains(QLatin1String("RTP/AVP/TCP"))
                      || record.transport.contains(QLatin1String("interleaved="));
+        record.at = std::chrono::steady_clock::now();
         std::lock_guard lock(self->mutex);
         self->setups.push_back(record);
     }
@@ -129,7 +138,86 @@ struct ClipRtspServer::Impl {
         gint64 keyframeDue = -1;  // monotonic microseconds; -1 before the first picture
         bool requested = false;   // a client's keyframe request is being answered
         bool keyframeSent = false;
+        int id = 0;               // the latest one's records are kept
+        int pictures = 0;         // numbered so far
+        // Numbers of the pictures in the encoder, oldest first: it makes one
+        // picture of each, in order (no B-frames), with time stamps of its own.
+        std::deque<int> numbers;
     };
+
+    // Draws the session's next picture number into the raw picture.
+    static GstPadProbeReturn onRawPicture(GstPad *pad, GstPadProbeInfo *info, gpointer data)
+    {
+        auto *join = static_cast<Join *>(data);
+        GstVideoInfo video;
+        GstCaps *caps = gst_pad_get_current_caps(pad);
+        const bool known = caps && gst_video_info_from_caps(&video, caps) && GST_VIDEO_INFO_IS_YUV(&video)
+                           && GST_VIDEO_INFO_COMP_DEPTH(&video, 0) == 8;
+        if (caps)
+            gst_caps_unref(caps);
+        if (!known)
+            return GST_PAD_PROBE_OK;
+        GstBuffer *buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+        GST_PAD_PROBE_INFO_DATA(info) = buffer;
+        const int number = join->pictures++;
+        GstVideoFrame frame;
+        if (gst_video_frame_map(&frame, &video, buffer, GST_MAP_READWRITE)) {
+            drawNumber(&frame, number);
+            gst_video_frame_unmap(&frame);
+        }
+        join->numbers.push_back(number);
+        return GST_PAD_PROBE_OK;
+    }
+
+    static void drawNumber(GstVideoFrame *frame, int number)
+    {
+        const QSize size(GST_VIDEO_FRAME_WIDTH(frame), GST_VIDEO_FRAME_HEIGHT(frame));
+        const GstVideoFormatInfo *format = frame->info.finfo;
+        for (int cell = kNumberFirstCell; cell < kNumberColumns; ++cell) {
+            const int bit = cell - kNumberFirstCell - 1;
+            const bool white = cell == kNumberFirstCell
+                               || (bit >= 0 && bit < kNumberBits && (number >> (kNumberBits - 1 - bit) & 1));
+            const QRect r = numberCell(cell, size);
+            // Studio-range luma, and no colour.
+            for (int c = 0; c < int(GST_VIDEO_FRAME_N_COMPONENTS(frame)) && c < 3; ++c) {
+                const guint8 value = c ? 128 : white ? 235 : 16;
+                auto *base = static_cast<guint8 *>(GST_VIDEO_FRAME_COMP_DATA(frame, c));
+                const int stride = GST_VIDEO_FRAME_COMP_STRIDE(frame, c);
+                const int step = GST_VIDEO_FRAME_COMP_PSTRIDE(frame, c);
+                const int x0 = GST_VIDEO_FORMAT_INFO_SCALE_WIDTH(format, c, r.left());
+                const int x1 = GST_VIDEO_FORMAT_INFO_SCALE_WIDTH(format, c, r.right() + 1);
+                const int y0 = GST_VIDEO_FORMAT_INFO_SCALE_HEIGHT(format, c, r.top());
+                const int y1 = GST_VIDEO_FORMAT_INFO_SCALE_HEIGHT(format, c, r.bottom() + 1);
+                for (int y = y0; y < y1; ++y)
+                    for (int x = x0; x < x1; ++x)
+                        base[y * stride + x * step] = value;
+            }
+        }
+    }
+
+    // Takes the number of the picture the encoder made.
+    static int takeNumber(Join *join)
+    {
+        if (join->numbers.empty())
+            return -1;
+        const int number = join->numbers.front();
+        join->numbers.pop_front();
+        return number;
+    }
+
+    // Records a numbered picture of the latest session going out.
+    static void recordSent(Join *join, int number, bool keyframe, bool requested)
+    {
+        Impl *self = join->server;
+        std::lock_guard lock(self->mutex);
+        if (number < 0 || join->id != self->latestJoin)
+            return;
+        if (self->picturesSent.size() <= size_t(number))
+            self->picturesSent.resize(size_t(number) + 1);
+        self->picturesSent[size_t(number)] = std::chrono::steady_clock::now();
+        if (keyframe)
+            self->keyframes.push_back({number, requested});
+    }
 
     static void forceKeyframe(GstElement *encoder)
     {
@@ -158,9 +246,13 @@ struct ClipRtspServer::Impl {
             g_source_attach(timer, join->server->context);
             g_source_unref(timer);
         }
-        if (GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT))
+        const int number = takeNumber(join);
+        if (GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT)) {
+            recordSent(join, number, false, false);
             return GST_PAD_PROBE_OK;
+        }
         if (join->requested || g_get_monotonic_time() >= join->keyframeDue - 15000) {
+            recordSent(join, number, true, join->requested);
             join->requested = false;
             if (!join->keyframeSent) {
                 join->keyframeSent = true;
@@ -211,6 +303,12 @@ struct ClipRtspServer::Impl {
         auto *self = static_cast<Impl *>(data);
         GstElement *bin = gst_rtsp_media_get_element(media);
         auto *join = new Join{self, nullptr, -1, false, false};
+        {
+            std::lock_guard lock(self->mutex);
+            join->id = ++self->latestJoin;
+            self->keyframes.clear();
+            self->picturesSent.clear();
+        }
         // Freed with the media, which holds the probes' pads.
         g_object_set_data_full(G_OBJECT(media), "kelvora-join", join, [](gpointer j) { delete static_cast<Join *>(j); });
         if (GstElement *pay = gst_bin_get_by_name(GST_BIN(bin), "pay0")) {
@@ -231,6 +329,9 @@ struct ClipRtspServer::Impl {
             GstPad *src = gst_element_get_static_pad(encoder, "src");
             gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_BUFFER, onEncoded, join, nullptr);
             gst_object_unref(src);
+            GstPad *sink = gst_element_get_static_pad(encoder, "sink");
+            gst_pad_add_probe(sink, GST_PAD_PROBE_TYPE_BUFFER, onRawPicture, join, nullptr);
+            gst_object_unref(sink);
             gst_object_unref(encoder); // the bin keeps it as long as the probe
         }
         gst_object_unref(bin);
@@ -517,6 +618,20 @@ std::optional<std::chrono::steady_clock::time_point> ClipRtspServer::lastFirstKe
 {
     std::lock_guard lock(d->mutex);
     return d->firstKeyframe;
+}
+
+std::vector<ClipRtspServer::SentKeyframe> ClipRtspServer::sentKeyframes() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->keyframes;
+}
+
+std::optional<std::chrono::steady_clock::time_point> ClipRtspServer::pictureSent(int picture) const
+{
+    std::lock_guard lock(d->mutex);
+    if (picture < 0 || size_t(picture) >= d->picturesSent.size())
+        return std::nullopt;
+    return d->picturesSent[size_t(picture)];
 }
 
 int ClipRtspServer::receiverReports() const

@@ -14,6 +14,7 @@ namespace standin::rtsp {
 struct SetupRecord {
     bool tcp = false;      // RTP inside the RTSP connection (interleaved channels)
     QString transport;     // the client's Transport header
+    std::chrono::steady_clock::time_point at;  // when it came
 };
 
 // A real RTSP server (GStreamer's) serving one clip at "/clip" on 127.0.0.1,
@@ -89,6 +90,19 @@ public:
     int receiverReports() const;
     // When the latest live session sent its first keyframe (steady clock).
     std::optional<std::chrono::steady_clock::time_point> lastFirstKeyframe() const;
+
+    // Live only: every session numbers its pictures from 0 on and draws the
+    // number into each (pictureNumber() of PictureChecks.h reads it back).
+    // The keyframes the latest session sent, oldest first: the picture, and
+    // whether a client's request made it (else the camera's schedule did).
+    struct SentKeyframe {
+        int picture = 0;
+        bool requested = false;
+    };
+    std::vector<SentKeyframe> sentKeyframes() const;
+    // When the latest session sent the picture (steady clock); none for a
+    // picture it has not sent, or held back.
+    std::optional<std::chrono::steady_clock::time_point> pictureSent(int picture) const;
 
 private:
     bool serve(uint16_t port, const QString &launch, const Options &options, const Live *live, QString *error);

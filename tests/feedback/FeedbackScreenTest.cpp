@@ -73,7 +73,7 @@ protected:
     void TearDown() override
     {
         screen.reset();
-        ProgressHUD::waitForTasks(5000);
+        ProgressHUD::waitForTasks(testsupport::kWaitLimitMs);
         QCoreApplication::processEvents();
         UIActionSheet::setAnswerer(nullptr);
     }
@@ -85,7 +85,7 @@ protected:
             platform::ViewController *top = nav->topViewController();
             return ProgressHUD::runningTasks() == 0 && top->view()->findChildren<ProgressHUD *>().isEmpty()
                    && UIAlertView::visibleAlerts().isEmpty() && UIActionSheet::visibleSheets().isEmpty();
-        }, 10000));
+        }));
         QCoreApplication::processEvents();
     }
 

@@ -217,7 +217,7 @@ TEST_F(LocationKitTest, ADroppedKitLivesUntilItsLookupHasReported)
     world.geocoder()->answer({placemark(kFuzhou, kGulou, kWusi)}, std::nullopt);
     EXPECT_EQ(delegate.calls, QStringList{QStringLiteral("found")});
     EXPECT_EQ(delegate.city, kFuzhou);
-    EXPECT_TRUE(testsupport::waitUntil([&] { return watch.expired(); }, 1000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return watch.expired(); }));
     EXPECT_TRUE(world.geocoders.isEmpty());
 }
 
@@ -247,7 +247,7 @@ TEST_F(LocationKitTest, TheDelegateMayDropItsKitWhenTold)
     world.manager()->fix(26.0880, 119.3035);
     world.geocoder()->answer({placemark(kFuzhou, kGulou, kWusi)}, std::nullopt);
     EXPECT_FALSE(kit);
-    EXPECT_TRUE(testsupport::waitUntil([&] { return world.geocoders.isEmpty(); }, 1000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return world.geocoders.isEmpty(); }));
 }
 
 struct StandInCase {
@@ -307,7 +307,7 @@ TEST(LocationKitOnThePlatform, FindsTheStreetOfTheReplayedTrack)
     auto kit = std::make_shared<LocationKit>();
     kit->setDelegate(&delegate);
     kit->startUpdatingLocation();
-    const bool reported = testsupport::waitUntil([&] { return !delegate.calls.isEmpty(); }, 5000);
+    const bool reported = testsupport::waitUntil([&] { return !delegate.calls.isEmpty(); });
     qunsetenv("KELVORA_NMEA_LOG");
     qunsetenv("KELVORA_GEOCODER_URL");
     ASSERT_TRUE(reported);

@@ -190,7 +190,7 @@ TEST(NmeaLocationManager, ReplaysTheLogNamedInTheSettings)
     // Taking the first fix and dropping the manager at once is what the kit does.
     delegate.dropOnFix = [&] { manager.reset(); };
     manager->startUpdatingLocation();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !delegate.fixes.isEmpty(); }, 5000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !delegate.fixes.isEmpty(); }));
     EXPECT_FALSE(manager);
     EXPECT_NEAR(delegate.fixes[0].coordinate.latitude, 26.0880, 1e-6);
     EXPECT_NEAR(delegate.fixes[0].coordinate.longitude, 119.3035, 1e-6);

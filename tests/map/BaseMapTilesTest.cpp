@@ -37,7 +37,7 @@ protected:
     static QImage fetch(BaseMapTiles &tiles, const TileKey &key)
     {
         tiles.request({key});
-        waitUntil([&] { return tiles.isIdle(); }, 10000);
+        waitUntil([&] { return tiles.isIdle(); });
         return tiles.cachedTile(key);
     }
 
@@ -165,7 +165,7 @@ TEST_F(BaseMapTilesTest, TheMapDrawsTheTilesItShows)
     map.setCenterCoordinate({26.08, 119.30});
     map.show();
     platform::renderWidget(&map);
-    ASSERT_TRUE(waitUntil([&] { return map.baseMapTiles()->isIdle(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return map.baseMapTiles()->isIdle(); }));
     const QImage shot = platform::renderWidget(&map);
     // The pixel under the map's centre is that of the tile that holds it.
     const platform::MapPoint centre = platform::mapPointForCoordinate(map.centerCoordinate());
@@ -188,7 +188,7 @@ TEST_F(BaseMapTilesTest, ALowerLevelStandsInUntilTheTilesCome)
     map.setCenterCoordinate({26.08, 119.30});
     map.show();
     platform::renderWidget(&map);
-    ASSERT_TRUE(waitUntil([&] { return map.baseMapTiles()->isIdle(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return map.baseMapTiles()->isIdle(); }));
     // The server is gone: level 13 never comes, level 12 shows enlarged.
     server.stop();
     map.setZoomLevel(13);

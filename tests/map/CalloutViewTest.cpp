@@ -134,7 +134,7 @@ TEST(CalloutView, PopsInInThreeStepsAroundThePointerBase)
     QStringList steps;
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 3000 && (c.view->currentScale() != 1.0 || !c.view->runningAnimation().isEmpty())) {
+    while (timer.elapsed() < testsupport::kWaitLimitMs && (c.view->currentScale() != 1.0 || !c.view->runningAnimation().isEmpty())) {
         const QString step = c.view->runningAnimation();
         if (!step.isEmpty() && (steps.isEmpty() || steps.last() != step))
             steps << step;

@@ -434,7 +434,7 @@ TEST_F(CityChooserTest, TheChoosersHideTheTabBarAndRenderTheirLists)
         ASSERT_TRUE(testsupport::waitUntil([&] {
             return platform::ProgressHUD::runningTasks() == 0
                    && delegate.window()->findChildren<platform::ProgressHUD *>().isEmpty();
-        }, 10000));
+        }));
         QCoreApplication::processEvents();
     };
     calm();

@@ -94,7 +94,7 @@ protected:
     {
         if (screen)
             screen->backAction();
-        platform::ProgressHUD::waitForTasks(15000);
+        platform::ProgressHUD::waitForTasks(testsupport::kWaitLimitMs);
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         delete host;
@@ -135,7 +135,7 @@ protected:
             return false;
         for (int round = 0; round < 2; ++round) {
             platform::renderWidget(mapView());
-            if (!testsupport::waitUntil([&] { return baseTiles->isIdle(); }, 10000))
+            if (!testsupport::waitUntil([&] { return baseTiles->isIdle(); }))
                 return false;
         }
         return true;

@@ -32,7 +32,7 @@ TEST_F(MapScreenTest, FollowsTheWalkAndZoomsInOnlyOnTheProcessFirstUpdate)
 
     // The first update centres on it at level 13; the screen's own manager
     // stops at its first answer.
-    ASSERT_TRUE(waitUntil([&] { return mapView()->zoomLevel() == 13; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return mapView()->zoomLevel() == 13; }));
     EXPECT_NEAR(map->firstCoor().latitude, kWalkLatitude, 1e-4);
     EXPECT_NEAR(map->firstCoor().longitude, kWalkLongitude, 1e-4);
     EXPECT_NEAR(mapView()->centerCoordinate().latitude, kWalkLatitude, 1e-4);
@@ -47,7 +47,7 @@ TEST_F(MapScreenTest, FollowsTheWalkAndZoomsInOnlyOnTheProcessFirstUpdate)
     map = open(QList<Varlo>{});
     EXPECT_NEAR(mapView()->centerCoordinate().latitude, kWalkLatitude, 1e-2);
     EXPECT_NEAR(mapView()->centerCoordinate().longitude, kWalkLongitude, 1e-2);
-    ASSERT_TRUE(waitUntil([&] { return mapView()->viewForAnnotation(mapView()->userLocation()) != nullptr; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return mapView()->viewForAnnotation(mapView()->userLocation()) != nullptr; }));
     QTest::qWait(300);
     EXPECT_EQ(mapView()->zoomLevel(), 12);
 }

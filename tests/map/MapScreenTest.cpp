@@ -126,7 +126,7 @@ protected:
         auto *player = qobject_cast<MVLCMovieViewController *>(screen->presentedViewController());
         if (!player)
             return nullptr;
-        platform::ProgressHUD::waitForTasks(15000);
+        platform::ProgressHUD::waitForTasks(testsupport::kWaitLimitMs);
         waitUntil([&] { return !player->playedUrl().isEmpty(); });
         if (player->playedUrl().isEmpty())
             ADD_FAILURE() << "state: "

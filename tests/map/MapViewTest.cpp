@@ -6,6 +6,7 @@
 #include "platform/mapkit/PinAnnotationView.h"
 
 #include "support/QtPrinters.h"
+#include "support/TempDocuments.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -224,7 +225,7 @@ TEST_F(MapViewTest, RegionChangesAreBracketed)
 
     delegate.calls.clear();
     map->setCenterCoordinate(kFuzhou, true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.calls.size() == 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.calls.size() == 2; }, testsupport::kWaitLimitMs));
     EXPECT_EQ(delegate.calls, (QStringList{"will*", "did*"}));
     EXPECT_NEAR(map->centerCoordinate().longitude, kFuzhou.longitude, 1e-9);
 }

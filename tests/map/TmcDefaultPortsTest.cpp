@@ -1,14 +1,18 @@
 // The built-in traffic server address, 127.0.0.1 with the status on 8091 and
-// the tiles on 8097, when no setting names another.
+// the tiles on 8097, when no setting names another (or a setting names no
+// port). Only the addresses the service would ask are checked: the ports may
+// be held by the demo, and no request leaves while the virtual clock stands.
+// That the service asks exactly these addresses is shown against a real
+// server in traffic_service_tests.
 #include "map/traffic/QRVTmcServiceController.h"
-#include "platform/mapkit/MapView.h"
-#include "traffic/TrafficServer.h"
+#include "platform/foundation/UserDefaults.h"
 
-#include "TrafficTestSupport.h"
 #include "VirtualClock.h"
 #include "support/TempDocuments.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -16,29 +20,35 @@ class DefaultPorts : public testsupport::DocumentsTest {};
 
 TEST_F(DefaultPorts, StatusOn8091AndTilesOn8097)
 {
-    standin::TrafficServer server;
-    ASSERT_TRUE(server.start(8091, 8097)) << "ports 8091/8097 are taken";
-    auto clock = std::make_shared<VirtualClock>();
-    RecordingTmcDelegate delegate;
-    auto service = QRVTmcServiceController::initWithcityCode(350100, true, clock);
-    service->setDelegate(&delegate);
-    EXPECT_EQ(service->httpIp(), "127.0.0.1");
-    EXPECT_EQ(service->httpPortCityTmc(), 8091);
-    EXPECT_EQ(service->httpPort(), 8097);
-    EXPECT_EQ(service->tmcFreshInterval(), 300.0);
-
-    platform::MapView map(QRect(0, 0, 320, 413));
-    map.setZoomLevel(12);
-    map.setCenterCoordinate({26.08, 119.30});
-    service->freshScreenCoordinateRangeWithmapView(&map);
-    clock->advance(1.0);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return service->didDownloadTmc() == 0; }));
-    clock->advance(0.2);
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return service->publishedTiles().size() == service->wantedTiles().size(); }));
-    EXPECT_TRUE(delegate.errors.isEmpty());
-    EXPECT_FALSE(delegate.overlays.isEmpty());
-    service->setDelegate(nullptr);
+    const struct {
+        const char *name;
+        std::optional<qint64> statusPort, tilePort;  // settings, when set
+    } cases[] = {
+        {"no settings", std::nullopt, std::nullopt},
+        {"port 0", 0, 0},
+        {"beyond the last port", 65536, 70000},
+        {"negative", -8091, -1},
+    };
+    for (const auto &c : cases) {
+        using Service = QRVTmcServiceController;
+        platform::UserDefaults::remove(Service::kStatusPortSettingKey);
+        platform::UserDefaults::remove(Service::kTilePortSettingKey);
+        if (c.statusPort)
+            platform::UserDefaults::setInteger(Service::kStatusPortSettingKey, *c.statusPort);
+        if (c.tilePort)
+            platform::UserDefaults::setInteger(Service::kTilePortSettingKey, *c.tilePort);
+        auto service = Service::initWithcityCode(350100, true, std::make_shared<VirtualClock>());
+        EXPECT_EQ(service->httpIp(), "127.0.0.1") << c.name;
+        EXPECT_EQ(service->httpPortCityTmc(), 8091) << c.name;
+        EXPECT_EQ(service->httpPort(), 8097) << c.name;
+        EXPECT_EQ(service->tmcFreshInterval(), 300.0) << c.name;
+        EXPECT_EQ(service->statusUrl(), "http://127.0.0.1:8091/?citycode=350100&filter=a,b") << c.name;
+        EXPECT_EQ(service->tileUrl(Service::tileKey(3405, 1740, 12)),
+                  "http://127.0.0.1:8097/?x=3405&y=1740&z=12&type=vectordata&to=baidu_test")
+            << c.name;
+        EXPECT_TRUE(service->queuedUrls().isEmpty()) << c.name;
+        EXPECT_FALSE(service->isDownloading()) << c.name;
+    }
 }
 
 } // namespace

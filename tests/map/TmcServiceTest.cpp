@@ -47,7 +47,7 @@ protected:
     }
 
     // The network is real; only the service's timers run in virtual time.
-    bool settle(const std::function<bool()> &condition, int ms = 5000)
+    bool settle(const std::function<bool()> &condition, int ms = testsupport::kWaitLimitMs)
     {
         return testsupport::waitUntil(condition, ms);
     }
@@ -318,7 +318,7 @@ TEST_P(TrafficServiceFailure, EndsAsAFailedDownloadWithNothingCached)
         EXPECT_TRUE(delegate.errors.isEmpty());
         clock->advance(QRVTmcServiceController::kRequestTimeout);
     }
-    ASSERT_TRUE(settle([&] { return delegate.errors.size() == 1; }, 10000)) << c.name;
+    ASSERT_TRUE(settle([&] { return delegate.errors.size() == 1; })) << c.name;
     ASSERT_TRUE(idle());
     EXPECT_EQ(delegate.errors[0].domain, platform::kURLErrorDomain);
     if (c.errorCode) {

@@ -80,10 +80,10 @@ TEST_P(Authentication, PlaysOnlyWithTheRightCredentials)
     StderrCapture stderrText;
     ASSERT_TRUE(player.play());
     if (c.plays) {
-        EXPECT_TRUE(testsupport::waitUntil([&] { return view.frameSink()->frameCount() > 0; }, 5000));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return view.frameSink()->frameCount() > 0; }));
         EXPECT_FALSE(log.saw(VLCMediaPlayer::PlayerStateError));
     } else {
-        ASSERT_TRUE(testsupport::waitUntil([&] { return log.saw(VLCMediaPlayer::PlayerStateError); }, 5000));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return log.saw(VLCMediaPlayer::PlayerStateError); }));
         EXPECT_EQ(player.errDescript(), std::optional<QString>(c.errorText));
     }
     player.stop();

@@ -22,9 +22,9 @@ std::vector<ScriptedRtspServer::Datagram> datagramsOfAPlay(int tcp)
     EXPECT_TRUE(testsupport::waitUntil([&] {
         const auto requests = server.requests();
         return std::count(requests.begin(), requests.end(), QStringLiteral("PLAY")) == 1;
-    }, 5000));
+    }));
     // The datagram goes out right after the PLAY reply; give a second one time to show up.
-    testsupport::waitUntil([&] { return !server.datagrams().empty(); }, tcp ? 300 : 2000);
+    testsupport::waitUntil([&] { return !server.datagrams().empty(); }, tcp ? 300 : testsupport::kWaitLimitMs);
     pump(200);
     player.stop();
     auto datagrams = server.datagrams();

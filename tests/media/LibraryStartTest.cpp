@@ -47,7 +47,7 @@ TEST(LibraryStart, AnOptionLibVLCRefusesIsAnErrorThePlayerReports)
     EXPECT_EQ(VLCMedia::mediaWithURL(QUrl(QStringLiteral("rtsp://127.0.0.1:1/a"))), nullptr);
 
     EXPECT_FALSE(player.play());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return log.saw(VLCMediaPlayer::PlayerStateError); }, 1000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return log.saw(VLCMediaPlayer::PlayerStateError); }));
     EXPECT_EQ(player.errDescript(), std::optional<QString>(QStringLiteral("libvlc failed to initialize")));
     player.stop();
 }

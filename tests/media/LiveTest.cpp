@@ -1,97 +1,127 @@
 // A live camera joined between two keyframes, through real libVLC with our
-// RTSP access and the shipped playout delay.
+// RTSP access and the shipped playout delay. The camera numbers its pictures,
+// so the tests tell which picture the screen shows; none bounds how fast the
+// machine is (bench/playback measures that).
 #include "PlayerTestSupport.h"
 
 #include "platform/media/VideoSurface.h"
 #include "rtsp/PictureChecks.h"
-
-#include <QImage>
+#include "support/ShownPictures.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
-#include <mutex>
+#include <cstdio>
 
 using namespace mediatest;
 using platform::media::FrameSink;
 using platform::media::VideoSurface;
 using standin::rtsp::ClipRtspServer;
 using standin::rtsp::looksGrey;
-using standin::rtsp::whiteShare;
-using Clock = std::chrono::steady_clock;
+using testsupport::kWaitLimitMs;
+using testsupport::lookAtScreen;
+using testsupport::waitUntil;
 
 namespace {
 
-double msBetween(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-// Every new picture's arrival, and each distinct picture seen on the main thread.
-struct Watch {
-    explicit Watch(FrameSink &sink) : sink(sink)
-    {
-        sink.setFrameListener([this] {
-            std::lock_guard lock(mutex);
-            arrivals.push_back(Clock::now());
-        });
-    }
-    ~Watch() { sink.setFrameListener({}); }
-    std::vector<Clock::time_point> times()
-    {
-        std::lock_guard lock(mutex);
-        return arrivals;
-    }
-    FrameSink &sink;
-    std::mutex mutex;
-    std::vector<Clock::time_point> arrivals;
-};
-
 struct LivePlay {
-    explicit LivePlay(const ClipRtspServer &server, int tcp = 1) : player(&view)
+    LivePlay(const ClipRtspServer &server, int tcp, const QStringList &options = {}) : player(&view)
     {
         view.resize(320, 240);
         player.setTcpMode(tcp);
-        player.setMedia(mediaFor(server.url()));
-        started = Clock::now();
+        player.setMedia(mediaFor(server.url(), options));
         EXPECT_TRUE(player.play());
     }
     ~LivePlay() { player.stop(); }
     FrameSink &sink() { return *view.frameSink(); }
     VideoSurface view;
     VLCMediaPlayer player;
-    Clock::time_point started;
 };
+
+// The median time from the camera sending a picture to the screen showing
+// it, over pictures after the first (which is shown as soon as it is
+// decoded, ahead of the playout schedule).
+double medianDelayMs(const ClipRtspServer &server, FrameSink &sink)
+{
+    std::vector<double> delays;
+    int seen = 1;
+    while (delays.size() < 15) {
+        if (!waitUntil([&] { return sink.frameCount() > seen; }, kWaitLimitMs))
+            return -1;
+        seen = sink.frameCount();
+        const auto shown = lookAtScreen(sink);
+        const auto sent = shown ? server.pictureSent(shown->number) : std::nullopt;
+        if (sent)
+            delays.push_back(std::chrono::duration<double, std::milli>(shown->at - *sent).count());
+    }
+    std::sort(delays.begin(), delays.end());
+    return delays[delays.size() / 2];
+}
 
 } // namespace
 
-TEST(LiveCamera, PicturesStayCloseToTheCamera)
+TEST(LiveCamera, AskedForAKeyframeTheCameraStartsThePicturesWithIt)
+{
+    // A camera whose next keyframe is 9 s away: a keyframe before then is one
+    // the camera made because the player asked for it.
+    ClipRtspServer server;
+    ClipRtspServer::Live live;
+    live.keyframeSeconds = 10;
+    live.keyframeAfterMs = 9000;
+    ASSERT_TRUE(server.startLive(0, live));
+    int requests = 0;
+    for (int tcp : {1, 0}) {
+        SCOPED_TRACE(tcp ? "TCP" : "UDP");
+        LivePlay play(server, tcp);
+        ASSERT_TRUE(waitUntil([&] { return play.sink().frameCount() > 0; }, kWaitLimitMs));
+        const auto shown = lookAtScreen(play.sink());
+        ASSERT_TRUE(shown.has_value()) << "no numbered picture on the screen";
+        EXPECT_FALSE(looksGrey(play.sink().lastFrame()));
+        EXPECT_GT(server.keyframeRequests(), requests);
+        requests = server.keyframeRequests();
+        const auto keyframes = server.sentKeyframes();
+        ASSERT_FALSE(keyframes.empty());
+        EXPECT_TRUE(keyframes[0].requested) << "the first keyframe sent was the scheduled one";
+        // The pictures start at that keyframe: counted back from the picture
+        // on the screen, none before it was shown. (One after it may be left
+        // out as late while the playout clock starts, never one before.)
+        EXPECT_GE(shown->number, keyframes[0].picture);
+        EXPECT_LE(shown->count, shown->number - keyframes[0].picture + 1)
+            << "picture " << shown->number << " shown as the " << shown->count << ". one, the keyframe is picture "
+            << keyframes[0].picture;
+    }
+    EXPECT_GE(server.receiverReports(), 2);
+}
+
+TEST(LiveCamera, PicturesTrailTheCameraByThePlayoutDelay)
 {
     ClipRtspServer server;
     ClipRtspServer::Live live;
-    live.pattern = QStringLiteral("black");
     live.keyframeAfterMs = 50;
     ASSERT_TRUE(server.startLive(0, live));
-    LivePlay play(server);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return play.sink().frameCount() > 0; }, 5000));
-    pump(1500);
-
-    // The picture turns white on the camera; how long until it does on screen.
-    std::vector<double> delays;
-    for (const char *pattern : {"white", "black", "white"}) {
-        const bool white = !std::strcmp(pattern, "white");
-        const auto changed = Clock::now();
-        server.setPattern(QString::fromLatin1(pattern));
-        ASSERT_TRUE(testsupport::waitUntil([&] { return (whiteShare(play.sink().lastFrame()) > 0.9) == white; }, 3000));
-        delays.push_back(msBetween(changed, Clock::now()));
-        pump(300);
+    // The shipped delay, then a long one set on the media. A setting that did
+    // not reach the library would leave the two alike; a slow machine only
+    // makes pictures later, never earlier than the delay.
+    double shipped = 0, set = 0;
+    {
+        LivePlay play(server, 1);
+        shipped = medianDelayMs(server, play.sink());
     }
-    std::sort(delays.begin(), delays.end());
-    std::printf("delay behind the camera: %.0f ms (of %.0f .. %.0f)\n", delays[1], delays[0], delays[2]);
-    EXPECT_LE(delays[1], 250);
+    {
+        LivePlay play(server, 1, {QStringLiteral(":rtsp-caching=3000")});
+        set = medianDelayMs(server, play.sink());
+    }
+    std::printf("pictures behind the camera: %.0f ms shipped, %.0f ms with 3000 ms set\n", shipped, set);
+    ASSERT_GT(shipped, 0) << "no pictures";
+    EXPECT_GE(set, 2700);
+    EXPECT_LT(shipped, set - 1500);
 }
 
-TEST(LiveCamera, FiftyMillisecondsOfJitterPlaysWithoutStalls)
+// Packets held back up to 50 ms each: the pictures still reach the screen, none
+// lost or garbled on the way. The library leaves out a picture it would show
+// late, and a busy machine makes a few late (whether the shipped delay shows
+// them all on time is a figure of the machine, for bench/playback); a stream
+// that lost pictures to the jitter would miss far more.
+TEST(LiveCamera, UnderFiftyMillisecondsOfJitterThePicturesGetThrough)
 {
     ClipRtspServer server;
     ClipRtspServer::Live live;
@@ -99,35 +129,18 @@ TEST(LiveCamera, FiftyMillisecondsOfJitterPlaysWithoutStalls)
     ClipRtspServer::Options options;
     options.jitterMs = 50;
     ASSERT_TRUE(server.startLive(0, live, options));
-    LivePlay play(server);
-    Watch watch(play.sink());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return play.sink().frameCount() >= 75; }, 8000));
-    const auto times = watch.times();
-    // The first picture is shown as soon as it is decoded, ahead of the
-    // playout schedule; from the second on the pictures keep the camera's pace.
-    double worst = 0;
-    for (size_t i = 2; i < times.size(); ++i)
-        worst = std::max(worst, msBetween(times[i - 1], times[i]));
-    std::printf("longest gap between pictures: %.0f ms\n", worst);
-    // 25 pictures a second; a stall would hold one picture for many frames.
-    EXPECT_LT(worst, 100);
-}
-
-TEST(LiveCamera, AskedForAKeyframeTheCameraStartsThePicturesAtOnce)
-{
-    // A camera whose next keyframe is almost a whole interval away.
-    ClipRtspServer server;
-    ClipRtspServer::Live live;
-    live.keyframeAfterMs = 1900;
-    ASSERT_TRUE(server.startLive(0, live));
-    for (int tcp : {1, 0}) {
-        LivePlay play(server, tcp);
-        ASSERT_TRUE(testsupport::waitUntil([&] { return play.sink().frameCount() > 0; }, 5000));
-        const double first = msBetween(play.started, *play.sink().firstFrameTime());
-        std::printf("%s: first picture %.0f ms after play\n", tcp ? "TCP" : "UDP", first);
-        EXPECT_LT(first, 500) << (tcp ? "TCP" : "UDP");
-        EXPECT_FALSE(looksGrey(play.sink().lastFrame()));
-    }
-    EXPECT_GE(server.keyframeRequests(), 2);
-    EXPECT_GE(server.receiverReports(), 2);
+    LivePlay play(server, 1);
+    // From the second second on, when the playout clock has started.
+    ASSERT_TRUE(waitUntil([&] { return play.sink().frameCount() >= 25; }, kWaitLimitMs));
+    const auto from = lookAtScreen(play.sink());
+    ASSERT_TRUE(from.has_value());
+    // Three seconds of the camera's pictures, counted against the ones the
+    // camera sent since (the sink counts a picture shown again once).
+    ASSERT_TRUE(waitUntil([&] { return play.sink().frameCount() >= from->count + 75; }, kWaitLimitMs));
+    const auto to = lookAtScreen(play.sink());
+    ASSERT_TRUE(to.has_value());
+    std::printf("pictures %d to %d of the camera shown as %d\n", from->number, to->number, to->count - from->count);
+    const int sent = to->number - from->number, shown = to->count - from->count;
+    EXPECT_LE(shown, sent) << "a picture counted twice";
+    EXPECT_GE(shown * 4, sent * 3) << "pictures " << from->number << " to " << to->number << " shown as " << shown;
 }

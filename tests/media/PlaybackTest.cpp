@@ -30,7 +30,7 @@ std::vector<standin::rtsp::SetupRecord> playFrames(standin::rtsp::ClipRtspServer
     const size_t before = server.setups().size();
     player.setMedia(mediaFor(server.url()));
     EXPECT_TRUE(player.play());
-    EXPECT_TRUE(testsupport::waitUntil([&] { return view.frameSink()->frameCount() >= frames; }, 10000))
+    EXPECT_TRUE(testsupport::waitUntil([&] { return view.frameSink()->frameCount() >= frames; }))
         << "pictures shown: " << view.frameSink()->frameCount();
     player.stop();
     return setupsSince(server, before);
@@ -130,7 +130,7 @@ TEST(Playback, WithoutASoundDeviceTheSoundIsLeftOutOnce)
     player.setTcpMode(1);
     player.setMedia(mediaFor(server.url()));
     ASSERT_TRUE(player.play());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return view.frameSink()->frameCount() >= 10; }, 10000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view.frameSink()->frameCount() >= 10; }));
     // The clip's sound is there but not played: no output is opened, and so
     // none fails for every block of sound.
     EXPECT_EQ(libvlc_audio_get_track(player.libVLCMediaPlayer()), -1);
@@ -149,7 +149,7 @@ TEST(Playback, EndOfTheStreamIsReportedAsStopped)
     player.setMedia(mediaFor(server.url()));
     ASSERT_TRUE(player.play());
 
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !log.states.empty() && log.states.back() == VLCMediaPlayer::PlayerStateStopped; }, 8000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !log.states.empty() && log.states.back() == VLCMediaPlayer::PlayerStateStopped; }));
     EXPECT_GT(view.frameSink()->frameCount(), 25);
     EXPECT_FALSE(log.saw(VLCMediaPlayer::PlayerStateEnded));
     EXPECT_FALSE(log.saw(VLCMediaPlayer::PlayerStateError));

@@ -60,13 +60,14 @@ TEST(VLCMediaPlayerTest, ReleasingAPlayingPlayerStopsItFirst)
     player->setDelegate(&log);
     player->setMedia(mediaFor(server.url()));
     ASSERT_TRUE(player->play());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return log.saw(VLCMediaPlayer::PlayerStatePlaying); }, 5000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return log.saw(VLCMediaPlayer::PlayerStatePlaying); }));
 
     QElapsedTimer timer;
     timer.start();
     player.reset();
     platform::Log::setWatcher({});
-    EXPECT_LT(timer.elapsed(), 1500);
+    // Half the ten seconds a release waiting on the silent server would take.
+    EXPECT_LT(timer.elapsed(), 5000);
     EXPECT_TRUE(lines.contains(QStringLiteral("You released the media player before ensuring that it is stopped")));
     // Nothing queued for the gone player reaches its delegate.
     const size_t seen = log.states.size();

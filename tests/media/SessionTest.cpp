@@ -44,11 +44,13 @@ TEST(RtspSession, KeepsTheSessionAliveAndTearsItDown)
     player.setTcpMode(1);
     player.setMedia(mediaFor(server.url(), {QStringLiteral(":rtsp-reply-timeout=5000")}));
     ASSERT_TRUE(player.play());
-    // The server offers GET_PARAMETER, so that is the keep-alive.
-    EXPECT_TRUE(testsupport::waitUntil([&] { return received(server, QStringLiteral("GET_PARAMETER")); }, 3000));
+    // The server offers GET_PARAMETER, so that is the keep-alive. A client
+    // that missed the 2 s time-out would keep the default 60 s session alive
+    // every 30 s.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return received(server, QStringLiteral("GET_PARAMETER")); }, 15000));
     EXPECT_FALSE(received(server, QStringLiteral("TEARDOWN")));
     player.stop();
-    EXPECT_TRUE(testsupport::waitUntil([&] { return received(server, QStringLiteral("TEARDOWN")); }, 2000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return received(server, QStringLiteral("TEARDOWN")); }));
 }
 
 TEST_P(Payloads, PicturesAndSoundAreDecoded)
@@ -70,7 +72,7 @@ TEST_P(Payloads, PicturesAndSoundAreDecoded)
     player.setTcpMode(1);
     player.setMedia(mediaFor(server.url()));
     ASSERT_TRUE(player.play());
-    EXPECT_TRUE(testsupport::waitUntil([&] { return view.frameSink()->frameCount() >= 5 && audioBuffers > 0; }, 6000))
+    EXPECT_TRUE(testsupport::waitUntil([&] { return view.frameSink()->frameCount() >= 5 && audioBuffers > 0; }))
         << "pictures " << view.frameSink()->frameCount() << ", sound buffers " << audioBuffers;
     player.stop();
 }

@@ -26,7 +26,7 @@ TEST(NativeWindow, TheLibraryDrawsIntoTheViewsWindow)
     player.setTcpMode(1);
     player.setMedia(mediaFor(server.url()));
     ASSERT_TRUE(player.play());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return view.frameSink()->firstFrameTime().has_value(); }, 8000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view.frameSink()->firstFrameTime().has_value(); }));
     EXPECT_TRUE(view.testAttribute(Qt::WA_NativeWindow));
     EXPECT_EQ(view.frameSink()->lastFrame(), QImage()) << "no picture passes through the program";
 
@@ -39,6 +39,6 @@ TEST(NativeWindow, TheLibraryDrawsIntoTheViewsWindow)
             for (int x = 0; x < shot.width(); x += 8)
                 colours.insert(shot.pixel(x, y));
         return colours.size() > 8;
-    }, 3000)) << "colours on screen: " << colours.size();
+    })) << "colours on screen: " << colours.size();
     player.stop();
 }

@@ -81,7 +81,7 @@ void PlayerTest::TearDown()
 {
     if (player && !player->isClosed())
         player->dismiss(nullptr);
-    platform::ProgressHUD::waitForTasks(15000);
+    platform::ProgressHUD::waitForTasks(testsupport::kWaitLimitMs);
     waitForDismissal();
     delete host;
     window.reset();
@@ -122,8 +122,7 @@ bool PlayerTest::waitForTask()
         [this] {
             return platform::ProgressHUD::runningTasks() == 0
                    && (!player || player->view()->findChildren<platform::ProgressHUD *>().isEmpty());
-        },
-        15000);
+        });
     QCoreApplication::processEvents();
     return done;
 }
@@ -164,7 +163,7 @@ bool PlayerTest::spinnerTurning() const
 
 QList<standin::PlatformServer::Request> PlayerTest::reportsAfterClose(int expected)
 {
-    testsupport::waitUntil([&] { return server.playReports().size() >= expected; }, 5000);
+    testsupport::waitUntil([&] { return server.playReports().size() >= expected; });
     // Time for one more that should not come.
     testsupport::waitUntil([] { return false; }, 300);
     return server.playReports();

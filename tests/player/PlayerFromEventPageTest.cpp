@@ -83,7 +83,7 @@ TEST(PlayerFromEventPageTest, AVideoTilePlaysItsRecordedClip)
         QWidget *window = app.window();
         auto *tab = app.navController()->findChild<TraveViewController *>();
         ASSERT_NE(tab, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return tab->travel_Actions().has_value() && idle(tab); }, 15000));
+        ASSERT_TRUE(waitUntil([&] { return tab->travel_Actions().has_value() && idle(tab); }));
         tab->photosView->endAction();
         QDir().mkpath(QStringLiteral(KELVORA_SCREENSHOT_DIR));
         QTest::qWait(300);
@@ -97,7 +97,7 @@ TEST(PlayerFromEventPageTest, AVideoTilePlaysItsRecordedClip)
         ASSERT_TRUE(waitUntil([&] {
             page = app.navController()->findChild<ActionPageViewController *>();
             return page && page->videoArray() && page->pageInfo() && idle(page);
-        }, 15000));
+        }));
         ASSERT_EQ(page->videoArray()->size(), 2);
         const QString address = page->videoArray()->at(1).rtsp.value_or(QString());
         EXPECT_TRUE(address.endsWith(QStringLiteral("/video-5052"))) << address.toStdString();
@@ -107,8 +107,7 @@ TEST(PlayerFromEventPageTest, AVideoTilePlaysItsRecordedClip)
         tap(window, tile, tile->rect().center());
         QPointer<MVLCMovieViewController> player = app.navController()->findChild<MVLCMovieViewController *>();
         ASSERT_NE(player, nullptr) << "the tile presents the player";
-        ASSERT_TRUE(waitUntil([&] { return player->mediaPlayer() && player->mediaPlayer()->frameSink()->frameCount() >= 3; },
-                              15000));
+        ASSERT_TRUE(waitUntil([&] { return player->mediaPlayer() && player->mediaPlayer()->frameSink()->frameCount() >= 3; }));
         EXPECT_EQ(player->playedUrl(), QUrl(address));
         EXPECT_TRUE(platformServer.requests().isEmpty()) << "a recorded video needs no address from the platform";
         EXPECT_TRUE(CoreManager::queryHistoryVarlosByTypeCode(std::nullopt, fuzhou.areaCode).isEmpty());
@@ -119,7 +118,7 @@ TEST(PlayerFromEventPageTest, AVideoTilePlaysItsRecordedClip)
             return player.isNull();
         }));
         EXPECT_TRUE(platformServer.playReports().isEmpty()) << "no play report for a recorded video";
-        platform::ProgressHUD::waitForTasks(15000);
+        platform::ProgressHUD::waitForTasks(testsupport::kWaitLimitMs);
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     platform::UIAlertView::setAnswerer(nullptr);

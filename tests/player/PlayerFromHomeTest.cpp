@@ -65,7 +65,7 @@ protected:
 
     void TearDown() override
     {
-        platform::ProgressHUD::waitForTasks(15000);
+        platform::ProgressHUD::waitForTasks(testsupport::kWaitLimitMs);
         app.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         platform::UIAlertView::setAnswerer(nullptr);
@@ -93,7 +93,7 @@ protected:
             return home->varloList_show().size() == 9 && platform::ProgressHUD::runningTasks() == 0
                    && home->view()->findChildren<platform::ProgressHUD *>().isEmpty()
                    && platform::UIAlertView::visibleAlerts().isEmpty();
-        }, 15000));
+        }));
 
         int row = -1;
         for (int i = 0; i < home->varloList_show().size(); ++i)
@@ -131,7 +131,7 @@ TEST_F(PlayerFromHomeTest, ATappedHomeRowPlaysAndIsReported)
     QPointer<MVLCMovieViewController> player = presentedPlayer();
     ASSERT_NE(player, nullptr) << "the row tap presents the player";
     EXPECT_EQ(player->varlo()->varloId, wanted);
-    ASSERT_TRUE(waitUntil([&] { return player->mediaPlayer()->frameSink()->frameCount() >= 5; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return player->mediaPlayer()->frameSink()->frameCount() >= 5; }));
     EXPECT_FALSE(player->view()->findChild<QLabel *>(QStringLiteral("titleLable"))->text().isEmpty());
 
     auto *back = player->view()->findChild<platform::UIButton *>(QStringLiteral("backBtn"));
@@ -172,7 +172,7 @@ TEST_F(PlayerFromHomeTest, OnAnXServerTheVideoWindowShowsThePicture)
     ASSERT_TRUE(waitUntil([&] {
         return surface->frameSink()->firstFrameTime().has_value() && !(spinner && spinner->isAnimating())
                && !(state && state->isVisible());
-    }, 15000)) << "the player learns that the picture shows";
+    })) << "the player learns that the picture shows";
     EXPECT_TRUE(surface->testAttribute(Qt::WA_NativeWindow));
     EXPECT_FALSE(player->view()->testAttribute(Qt::WA_NativeWindow)) << "no native windows for the screens";
 
@@ -190,7 +190,7 @@ TEST_F(PlayerFromHomeTest, OnAnXServerTheVideoWindowShowsThePicture)
                 coloured += c.hsvSaturation() > 200 && c.value() > 150;
             }
         return coloured * 4 > samples;
-    }, 8000)) << coloured << " of " << samples << " samples strongly coloured";
+    })) << coloured << " of " << samples << " samples strongly coloured";
     const QString shotDir = QStringLiteral(KELVORA_SCREENSHOT_DIR);
     QDir().mkpath(shotDir);
     app->window()->screen()->grabWindow(0).save(shotDir + QStringLiteral("/player-video-window.png"));

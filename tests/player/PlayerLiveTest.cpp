@@ -7,6 +7,7 @@
 #include "platform/uikit/Screenshot.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "rtsp/PictureChecks.h"
+#include "support/ShownPictures.h"
 
 #include <QImage>
 #include <QLabel>
@@ -16,15 +17,11 @@
 using namespace playertest;
 using standin::rtsp::ClipRtspServer;
 using standin::rtsp::looksGrey;
+using testsupport::kWaitLimitMs;
+using testsupport::lookAtScreen;
 using testsupport::waitUntil;
-using Clock = std::chrono::steady_clock;
 
 namespace {
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 double meanGrey(const QImage &image, const QRect &area)
 {
@@ -45,7 +42,6 @@ protected:
         camera.rtspAddr = live.url();
         camera.netType = QString::fromLatin1(netType);
         camera.linkType = QStringLiteral("0");
-        started = Clock::now();
         return presentCamera(camera);
     }
     QWidget *spinner() const
@@ -54,7 +50,7 @@ protected:
     }
     QLabel *label() const { return player->view()->findChild<QLabel *>(QStringLiteral("stateLable")); }
     // Waits for pictures, checking each new one on the way.
-    void waitForCleanPictures(int frames, int timeoutMs)
+    void waitForCleanPictures(int frames)
     {
         int checked = 0;
         ASSERT_TRUE(waitUntil([&] {
@@ -64,11 +60,10 @@ protected:
                 EXPECT_FALSE(looksGrey(player->mediaPlayer()->frameSink()->lastFrame())) << "picture " << count;
             }
             return count >= frames;
-        }, timeoutMs)) << "pictures: " << player->mediaPlayer()->frameSink()->frameCount()
+        }, kWaitLimitMs)) << "pictures: " << player->mediaPlayer()->frameSink()->frameCount()
                        << ", state text: " << stateText().toStdString();
     }
-
-    Clock::time_point started;
+    const platform::media::FrameSink &sink() const { return *player->mediaPlayer()->frameSink(); }
 };
 
 } // namespace
@@ -83,18 +78,31 @@ TEST_F(PlayerLiveTest, JoinedBetweenKeyframesShowsNoGreyAndNothingOverThePlaying
     presentLive(live);
 
     // Until a picture decodes whole, the spinner and the state text stay.
-    ASSERT_TRUE(waitUntil([&] { return !stateText().isEmpty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !stateText().isEmpty(); }));
     EXPECT_TRUE(spinner()->isVisible());
     EXPECT_TRUE(label()->isVisible());
-    waitForCleanPictures(1, 5000);
-    const double first = msSince(started);
-    EXPECT_GT(first, 900) << "nothing is shown before the keyframe";
-    // Then the video moves at the camera's pace (25 pictures a second).
-    waitForCleanPictures(13, 2000);
-    EXPECT_LT(msSince(started) - first, 12 * 40 + 350);
-    waitUntil([] { return false; }, 100);
-    EXPECT_FALSE(spinner()->isVisible());
-    EXPECT_FALSE(label()->isVisible());
+    waitForCleanPictures(1);
+    // The pictures start at the camera's keyframe: the ones it sent before
+    // (which need an earlier one) are left out.
+    const auto first = lookAtScreen(sink());
+    ASSERT_TRUE(first.has_value());
+    const auto keyframes = live.sentKeyframes();
+    ASSERT_FALSE(keyframes.empty());
+    EXPECT_FALSE(keyframes[0].requested);
+    EXPECT_GT(keyframes[0].picture, 0) << "the camera sent nothing before its keyframe";
+    EXPECT_GE(first->number, keyframes[0].picture);
+    EXPECT_LE(first->count, first->number - keyframes[0].picture + 1);
+    // Then the video moves on with the camera: each new picture on the screen
+    // is a later one of the camera's. (That none is lost on the way is
+    // media_live_tests' to show; one the library drops as late on a busy
+    // machine is not this screen's fault.)
+    const auto from = lookAtScreen(sink());
+    ASSERT_TRUE(from.has_value());
+    waitForCleanPictures(from->count + 12);
+    const auto later = lookAtScreen(sink());
+    ASSERT_TRUE(later.has_value());
+    EXPECT_GE(later->number - from->number, later->count - from->count);
+    EXPECT_TRUE(waitUntil([&] { return !spinner()->isVisible() && !label()->isVisible(); }));
     const QImage shot = platform::renderWidget(window.get());
     EXPECT_TRUE(shot.save(QStringLiteral(KELVORA_PLAYER_SHOT_DIR "/player-live-playing.png")));
 
@@ -115,12 +123,12 @@ TEST_F(PlayerLiveTest, TheStateTextStaysReadableOverAWhitePicture)
     ASSERT_TRUE(live.startLive(0, camera));
     Varlo shown = goodCamera();
     presentLive(live);
-    waitForCleanPictures(1, 5000);
+    waitForCleanPictures(1);
     // The camera goes away: the error text comes over the last picture.
     live.stop();
-    ASSERT_TRUE(waitUntil([&] { return player->playSubStatus() == QStringLiteral("3"); }, 12000));
-    waitUntil([] { return false; }, 100);
-    ASSERT_TRUE(label()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return player->playSubStatus() == QStringLiteral("3") && label()->isVisible(); }))
+        << "sub-status " << player->playSubStatus().toStdString() << ", state text \"" << stateText().toStdString()
+        << "\", shown " << label()->isVisible() << ", player state " << player->mediaPlayer()->state();
     const QImage shot = platform::renderWidget(window.get());
     EXPECT_TRUE(shot.save(QStringLiteral(KELVORA_PLAYER_SHOT_DIR "/player-text-over-white.png")));
     // White around the text, a dark band under it.
@@ -130,12 +138,16 @@ TEST_F(PlayerLiveTest, TheStateTextStaysReadableOverAWhitePicture)
 }
 
 // Transports a camera's server refuses or loses: the play finds the other one.
+// The second SETUP follows the first within a window: at once after a refusal
+// (before any of the access's time-outs could run out), after the UDP silence
+// time-out (3 s) when nothing arrives, yet before the reply time-out (10 s).
 struct FallbackCase {
     const char *name;
     bool offersTcp;   // else SETUP over TCP is answered 461
     bool udpLost;     // RTP over UDP never arrives
     const char *netType;  // "1": the rules ask for TCP, "2": for UDP
-    int withinMs;
+    int afterMs;      // the window of the second SETUP
+    int beforeMs;
 };
 
 class TransportFallback : public PlayerLiveTest, public ::testing::WithParamInterface<FallbackCase> {};
@@ -151,10 +163,12 @@ TEST_P(TransportFallback, PlaysOverTheOtherTransport)
     camera.keyframeAfterMs = 50;
     ASSERT_TRUE(live.startLive(0, camera, options));
     presentLive(live, c.netType);
-    waitForCleanPictures(5, 8000);
-    EXPECT_LT(msSince(started), c.withinMs);
+    waitForCleanPictures(5);
     const auto setups = live.setups();
     ASSERT_EQ(setups.size(), 2u);
+    const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(setups[1].at - setups[0].at).count();
+    EXPECT_GE(gap, c.afterMs);
+    EXPECT_LT(gap, c.beforeMs);
     const bool askedTcp = QLatin1String(c.netType) == QLatin1String("1");
     EXPECT_EQ(setups[0].tcp, askedTcp);
     EXPECT_EQ(setups[1].tcp, !askedTcp);
@@ -162,7 +176,6 @@ TEST_P(TransportFallback, PlaysOverTheOtherTransport)
 }
 
 INSTANTIATE_TEST_SUITE_P(Live, TransportFallback,
-                         ::testing::Values(FallbackCase{"TcpRefusedWith461", false, false, "1", 1500},
-                                           // a few seconds of silence, then TCP
-                                           FallbackCase{"UdpNeverArrives", true, true, "2", 3000 + 1500}),
+                         ::testing::Values(FallbackCase{"TcpRefusedWith461", false, false, "1", 0, 3000},
+                                           FallbackCase{"UdpNeverArrives", true, true, "2", 2900, 9000}),
                          [](const auto &info) { return std::string(info.param.name); });

@@ -34,7 +34,7 @@ public:
     explicit TransportProbe(const standin::rtsp::ClipRtspServer &server) : server_(server), before_(server.setups().size()) {}
     std::optional<bool> tcp() const
     {
-        if (!waitUntil([&] { return server_.setups().size() >= before_ + 2; }, 15000))
+        if (!waitUntil([&] { return server_.setups().size() >= before_ + 2; }))
             return std::nullopt;
         const auto setups = server_.setups();
         const bool tcp = setups[before_].tcp;

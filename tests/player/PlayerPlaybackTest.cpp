@@ -122,7 +122,7 @@ TEST_P(MissingStream, ShowsTheErrorAndReportsItWithTheReplyText)
     const Varlo camera = sampleCamera(c.camera);
     ASSERT_EQ(*camera.showPlayErrorFlag, c.showsLibraryText ? QStringLiteral("1") : QStringLiteral("0"));
     presentCamera(camera);
-    ASSERT_TRUE(waitUntil([&] { return player->playSubStatus() == QStringLiteral("3"); }, 15000)) << stateText().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return player->playSubStatus() == QStringLiteral("3"); })) << stateText().toStdString();
 
     const QString reply = player->mediaPlayer()->errDescript().value_or(QString());
     EXPECT_TRUE(reply.startsWith(QStringLiteral("404"))) << reply.toStdString();

@@ -26,7 +26,7 @@ public:
     }
     quint16 port() const { return socket.localPort(); }
 
-    QNetworkDatagram next(int timeoutMs = 3000)
+    QNetworkDatagram next(int timeoutMs = testsupport::kWaitLimitMs)
     {
         if (!testsupport::waitUntil([&] { return socket.hasPendingDatagrams(); }, timeoutMs))
             return QNetworkDatagram();

@@ -98,7 +98,7 @@ protected:
         platformServer.releaseAll();
         nav.reset();
         window.reset();
-        ProgressHUD::waitForTasks(5000);
+        ProgressHUD::waitForTasks(testsupport::kWaitLimitMs);
         QCoreApplication::processEvents();
         qDeleteAll(presented);
         UIAlertView::setAnswerer(nullptr);
@@ -134,7 +134,7 @@ protected:
             QWidget *top = nav->topViewController()->view();
             return ProgressHUD::runningTasks() == 0 && top->findChildren<ProgressHUD *>().isEmpty()
                    && UIAlertView::visibleAlerts().isEmpty();
-        }, 10000));
+        }));
         QCoreApplication::processEvents();
     }
 
@@ -161,7 +161,7 @@ protected:
                 if (b->image().isNull())
                     return false;
             return true;
-        }, 5000));
+        }));
     }
 
     void screenshot(const char *name)

@@ -115,7 +115,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] {
             return ProgressHUD::runningTasks() == 0 && home->view()->findChildren<ProgressHUD *>().isEmpty()
                    && UIAlertView::visibleAlerts().isEmpty();
-        }, 10000));
+        }));
         QCoreApplication::processEvents();
     }
 
@@ -434,7 +434,7 @@ TEST_F(HomeScreenTest, StartingWithoutAServerShowsTheListsAlert)
         auto *tab = qobject_cast<platform::NavigationController *>(delegate.tabView()->tabViewControllers().at(0));
         home = qobject_cast<HomeViewController *>(tab->topViewController());
         ASSERT_TRUE(home);
-        ASSERT_TRUE(waitUntil([&] { return !held.isEmpty(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return !held.isEmpty(); }));
         ASSERT_EQ(held.size(), 1);
         EXPECT_EQ(held[0]->title(), QString());
         EXPECT_EQ(held[0]->message(), networkText);

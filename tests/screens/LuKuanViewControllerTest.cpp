@@ -170,7 +170,7 @@ TEST_F(RoadTabTest, ARowTapWritesTheHistoryThenPlays)
     ASSERT_TRUE(player);
     EXPECT_EQ(player->varlo()->varloId, camera.varloId);
     EXPECT_FALSE(player->reqFlag().has_value());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !requests("/varlo/play").isEmpty(); }, 10000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !requests("/varlo/play").isEmpty(); }));
     EXPECT_EQ(requests("/varlo/play").first().value("varloId"), camera.varloId);
     EXPECT_EQ(requests("/varlo/play").first().value("origin"), QStringLiteral("1")) << "an ordinary list";
 
@@ -178,7 +178,7 @@ TEST_F(RoadTabTest, ARowTapWritesTheHistoryThenPlays)
     const int loads = requests("/varlo/list").size();
     player->dismiss();
     settle();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !nav->presentedViewController(); }, 10000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !nav->presentedViewController(); }));
     settle();
     EXPECT_EQ(requests("/varlo/list").size(), loads + 1);
 }
@@ -260,7 +260,7 @@ TEST_F(RoadTabTest, TheTabRendersItsRows)
     ASSERT_TRUE(road);
     ASSERT_TRUE(testsupport::waitUntil([&] {
         return platform::ProgressHUD::runningTasks() == 0 && delegate.window()->findChildren<platform::ProgressHUD *>().isEmpty();
-    }, 10000));
+    }));
     ASSERT_NO_FATAL_FAILURE(tabtest::locateOnWusiRoad(location, 26.0745, 119.2965));
     EXPECT_EQ(road->tav_list->numberOfRowsInSection(0), 3);
     QDir().mkpath(KELVORA_SCREENSHOT_DIR);

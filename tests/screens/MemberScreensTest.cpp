@@ -416,7 +416,7 @@ TEST_F(MemberScreensTest, AMemberCameraPlaysWithTheLoginCityAndTheMemberOrigin)
     EXPECT_TRUE(player->logingFlag());
     EXPECT_EQ(player->areaCode(), QStringLiteral("350100"));
     EXPECT_EQ(player->reqFlag(), QStringLiteral("2"));
-    ASSERT_TRUE(waitUntil([&] { return player->mediaPlayer()->frameSink()->frameCount() >= 3; }, 15000))
+    ASSERT_TRUE(waitUntil([&] { return player->mediaPlayer()->frameSink()->frameCount() >= 3; }))
         << "the member camera plays";
 
     QList<standin::PlatformServer::Request> plays;

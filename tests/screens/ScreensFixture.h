@@ -66,7 +66,7 @@ protected:
 
     void TearDown() override
     {
-        platform::ProgressHUD::waitForTasks(15000);
+        platform::ProgressHUD::waitForTasks(testsupport::kWaitLimitMs);
         app.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         platform::Log::setWatcher(nullptr);
@@ -92,7 +92,7 @@ protected:
                    && app->window()->findChildren<platform::ProgressHUD *>().isEmpty()
                    && platform::UIAlertView::visibleAlerts().isEmpty()
                    && platform::UIActionSheet::visibleSheets().isEmpty();
-        }, 15000));
+        }));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }

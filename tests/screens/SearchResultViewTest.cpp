@@ -170,7 +170,7 @@ TEST_F(SearchTest, AResultPlaysAsASearchResultAndLeavesNoHistory)
     ASSERT_TRUE(player);
     EXPECT_EQ(player->varlo()->varloId, search->resultList().first().varloId);
     EXPECT_EQ(player->reqFlag(), QStringLiteral("3"));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !requests("/varlo/play").isEmpty(); }, 10000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !requests("/varlo/play").isEmpty(); }));
     const auto play = requests("/varlo/play").first();
     EXPECT_EQ(play.value("origin"), QStringLiteral("3"));
     EXPECT_EQ(play.value("varloId"), search->resultList().first().varloId);

@@ -80,7 +80,7 @@ protected:
     {
         nav.reset();
         window.reset();
-        platform::ProgressHUD::waitForTasks(10000);
+        platform::ProgressHUD::waitForTasks(testsupport::kWaitLimitMs);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
         platform::UIAlertView::setAnswerer(nullptr);
@@ -109,7 +109,7 @@ protected:
         ASSERT_TRUE(testsupport::waitUntil([&] {
             return platform::ProgressHUD::runningTasks() == 0 && window->findChildren<platform::ProgressHUD *>().isEmpty()
                    && platform::UIAlertView::visibleAlerts().isEmpty();
-        }, 10000));
+        }));
         QCoreApplication::processEvents();
     }
 

@@ -145,7 +145,7 @@ TEST(HttpClientTest, ARequestSentWhileQuittingStillGoesOut)
         QProcess probe;
         probe.start(QString::fromUtf8(HTTP_QUIT_PROBE),
                     {QStringLiteral("http://127.0.0.1:%1/report?status=0&playTime=%2").arg(port).arg(run)});
-        ASSERT_TRUE(probe.waitForFinished(10000));
+        ASSERT_TRUE(probe.waitForFinished(testsupport::kWaitLimitMs));
         EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
         EXPECT_EQ(received.load(), run + 1) << "run " << run;

@@ -84,7 +84,7 @@ void registerRecordingHandler(const QString &recording)
     ASSERT_TRUE(writeFile(PrivateDesktop::dir(QStringLiteral("config/mimeapps.list")),
                           "[Default Applications]\nx-scheme-handler/sms=kelvora-record-sms.desktop\n"));
     // GIO notices new desktop files through its own folder monitors.
-    ASSERT_TRUE(waitUntil([] { return SmsHandler::isAvailable(); }, 10000));
+    ASSERT_TRUE(waitUntil([] { return SmsHandler::isAvailable(); }));
 }
 
 const QByteArray kContacts =
@@ -263,7 +263,7 @@ TEST_F(ShareScreenTest, TheComposerHandsTheEditedMessageToTheSmsProgram)
             return false;
         received = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         return received.size() >= 2;
-    }, 10000));
+    }));
     EXPECT_EQ(received, expected);
     EXPECT_FALSE(received.first().contains(QStringLiteral("%0A"))) << "no line break in the body";
 }

@@ -148,7 +148,7 @@ TEST_F(CoreManagerTest, WorkerThreadAsksOnItsOwnCopy)
         error = manager.error;
     });
     task->start();
-    ASSERT_TRUE(testsupport::waitUntil([task] { return task->isFinished(); }, 15000));
+    ASSERT_TRUE(testsupport::waitUntil([task] { return task->isFinished(); }));
     delete task;
     EXPECT_FALSE(error.has_value());
     ASSERT_TRUE(address.has_value());
@@ -291,6 +291,6 @@ TEST_F(CoreManagerTest, PlayReportIsSentWithoutWaitingAndItsErrorTextLogged)
     platform::Log::setWatcher(nullptr);
     EXPECT_FALSE(manager.error.has_value());
     EXPECT_TRUE(log.contains(QStringLiteral("%@ 454 Not Found")));
-    ASSERT_TRUE(testsupport::waitUntil([this] { return !server.playReports().isEmpty(); }, 5000));
+    ASSERT_TRUE(testsupport::waitUntil([this] { return !server.playReports().isEmpty(); }));
     EXPECT_EQ(server.playReports().first().value("playTime"), QStringLiteral("12000"));
 }

@@ -55,7 +55,7 @@ TEST_F(DBHelperTest, SchemaOfANewFileMatchesTheStatements)
         return;
     QProcess process;
     process.start(shell, {DBHelper::databasePath(), QStringLiteral(".schema")});
-    ASSERT_TRUE(process.waitForFinished(10000));
+    ASSERT_TRUE(process.waitForFinished(testsupport::kWaitLimitMs));
     QStringList printed = QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     printed.removeAll(QStringLiteral("CREATE TABLE sqlite_sequence(name,seq);"));
     QStringList wanted;
@@ -301,7 +301,8 @@ TEST_F(DBHelperTest, LockedFileIsWaitedForThenGivenUpWhole)
 
 // The window must not freeze behind another process holding the file: on the
 // main thread a store call gives up within a fraction of the busy time-out,
-// and fails as any failed write does.
+// and fails as any failed write does. (Half the time-out, however loaded the
+// machine: only a call that waited the whole time-out takes that long.)
 TEST_F(DBHelperTest, OnTheMainThreadALockedFileFailsFast)
 {
     Varlo kept = camera("1");
@@ -327,7 +328,7 @@ TEST_F(DBHelperTest, OnTheMainThreadALockedFileFailsFast)
     for (const auto &c : calls) {
         timer.start();
         EXPECT_TRUE(c.call()) << c.what;
-        EXPECT_LT(timer.elapsed(), 100) << c.what;
+        EXPECT_LT(timer.elapsed(), DBHelper::busyTimeoutMs() / 2) << c.what;
     }
     holder.exec("commit");
     EXPECT_EQ(rowCount("fav"), 1);

@@ -45,7 +45,11 @@ private:
     QByteArray previous_;
 };
 
+// How long a test waits for what must happen: only a hang takes this long,
+// however loaded the machine. Waits end as soon as the thing happens.
+constexpr int kWaitLimitMs = 30000;
+
 // Runs the event loop until the condition holds or the time runs out.
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs = kWaitLimitMs);
 
 } // namespace testsupport

@@ -117,7 +117,7 @@ TEST(ProgressHUDTest, ATaskWhoseScreenHasGoneNeverTouchesIt)
         });
         screen.reset();
         release.release();
-        ASSERT_TRUE(ProgressHUD::waitForTasks(5000));
+        ASSERT_TRUE(ProgressHUD::waitForTasks(testsupport::kWaitLimitMs));
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(committed);

@@ -57,7 +57,7 @@ TEST(TimerTest, RepeatsUntilInvalidatedOrItsTargetIsGone)
     int fired = 0;
     QPointer<Timer> timer = Timer::scheduledTimer(0.01, target.get(), [&] { ++fired; }, true);
     EXPECT_DOUBLE_EQ(timer->timeInterval(), 0.01);
-    ASSERT_TRUE(waitUntil([&] { return fired >= 3; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return fired >= 3; }));
     timer->invalidate();
     const int atStop = fired;
     waitUntil([] { return false; }, 60);
@@ -73,6 +73,7 @@ TEST(TimerTest, RepeatsUntilInvalidatedOrItsTargetIsGone)
     QObject owner;
     int once = 0;
     Timer::scheduledTimer(0.005, &owner, [&] { ++once; }, false);
+    ASSERT_TRUE(waitUntil([&] { return once > 0; }));
     waitUntil([] { return false; }, 60);
     EXPECT_EQ(once, 1);
 }

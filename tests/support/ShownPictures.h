@@ -1,0 +1,42 @@
+#pragma once
+
+// What a player's frame sink shows of the stand-in live camera, whose
+// pictures carry their numbers (see rtsp/PictureChecks.h).
+#include "platform/media/FrameSink.h"
+#include "rtsp/PictureChecks.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <optional>
+
+namespace testsupport {
+
+// One look at the screen: how many new pictures it has shown so far, the
+// camera's number of the last one, and when that one was shown.
+struct ShownPicture {
+    int count = 0;
+    int number = -1;
+    platform::media::FrameSink::Clock::time_point at;
+};
+
+// Looks until the same numbered picture stands through two readings of the
+// count, so that the count belongs to the picture: the sink swaps a picture
+// in a moment before it counts it. None when no numbered picture shows
+// within the tries (a grey picture, nothing yet). Main thread only.
+inline std::optional<ShownPicture> lookAtScreen(const platform::media::FrameSink &sink, int tries = 200)
+{
+    for (int i = 0; i < tries; ++i) {
+        const int before = sink.frameCount();
+        const auto at = sink.lastFrameTime();
+        const std::optional<int> number = standin::rtsp::pictureNumber(sink.lastFrame());
+        QThread::msleep(10);
+        const std::optional<int> again = standin::rtsp::pictureNumber(sink.lastFrame());
+        if (number && at && again == number && sink.frameCount() == before && sink.lastFrameTime() == at)
+            return ShownPicture{before, *number, *at};
+        QCoreApplication::processEvents();
+    }
+    return std::nullopt;
+}
+
+} // namespace testsupport
