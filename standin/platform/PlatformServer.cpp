@@ -269,9 +269,11 @@ int PlatformServer::start(int port)
 {
     stop();
     httplib::Server &server = http_.reset();
+    hostile_.resume();
     Impl *impl = d.get();
+    HostileBodies *hostile = &hostile_;
 
-    auto handler = [impl](const httplib::Request &req, httplib::Response &res) {
+    auto handler = [impl, hostile](const httplib::Request &req, httplib::Response &res) {
         const bool moved = !req.matches[1].str().empty();
         const QString sign = QString::fromStdString(req.matches[2].str());
         const QString timestamp = QString::fromStdString(req.matches[3].str());
@@ -304,6 +306,13 @@ int PlatformServer::start(int port)
             return;
         }
         res.set_header("Set-Cookie", "JSESSIONID=standin-session; Path=/");
+        if (fault == Fault::HugeReply || fault == Fault::EndlessReply || fault == Fault::TrickleReply) {
+            hostile->serve(fault == Fault::HugeReply      ? HostileBodies::Kind::Huge
+                           : fault == Fault::EndlessReply ? HostileBodies::Kind::Endless
+                                                          : HostileBodies::Kind::Trickle,
+                           res, kJsonType);
+            return;
+        }
 
         const QByteArray expected =
             QCryptographicHash::hash((impl->options.appSecret + timestamp + appKey + impl->options.appSecret).toUtf8(),
@@ -377,6 +386,7 @@ int PlatformServer::start(int port)
 
 void PlatformServer::stop()
 {
+    hostile_.stop();
     http_.stop();
 }
 
