@@ -19,6 +19,7 @@
 #include <QUrl>
 #include <chrono>
 #include <httplib.h>
+#include <optional>
 
 namespace standin {
 
@@ -265,6 +266,20 @@ QString PlatformServer::baseUrl() const
     return QStringLiteral("http://127.0.0.1:%1").arg(port_);
 }
 
+namespace {
+
+std::optional<HostileBodies::Kind> hostileKind(PlatformServer::Fault fault)
+{
+    switch (fault) {
+    case PlatformServer::Fault::HugeReply: return HostileBodies::Kind::Huge;
+    case PlatformServer::Fault::EndlessReply: return HostileBodies::Kind::Endless;
+    case PlatformServer::Fault::TrickleReply: return HostileBodies::Kind::Trickle;
+    default: return std::nullopt;
+    }
+}
+
+} // namespace
+
 int PlatformServer::start(int port)
 {
     stop();
@@ -306,11 +321,8 @@ int PlatformServer::start(int port)
             return;
         }
         res.set_header("Set-Cookie", "JSESSIONID=standin-session; Path=/");
-        if (fault == Fault::HugeReply || fault == Fault::EndlessReply || fault == Fault::TrickleReply) {
-            hostile->serve(fault == Fault::HugeReply      ? HostileBodies::Kind::Huge
-                           : fault == Fault::EndlessReply ? HostileBodies::Kind::Endless
-                                                          : HostileBodies::Kind::Trickle,
-                           res, kJsonType);
+        if (const auto kind = hostileKind(fault)) {
+            hostile->serve(*kind, res, kJsonType);
             return;
         }
 
@@ -370,6 +382,19 @@ int PlatformServer::start(int port)
         }
     };
     server.Get(R"((/moved)?/varlo/api/([^/]*)/([^/]*)/([^/]*)(/[^?]*))", handler);
+    // A form posted here (a feedback a test points at this server) gets the
+    // hostile body of the fault, or nothing.
+    server.Post(R"(/hostile/.*)", [impl, hostile](const httplib::Request &, httplib::Response &res) {
+        Fault fault;
+        {
+            QMutexLocker locker(&impl->mutex);
+            fault = impl->fault;
+        }
+        if (const auto kind = hostileKind(fault))
+            hostile->serve(*kind, res, kJsonType);
+        else
+            res.status = 404;
+    });
     server.Get(R"(/img/([A-Za-z0-9_-]+)\.png)", [](const httplib::Request &req, httplib::Response &res) {
         res.set_content(samplePicture(QString::fromStdString(req.matches[1].str())).toStdString(), "image/png");
     });
