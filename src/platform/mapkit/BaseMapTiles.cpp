@@ -25,8 +25,12 @@ constexpr int kMaxDiskReads = 2;
 // Tiles asked for long ago and still waiting are dropped past this many.
 constexpr int kMaxQueued = 96;
 constexpr int kTransferTimeoutMs = 15000;
-// What Qt may hold of a reply before we take it.
-constexpr qint64 kReadBufferBytes = 64 * 1024;
+// What Qt hands on of a reply before it waits for us to take it: a whole
+// tile, so that a reply past the limit is seen (and given up) at once. The
+// socket under it goes on filling while Qt waits, so a small buffer, which
+// takes a turn of the loop for every piece, would let a fast server send far
+// more than the limit before the reply is given up.
+constexpr qint64 kReadBufferBytes = BaseMapTiles::kMaxTileBytes + 64 * 1024;
 
 QImage drawable(QImage image)
 {
@@ -297,7 +301,12 @@ void BaseMapTiles::downloadDone(QNetworkReply *reply, const TileKey &key)
     if (download.givenUp || reply->error() != QNetworkReply::NoError || status != 200
         || download.body.size() > kMaxTileBytes || download.body.isEmpty()) {
         failed(key);
-        pump();
+        // A reply given up is finishing inside its abort(): the next download
+        // starts once that is over.
+        if (download.givenUp)
+            QMetaObject::invokeMethod(this, &BaseMapTiles::pump, Qt::QueuedConnection);
+        else
+            pump();
         return;
     }
     // Decoding and writing the file go to a worker: the main loop never waits
