@@ -2,14 +2,12 @@
 // PNG of 6000 x 5000 pixels) as every tile, a reply that never ends, and one
 // that trickles a byte at a time. The tiles stay empty, memory stays bounded
 // and every download slot comes free again.
-#include "platform/foundation/Paths.h"
+#include "BaseMapTilesFixture.h"
 #include "platform/mapkit/BaseMapTiles.h"
 #include "platform/mapkit/MapView.h"
 #include "platform/uikit/Screenshot.h"
-#include "tiles/BaseMapTileServer.h"
 
 #include "support/MemoryPeak.h"
-#include "support/TempDocuments.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,21 +24,10 @@ namespace {
 
 constexpr qint64 kTileBytes = qint64(BaseMapTiles::kTileSize) * BaseMapTiles::kTileSize * 4;
 
-class BaseMapTilesBoundsTest : public testsupport::DocumentsTest {
+class BaseMapTilesBoundsTest : public maptest::BaseMapTilesTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_GT(server.start(0), 0);
-        url = server.urlTemplate();
-    }
-
-    std::unique_ptr<BaseMapTiles> makeTiles()
-    {
-        return std::make_unique<BaseMapTiles>(url, BaseMapTiles::cacheFolderFor(url, platform::documentsDirectory()));
-    }
-
     // Asks for the tiles and waits until nothing is left to do.
-    static void fetch(BaseMapTiles &tiles, const QList<TileKey> &keys)
+    static void fetchAll(BaseMapTiles &tiles, const QList<TileKey> &keys)
     {
         tiles.request(keys);
         ASSERT_TRUE(waitUntil([&] { return tiles.isIdle(); }, 60000));
@@ -54,9 +41,6 @@ protected:
             keys.append({14, 13620 + i % 8, 6942 + i / 8});
         return keys;
     }
-
-    BaseMapTileServer server;
-    QString url;
 };
 
 } // namespace
@@ -93,7 +77,7 @@ TEST_F(BaseMapTilesBoundsTest, ABombAsEveryTileIsRefusedByItsHeaderAndTheMapStay
     testsupport::MemoryPeak peak;
     auto tiles = makeTiles();
     const QList<TileKey> keys = block(24);
-    fetch(*tiles, keys);
+    fetchAll(*tiles, keys);
     EXPECT_EQ(server.requestCount(), 24);
     EXPECT_EQ(tiles->imagesRefused(), 24);
     EXPECT_EQ(tiles->largestDecodedPixels(), 0) << "no bomb decoded";
@@ -119,7 +103,6 @@ TEST_F(BaseMapTilesBoundsTest, ABombAsEveryTileIsRefusedByItsHeaderAndTheMapStay
 
 TEST_F(BaseMapTilesBoundsTest, ABombInTheDiskCacheIsRefusedAndTheTileFetchedAnew)
 {
-    const TileKey fuzhou{13, 6810, 3471};
     auto tiles = makeTiles();
     const QString path = tiles->cachePath(fuzhou);
     ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
@@ -129,7 +112,7 @@ TEST_F(BaseMapTilesBoundsTest, ABombInTheDiskCacheIsRefusedAndTheTileFetchedAnew
     bomb.close();
 
     testsupport::MemoryPeak peak;
-    fetch(*tiles, {fuzhou});
+    fetchAll(*tiles, {fuzhou});
     EXPECT_EQ(tiles->imagesRefused(), 1);
     EXPECT_EQ(tiles->downloadsStarted(), 1);
     EXPECT_EQ(tiles->cachedTile(fuzhou).size(), QSize(256, 256));
@@ -145,7 +128,7 @@ TEST_F(BaseMapTilesBoundsTest, TheMemoryCacheIsBoundedByBytes)
     tiles->setMemoryCacheLimit(6 * kTileBytes);
     const QList<TileKey> keys = block(16);
     for (const TileKey &key : keys) {
-        fetch(*tiles, {key});
+        fetchAll(*tiles, {key});
         EXPECT_LE(tiles->memoryCacheBytes(), 6 * kTileBytes);
         EXPECT_FALSE(tiles->cachedTile(key).isNull());
     }
@@ -162,7 +145,7 @@ TEST_F(BaseMapTilesBoundsTest, AReplyThatNeverEndsIsGivenUpPastTheTileLimit)
     testsupport::MemoryPeak peak;
     auto tiles = makeTiles();
     const QList<TileKey> keys = block(4);
-    fetch(*tiles, keys);
+    fetchAll(*tiles, keys);
     for (const TileKey &key : keys)
         EXPECT_TRUE(tiles->cachedTile(key).isNull());
     // The client closed every connection; the server sent not much more than

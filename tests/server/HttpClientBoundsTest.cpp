@@ -74,22 +74,25 @@ TEST_F(HttpClientBoundsTest, AHostileReplyFailsSayingWhyAndTheServerSeesTheConne
     EXPECT_EQ(maxBytes, 32 * 1024 * 1024) << "far above any list the servers send";
     EXPECT_EQ(deadline, 60000);
     // A trickle would take the whole minute; a shorter deadline says the same.
-    HttpClient::setDeadline(1500);
     const struct {
         const char *path;
         bool post;
+        int deadline;
         int code;
         const char *why;
     } cases[] = {
-        {"/huge", false, platform::URLErrorDataLengthExceedsMaximum, "The server's reply is larger than 32 MB"},
-        {"/endless", false, platform::URLErrorDataLengthExceedsMaximum, "The server's reply is larger than 32 MB"},
-        {"/endless", true, platform::URLErrorDataLengthExceedsMaximum, "The server's reply is larger than 32 MB"},
-        {"/trickle", false, platform::URLErrorTimedOut, "The server did not complete its reply within 1.5 s"},
-        {"/trickle", true, platform::URLErrorTimedOut, "The server did not complete its reply within 1.5 s"},
+        {"/huge", false, deadline, platform::URLErrorDataLengthExceedsMaximum, "The server's reply is larger than 32 MB"},
+        {"/endless", false, deadline, platform::URLErrorDataLengthExceedsMaximum,
+         "The server's reply is larger than 32 MB"},
+        {"/endless", true, deadline, platform::URLErrorDataLengthExceedsMaximum,
+         "The server's reply is larger than 32 MB"},
+        {"/trickle", false, 1500, platform::URLErrorTimedOut, "The server did not complete its reply within 1.5 s"},
+        {"/trickle", true, 1500, platform::URLErrorTimedOut, "The server did not complete its reply within 1.5 s"},
     };
     int closed = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.path) + (c.post ? " POST" : " GET"));
+        HttpClient::setDeadline(c.deadline);
         testsupport::MemoryPeak peak;
         const qint64 sentBefore = hostile.bytesSent();
         const QString at = url(QString::fromLatin1(c.path));

@@ -29,8 +29,11 @@ namespace {
 std::atomic<int> timeoutMs{10000};
 std::atomic<int> deadlineMs{60000};
 std::atomic<qint64> maxBytes{qint64(32) * 1024 * 1024};
-// What Qt may hold of a reply before we take it: the server waits meanwhile.
-constexpr qint64 kReadBufferBytes = 256 * 1024;
+// What Qt hands on of a reply before it waits for us to take it. The socket
+// under it goes on filling while Qt waits, so a small buffer, which takes a
+// turn of the loop for every piece, would let a fast server send far more
+// than the limit before the reply is given up.
+constexpr qint64 kReadBufferBytes = 4 * 1024 * 1024;
 
 // One cookie store for the process. QNetworkAccessManager wants a jar of its
 // own (it takes ownership and lives in one thread), so every manager gets a
