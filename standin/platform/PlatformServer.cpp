@@ -19,6 +19,7 @@
 #include <QUrl>
 #include <chrono>
 #include <httplib.h>
+#include <optional>
 
 namespace standin {
 
@@ -265,13 +266,29 @@ QString PlatformServer::baseUrl() const
     return QStringLiteral("http://127.0.0.1:%1").arg(port_);
 }
 
+namespace {
+
+std::optional<HostileBodies::Kind> hostileKind(PlatformServer::Fault fault)
+{
+    switch (fault) {
+    case PlatformServer::Fault::HugeReply: return HostileBodies::Kind::Huge;
+    case PlatformServer::Fault::EndlessReply: return HostileBodies::Kind::Endless;
+    case PlatformServer::Fault::TrickleReply: return HostileBodies::Kind::Trickle;
+    default: return std::nullopt;
+    }
+}
+
+} // namespace
+
 int PlatformServer::start(int port)
 {
     stop();
     httplib::Server &server = http_.reset();
+    hostile_.resume();
     Impl *impl = d.get();
+    HostileBodies *hostile = &hostile_;
 
-    auto handler = [impl](const httplib::Request &req, httplib::Response &res) {
+    auto handler = [impl, hostile](const httplib::Request &req, httplib::Response &res) {
         const bool moved = !req.matches[1].str().empty();
         const QString sign = QString::fromStdString(req.matches[2].str());
         const QString timestamp = QString::fromStdString(req.matches[3].str());
@@ -304,6 +321,10 @@ int PlatformServer::start(int port)
             return;
         }
         res.set_header("Set-Cookie", "JSESSIONID=standin-session; Path=/");
+        if (const auto kind = hostileKind(fault)) {
+            hostile->serve(*kind, res, kJsonType);
+            return;
+        }
 
         const QByteArray expected =
             QCryptographicHash::hash((impl->options.appSecret + timestamp + appKey + impl->options.appSecret).toUtf8(),
@@ -361,6 +382,19 @@ int PlatformServer::start(int port)
         }
     };
     server.Get(R"((/moved)?/varlo/api/([^/]*)/([^/]*)/([^/]*)(/[^?]*))", handler);
+    // A form posted here (a feedback a test points at this server) gets the
+    // hostile body of the fault, or nothing.
+    server.Post(R"(/hostile/.*)", [impl, hostile](const httplib::Request &, httplib::Response &res) {
+        Fault fault;
+        {
+            QMutexLocker locker(&impl->mutex);
+            fault = impl->fault;
+        }
+        if (const auto kind = hostileKind(fault))
+            hostile->serve(*kind, res, kJsonType);
+        else
+            res.status = 404;
+    });
     server.Get(R"(/img/([A-Za-z0-9_-]+)\.png)", [](const httplib::Request &req, httplib::Response &res) {
         res.set_content(samplePicture(QString::fromStdString(req.matches[1].str())).toStdString(), "image/png");
     });
@@ -377,6 +411,7 @@ int PlatformServer::start(int port)
 
 void PlatformServer::stop()
 {
+    hostile_.stop();
     http_.stop();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/HostileBodies.h"
 #include "common/LocalHttpServer.h"
 
 #include <QJsonObject>
@@ -46,6 +47,9 @@ public:
         SlowDrip,           // headers, then one byte now and then more after the drip interval
         Redirect,           // 302 to the same request under /moved
         EmptyPayload,       // a success without the payload key
+        HugeReply,          // the bodies of HostileBodies: a length of 3 GB,
+        EndlessReply,       // a chunked body that never ends,
+        TrickleReply,       // one byte now and then, never ending
     };
 
     // One request as it arrived: its path after the signed part, and its query.
@@ -87,6 +91,9 @@ public:
     // The pause between the drips of Fault::SlowDrip, and how many drips.
     void setDrip(int intervalMs, int drips);
 
+    // The hostile bodies sent: how many the client gave up on, and the trickle's pace.
+    HostileBodies &hostile() { return hostile_; }
+
     // Every request the API received, in order; the play reports among them.
     QList<Request> requests() const;
     QList<Request> playReports() const;
@@ -95,6 +102,7 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
+    HostileBodies hostile_;
     LocalHttpServer http_;
     int port_ = 0;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/HostileBodies.h"
 #include "common/LocalHttpServer.h"
 
 #include <QByteArray>
@@ -15,8 +16,10 @@ namespace standin {
 // 0 to 19; anything else is 404. Serves on 127.0.0.1 on its own thread.
 class BaseMapTileServer {
 public:
-    // How replies go wrong, for the tests.
-    enum class Fault { None, NotAnImage, NotFound, Oversized };
+    // How replies go wrong, for the tests. Bomb is a PNG of some 100 KB that
+    // decodes to 6000 x 5000 pixels; Endless and Trickle are the bodies of
+    // HostileBodies.
+    enum class Fault { None, NotAnImage, NotFound, Oversized, Bomb, Endless, Trickle };
 
     BaseMapTileServer();
     ~BaseMapTileServer();
@@ -36,9 +39,15 @@ public:
 
     // The PNG of a tile, drawn once and then kept.
     QByteArray tilePng(int z, int x, int y);
+    // A PNG of one colour, width x height pixels, made row by row: the
+    // pixels are never all in memory.
+    static QByteArray plainPng(int width, int height);
+    // The hostile bodies sent: how many the client gave up on, and the trickle's pace.
+    HostileBodies &hostile() { return hostile_; }
 
 private:
     LocalHttpServer http_;
+    HostileBodies hostile_;
     int port_ = 0;
     std::atomic<Fault> fault_{Fault::None};
     std::atomic<int> requests_{0};

@@ -1,11 +1,10 @@
 // The map kit's base map from a slippy-map tile server (the demo's stand-in on
 // a free port): downloads, the disk cache, bad replies, and the map drawing them.
-#include "platform/foundation/Paths.h"
+#include "BaseMapTilesFixture.h"
 #include "platform/mapkit/BaseMapTiles.h"
 #include "platform/mapkit/MapView.h"
 #include "platform/uikit/Screenshot.h"
 #include "tiles/BaseMapDrawing.h"
-#include "tiles/BaseMapTileServer.h"
 
 #include "support/TempDocuments.h"
 
@@ -18,36 +17,7 @@ using platform::BaseMapTiles;
 using platform::TileKey;
 using testsupport::waitUntil;
 
-namespace {
-
-class BaseMapTilesTest : public testsupport::DocumentsTest {
-protected:
-    void SetUp() override
-    {
-        ASSERT_GT(server.start(0), 0);
-        url = server.urlTemplate();
-    }
-
-    std::unique_ptr<BaseMapTiles> makeTiles()
-    {
-        return std::make_unique<BaseMapTiles>(url, BaseMapTiles::cacheFolderFor(url, platform::documentsDirectory()));
-    }
-
-    // Asks for the tile and waits until it is in, or the tiles are idle again.
-    static QImage fetch(BaseMapTiles &tiles, const TileKey &key)
-    {
-        tiles.request({key});
-        waitUntil([&] { return tiles.isIdle(); });
-        return tiles.cachedTile(key);
-    }
-
-    standin::BaseMapTileServer server;
-    QString url;
-    // Fuzhou's centre at level 13.
-    const TileKey fuzhou{13, 6810, 3471};
-};
-
-} // namespace
+using maptest::BaseMapTilesTest;
 
 TEST(BaseMapTileSetting, OnlyHttpTemplatesWithAllThreePlaceholders)
 {

@@ -33,6 +33,7 @@ enum URLErrorCode {
     URLErrorCannotConnectToHost = -1004,
     URLErrorNetworkConnectionLost = -1005,
     URLErrorBadServerResponse = -1011,
+    URLErrorDataLengthExceedsMaximum = -1103,
 };
 
 Error makeError(const QString &domain, int code, const QString &description);

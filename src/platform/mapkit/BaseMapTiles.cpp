@@ -3,26 +3,34 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
 #include <QThreadPool>
+#include <QTimer>
 
 namespace platform {
 
 namespace {
 
-constexpr int kMemoryTiles = 192;
 constexpr int kMaxDownloads = 4;
 constexpr int kMaxDiskReads = 2;
 // Tiles asked for long ago and still waiting are dropped past this many.
 constexpr int kMaxQueued = 96;
 constexpr int kTransferTimeoutMs = 15000;
+// What Qt hands on of a reply before it waits for us to take it: a whole
+// tile, so that a reply past the limit is seen (and given up) at once. The
+// socket under it goes on filling while Qt waits, so a small buffer, which
+// takes a turn of the loop for every piece, would let a fast server send far
+// more than the limit before the reply is given up.
+constexpr qint64 kReadBufferBytes = BaseMapTiles::kMaxTileBytes + 64 * 1024;
 
 QImage drawable(QImage image)
 {
@@ -82,7 +90,7 @@ QString BaseMapTiles::cacheFolderFor(const QString &urlTemplate, const QString &
 }
 
 BaseMapTiles::BaseMapTiles(const QString &urlTemplate, const QString &cacheFolder, QObject *parent)
-    : QObject(parent), template_(urlTemplate), cacheFolder_(cacheFolder), memory_(kMemoryTiles),
+    : QObject(parent), template_(urlTemplate), cacheFolder_(cacheFolder), memory_(kMemoryCacheBytes),
       network_(new QNetworkAccessManager(this))
 {
     qRegisterMetaType<TileKey>();
@@ -91,7 +99,8 @@ BaseMapTiles::BaseMapTiles(const QString &urlTemplate, const QString &cacheFolde
 
 BaseMapTiles::~BaseMapTiles()
 {
-    for (QNetworkReply *reply : std::as_const(downloads_)) {
+    for (const Download &download : std::as_const(downloads_)) {
+        QNetworkReply *reply = download.reply;
         reply->disconnect(this);
         reply->abort();
         reply->deleteLater();
@@ -123,7 +132,8 @@ void BaseMapTiles::request(const QList<TileKey> &keys)
     QList<TileKey> fresh;
     for (const TileKey &key : keys) {
         const quint64 id = key.packed();
-        if (memory_.contains(id) || diskReads_.contains(id) || downloads_.contains(id) || recentlyFailed(key))
+        if (memory_.contains(id) || diskReads_.contains(id) || downloads_.contains(id) || decodes_.contains(id)
+            || recentlyFailed(key))
             continue;
         if (queued_.contains(id))
             queue_.removeIf([&](const TileKey &k) { return k == key; });
@@ -139,7 +149,7 @@ void BaseMapTiles::request(const QList<TileKey> &keys)
 bool BaseMapTiles::recentlyFailed(const TileKey &key) const
 {
     const auto it = failed_.constFind(key.packed());
-    return it != failed_.constEnd() && it->secsTo(QDateTime::currentDateTimeUtc()) < kRetrySeconds;
+    return it != failed_.constEnd() && it->msecsTo(QDateTime::currentDateTimeUtc()) < retryMs_;
 }
 
 void BaseMapTiles::pump()
@@ -158,23 +168,65 @@ void BaseMapTiles::pump()
     }
 }
 
+QImage BaseMapTiles::decodeTile(const QByteArray &bytes, bool *refused)
+{
+    if (refused)
+        *refused = false;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    if (!reader.canRead())
+        return QImage();
+    // The header's size, before a pixel is decoded: a few kilobytes of PNG
+    // can stand for gigabytes of pixels.
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > kMaxTileSide || size.height() > kMaxTileSide) {
+        if (refused)
+            *refused = true;
+        return QImage();
+    }
+    return drawable(reader.read());
+}
+
+void BaseMapTiles::onWorker(std::function<std::function<void(BaseMapTiles *)>()> job)
+{
+    const std::weak_ptr<int> alive = alive_;
+    QThreadPool::globalInstance()->start([this, alive, job = std::move(job)] {
+        auto then = job();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this, alive, then = std::move(then)] {
+                if (alive.lock())
+                    then(this);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void BaseMapTiles::count(const QImage &decodedImage, bool refused)
+{
+    if (refused)
+        ++refused_;
+    largestDecoded_ = std::max(largestDecoded_, qint64(decodedImage.width()) * decodedImage.height());
+}
+
 void BaseMapTiles::startDisk(const TileKey &key)
 {
     diskReads_.insert(key.packed());
     const QString path = cachePath(key);
-    const std::weak_ptr<int> alive = alive_;
-    QThreadPool::globalInstance()->start([this, alive, key, path] {
-        QImage image(path);
-        const QFileInfo info(path);
-        const bool stale = info.lastModified().daysTo(QDateTime::currentDateTime()) >= kMaxAgeDays;
-        image = drawable(std::move(image));
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [this, alive, key, image, stale] {
-                if (alive.lock())
-                    diskDone(key, image, stale);
-            },
-            Qt::QueuedConnection);
+    onWorker([key, path]() -> std::function<void(BaseMapTiles *)> {
+        QFile file(path);
+        QByteArray bytes;
+        if (file.size() <= kMaxTileBytes && file.open(QIODevice::ReadOnly))
+            bytes = file.readAll();
+        bool refused = false;
+        const QImage image = decodeTile(bytes, &refused);
+        const bool stale = QFileInfo(path).lastModified().daysTo(QDateTime::currentDateTime()) >= kMaxAgeDays;
+        return [key, image, stale, refused](BaseMapTiles *self) {
+            self->count(image, refused);
+            self->diskDone(key, image, stale);
+        };
     });
 }
 
@@ -182,7 +234,7 @@ void BaseMapTiles::diskDone(const TileKey &key, const QImage &image, bool stale)
 {
     diskReads_.remove(key.packed());
     if (image.isNull()) {
-        // A damaged file: fetch the tile anew.
+        // A damaged file (or no tile at all): fetch the tile anew.
         QFile::remove(cachePath(key));
         startDownload(key);
     } else {
@@ -202,45 +254,104 @@ void BaseMapTiles::startDownload(const TileKey &key)
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Kelvora/1.0 (desktop map view)"));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply *reply = network_->get(request);
-    downloads_.insert(id, reply);
+    // The body is taken as it comes: a reply with no length, or a false one,
+    // is given up as soon as it outgrows a tile.
+    reply->setReadBufferSize(kReadBufferBytes);
+    downloads_.insert(id, Download{reply, {}, false});
     ++downloadsStarted_;
-    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
-        if (received > kMaxTileBytes || total > kMaxTileBytes)
-            reply->abort();
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, id, reply] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > kMaxTileBytes)
+            giveUp(id, reply);
     });
+    connect(reply, &QNetworkReply::readyRead, this, [this, id, reply] {
+        const auto it = downloads_.find(id);
+        if (it == downloads_.end() || it->reply != reply || it->givenUp)
+            return;
+        it->body += reply->readAll();
+        if (it->body.size() > kMaxTileBytes)
+            giveUp(id, reply);
+    });
+    // The transfer time-out starts over with every byte; a server sending one
+    // now and then would hold the slot for ever. The slot is freed at the
+    // deadline and the tile asked again after the retry delay.
+    auto *deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, this, [this, id, reply] { giveUp(id, reply); });
+    deadline->start(deadlineMs_);
     connect(reply, &QNetworkReply::finished, this, [this, reply, key] { downloadDone(reply, key); });
+}
+
+void BaseMapTiles::giveUp(quint64 id, QNetworkReply *reply)
+{
+    const auto it = downloads_.find(id);
+    if (it == downloads_.end() || it->reply != reply || it->givenUp)
+        return;
+    it->givenUp = true;
+    reply->abort();  // finishes the reply, and so downloadDone, at once
 }
 
 void BaseMapTiles::downloadDone(QNetworkReply *reply, const TileKey &key)
 {
     reply->deleteLater();
-    downloads_.remove(key.packed());
+    Download download = downloads_.take(key.packed());
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    QImage image;
-    QByteArray bytes;
-    if (reply->error() == QNetworkReply::NoError && status == 200) {
-        bytes = reply->readAll();
-        if (bytes.size() <= kMaxTileBytes)
-            image = drawable(QImage::fromData(bytes));
-    }
-    if (image.isNull()) {
-        failed_.insert(key.packed(), QDateTime::currentDateTimeUtc());
-        pump();
+    if (!download.givenUp && reply->error() == QNetworkReply::NoError && status == 200)
+        download.body += reply->readAll();
+    if (download.givenUp || reply->error() != QNetworkReply::NoError || status != 200
+        || download.body.size() > kMaxTileBytes || download.body.isEmpty()) {
+        failed(key);
+        // A reply given up is finishing inside its abort(): the next download
+        // starts once that is over.
+        if (download.givenUp)
+            QMetaObject::invokeMethod(this, &BaseMapTiles::pump, Qt::QueuedConnection);
+        else
+            pump();
         return;
     }
-    failed_.remove(key.packed());
+    // Decoding and writing the file go to a worker: the main loop never waits
+    // on either.
+    decodes_.insert(key.packed());
     const QString path = cachePath(key);
-    QDir().mkpath(QFileInfo(path).path());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        Log::write(QStringLiteral("Could not keep the map tile %1").arg(path));
-    keep(key, image);
+    onWorker([key, path, bytes = std::move(download.body)]() -> std::function<void(BaseMapTiles *)> {
+        bool refused = false;
+        const QImage image = decodeTile(bytes, &refused);
+        bool kept = true;
+        if (!image.isNull()) {
+            QDir().mkpath(QFileInfo(path).path());
+            QSaveFile file(path);
+            kept = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+        }
+        return [key, image, refused, kept, path](BaseMapTiles *self) {
+            if (!kept)
+                Log::write(QStringLiteral("Could not keep the map tile %1").arg(path));
+            self->count(image, refused);
+            self->decoded(key, image);
+        };
+    });
     pump();
+}
+
+void BaseMapTiles::decoded(const TileKey &key, const QImage &image)
+{
+    decodes_.remove(key.packed());
+    if (image.isNull())
+        failed(key);
+    else {
+        failed_.remove(key.packed());
+        keep(key, image);
+    }
+    pump();
+}
+
+void BaseMapTiles::failed(const TileKey &key)
+{
+    failed_.insert(key.packed(), QDateTime::currentDateTimeUtc());
 }
 
 void BaseMapTiles::keep(const TileKey &key, const QImage &image)
 {
-    memory_.insert(key.packed(), new QImage(image));
+    memory_.insert(key.packed(), new QImage(image), image.sizeInBytes());
     emit tileLoaded(key);
 }
 

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <memory>
 
 class QNetworkAccessManager;
@@ -28,9 +29,12 @@ struct TileKey {
 };
 
 // The base map's raster tiles from a slippy-map tile server, kept in memory
-// and on disk under the documents folder. Nothing blocks: disk reads run on a
-// worker, downloads on the main loop, and tileLoaded() says when a tile has
-// come in. Main thread only.
+// and on disk under the documents folder. Nothing blocks: disk reads and
+// decoding run on a worker, downloads on the main loop, and tileLoaded() says
+// when a tile has come in. Whatever a server sends, the tiles stay within
+// bounds: a reply is read as it comes and given up past kMaxTileBytes or its
+// deadline, an image larger than kMaxTileSide pixels a side (by its header) is
+// never decoded, and the memory cache is bounded by bytes. Main thread only.
 class BaseMapTiles : public QObject {
     Q_OBJECT
 public:
@@ -41,6 +45,12 @@ public:
     static constexpr int kMaxAgeDays = 7;
     // A reply larger than this is no tile.
     static constexpr qint64 kMaxTileBytes = 2 * 1024 * 1024;
+    // The largest tile image taken, a side: high-density tiles are 512.
+    static constexpr int kMaxTileSide = 512;
+    // What the memory cache holds at most: 192 tiles of 256 pixels.
+    static constexpr qint64 kMemoryCacheBytes = qint64(192) * kTileSize * kTileSize * 4;
+    // The longest a download may take, however steadily bytes come.
+    static constexpr int kDownloadDeadlineMs = 30000;
 
     // The tiles of the server the run setting names, shared by every map view
     // of the process while the setting and the documents folder stay the same.
@@ -63,15 +73,32 @@ public:
     QImage cachedTile(const TileKey &key) const;
     // The tiles a view needs now, nearest its centre first: whatever of them
     // is missing is read from disk or downloaded in this order, before
-    // anything asked earlier. A tile that failed is asked again only after
-    // kRetrySeconds.
+    // anything asked earlier. A tile that failed (a bad reply, or none by its
+    // deadline) is asked again only after kRetrySeconds.
     void request(const QList<TileKey> &keys);
     static constexpr int kRetrySeconds = 30;
 
-    // Nothing waiting, being read or being downloaded.
-    bool isIdle() const { return queue_.isEmpty() && diskReads_.isEmpty() && downloads_.isEmpty(); }
+    // Nothing waiting, being read, downloaded or decoded.
+    bool isIdle() const
+    {
+        return queue_.isEmpty() && diskReads_.isEmpty() && downloads_.isEmpty() && decodes_.isEmpty();
+    }
     int downloadsInFlight() const { return int(downloads_.size()); }
     int downloadsStarted() const { return downloadsStarted_; }
+    // Images refused by their header (too large a side, or no size given).
+    int imagesRefused() const { return refused_; }
+    // The most pixels any image decoded here had.
+    qint64 largestDecodedPixels() const { return largestDecoded_; }
+    qint64 memoryCacheBytes() const { return memory_.totalCost(); }
+
+    // The bounds, for tests that cannot wait a minute or send megabytes.
+    void setMemoryCacheLimit(qint64 bytes) { memory_.setMaxCost(bytes); }
+    void setDownloadDeadline(int milliseconds) { deadlineMs_ = milliseconds; }
+    void setRetryDelay(int milliseconds) { retryMs_ = milliseconds; }
+
+    // The image in a tile's bytes, decoded only when its header says it is no
+    // larger than kMaxTileSide a side; a null image otherwise. Any thread.
+    static QImage decodeTile(const QByteArray &bytes, bool *refused = nullptr);
 
 signals:
     void tileLoaded(const platform::TileKey &key);
@@ -82,8 +109,22 @@ private:
     void startDownload(const TileKey &key);
     void diskDone(const TileKey &key, const QImage &image, bool stale);
     void downloadDone(QNetworkReply *reply, const TileKey &key);
+    void decoded(const TileKey &key, const QImage &image);
     void keep(const TileKey &key, const QImage &image);
+    void failed(const TileKey &key);
     bool recentlyFailed(const TileKey &key) const;
+    // Runs a job on a worker; its result comes back on the main thread while
+    // this object lives.
+    void onWorker(std::function<std::function<void(BaseMapTiles *)>()> job);
+    void count(const QImage &decodedImage, bool refused);
+    void giveUp(quint64 id, QNetworkReply *reply);
+
+    // A download on its way: the body read so far and why it was given up.
+    struct Download {
+        QNetworkReply *reply = nullptr;
+        QByteArray body;
+        bool givenUp = false;
+    };
 
     QString template_;
     QString cacheFolder_;
@@ -91,10 +132,15 @@ private:
     QList<TileKey> queue_;
     QSet<quint64> queued_;
     QSet<quint64> diskReads_;
-    QHash<quint64, QNetworkReply *> downloads_;
+    QHash<quint64, Download> downloads_;
+    QSet<quint64> decodes_;
     QHash<quint64, QDateTime> failed_;
     QNetworkAccessManager *network_ = nullptr;
     int downloadsStarted_ = 0;
+    int deadlineMs_ = kDownloadDeadlineMs;
+    int retryMs_ = kRetrySeconds * 1000;
+    int refused_ = 0;
+    qint64 largestDecoded_ = 0;
     // Reads still running on a worker must not call back into a gone object.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -104,7 +104,11 @@ void MapView::paintTiles(QPainter &painter) const
                                BaseMapTiles::kTileSize, BaseMapTiles::kTileSize);
             const QImage image = tiles_->cachedTile(key);
             if (!image.isNull()) {
-                painter.drawImage(target.topLeft(), image);
+                // High-density tiles (512 pixels) are drawn into the same square.
+                if (image.size() == target.size())
+                    painter.drawImage(target.topLeft(), image);
+                else
+                    painter.drawImage(target, image);
                 continue;
             }
             missing.push_back({key, QLineF(QRectF(target).center(), middle).length()});
@@ -114,9 +118,10 @@ void MapView::paintTiles(QPainter &painter) const
                 const QImage coarse = tiles_->cachedTile(parent);
                 if (coarse.isNull())
                     continue;
-                const int part = BaseMapTiles::kTileSize >> up;
-                const QRect source((key.x & ((1 << up) - 1)) * part, (key.y & ((1 << up) - 1)) * part, part, part);
-                painter.drawImage(target, coarse, source);
+                const QSizeF part(coarse.width() / double(1 << up), coarse.height() / double(1 << up));
+                const QRectF source((key.x & ((1 << up) - 1)) * part.width(), (key.y & ((1 << up) - 1)) * part.height(),
+                                    part.width(), part.height());
+                painter.drawImage(QRectF(target), coarse, source);
                 break;
             }
         }

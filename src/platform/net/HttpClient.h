@@ -30,7 +30,9 @@ struct HttpResponse {
 };
 
 // The URL loading system of the client. Every request: fails when no data has
-// moved for the transfer time-out (10 s) and is not retried; follows redirects;
+// moved for the transfer time-out (10 s), when it has not ended by its
+// deadline (60 s) and when its reply outgrows the reply limit (32 MB, far
+// above any list the servers send), and is not retried; follows redirects;
 // accepts gzip; sends and stores cookies in one store shared by all threads;
 // keeps connections alive; validates certificates for HTTPS; sends the
 // client's User-Agent and no other header of its own.
@@ -54,6 +56,13 @@ public:
     // The "no data moved" time-out in milliseconds (10000); tests shorten it.
     static void setTransferTimeout(int milliseconds);
     static int transferTimeout();
+    // The whole exchange's deadline in milliseconds: a server that sends a
+    // byte now and then never trips the transfer time-out.
+    static void setDeadline(int milliseconds);
+    static int deadline();
+    // The most reply body bytes a request takes (after gzip is undone).
+    static void setMaxReplyBytes(qint64 bytes);
+    static qint64 maxReplyBytes();
 
     // "<name> <version> (<model>; <system> <system version>; <locale>)"
     static QString userAgent();

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QtGlobal>
+#include <atomic>
+#include <memory>
+#include <string>
+
+namespace httplib {
+struct Response;
+}
+
+namespace standin {
+
+// Reply bodies no honest server sends, for the tests of the client's bounds:
+//   Huge     - a Content-Length of 3 GB, then bytes as fast as they go;
+//   Endless  - a chunked body (no length) that never ends;
+//   Trickle  - a chunked body of one byte every trickle interval, never ending.
+// Every body ends at its next step once stop() is called, so a server that
+// serves them still stops at once; a body whose connection the client closed
+// is counted as abandoned.
+class HostileBodies {
+public:
+    enum class Kind { Huge, Endless, Trickle };
+    static constexpr qint64 kHugeLength = qint64(3) * 1024 * 1024 * 1024;
+
+    HostileBodies();
+    ~HostileBodies();
+    HostileBodies(const HostileBodies &) = delete;
+    HostileBodies &operator=(const HostileBodies &) = delete;
+
+    void serve(Kind kind, httplib::Response &res, const std::string &contentType);
+
+    void setTrickleInterval(int milliseconds);
+    // Ends every body being sent (call before stopping the server); resume()
+    // lets new ones go on again.
+    void stop();
+    void resume();
+
+    // Bodies the client gave up on: the connection closed before their end.
+    int abandoned() const;
+    // Bodies begun so far, and the bytes they sent.
+    int begun() const;
+    qint64 bytesSent() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+} // namespace standin

@@ -1,0 +1,155 @@
+// The HTTP client against a server that means harm: a reply that names a
+// length of 3 GB, one that never ends, one that trickles a byte at a time.
+// Each exchange fails with an error of the URL-loading domain that says why,
+// the server sees the connection closed, and memory stays bounded.
+#include "platform/net/HttpClient.h"
+
+#include "common/HostileBodies.h"
+#include "common/LocalHttpServer.h"
+#include "support/MemoryPeak.h"
+#include "support/TempDocuments.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+using platform::HttpClient;
+using standin::HostileBodies;
+
+namespace {
+
+class HttpClientBoundsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        httplib::Server &server = http.reset();
+        const std::pair<const char *, HostileBodies::Kind> routes[] = {
+            {"/huge", HostileBodies::Kind::Huge},
+            {"/endless", HostileBodies::Kind::Endless},
+            {"/trickle", HostileBodies::Kind::Trickle},
+        };
+        for (const auto &[path, kind] : routes) {
+            auto serve = [this, kind](const httplib::Request &, httplib::Response &res) {
+                hostile.serve(kind, res, "application/json;charset=UTF-8");
+            };
+            server.Get(path, serve);
+            server.Post(path, serve);
+        }
+        // n bytes of body, with its length or (chunked=1) without.
+        server.Get("/sized", [](const httplib::Request &req, httplib::Response &res) {
+            const std::string body(std::stoul(req.get_param_value("n")), ' ');
+            if (req.get_param_value("chunked") != "1") {
+                res.set_content(body, "application/json");
+                return;
+            }
+            res.set_chunked_content_provider("application/json", [body](size_t, httplib::DataSink &sink) {
+                sink.write(body.data(), body.size());
+                sink.done();
+                return true;
+            });
+        });
+        ASSERT_GT(http.listen(0), 0);
+        hostile.setTrickleInterval(50);
+    }
+
+    void TearDown() override
+    {
+        hostile.stop();
+        http.stop();
+        HttpClient::setDeadline(deadline);
+        HttpClient::setMaxReplyBytes(maxBytes);
+    }
+
+    QString url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(http.port()).arg(path); }
+
+    const int deadline = HttpClient::deadline();
+    const qint64 maxBytes = HttpClient::maxReplyBytes();
+    HostileBodies hostile;
+    standin::LocalHttpServer http;
+};
+
+} // namespace
+
+TEST_F(HttpClientBoundsTest, AHostileReplyFailsSayingWhyAndTheServerSeesTheConnectionClosed)
+{
+    EXPECT_EQ(maxBytes, 32 * 1024 * 1024) << "far above any list the servers send";
+    EXPECT_EQ(deadline, 60000);
+    // A trickle would take the whole minute; a shorter deadline says the same.
+    const struct {
+        const char *path;
+        bool post;
+        int deadline;
+        int code;
+        const char *why;
+    } cases[] = {
+        {"/huge", false, deadline, platform::URLErrorDataLengthExceedsMaximum, "The server's reply is larger than 32 MB"},
+        {"/endless", false, deadline, platform::URLErrorDataLengthExceedsMaximum,
+         "The server's reply is larger than 32 MB"},
+        {"/endless", true, deadline, platform::URLErrorDataLengthExceedsMaximum,
+         "The server's reply is larger than 32 MB"},
+        {"/trickle", false, 1500, platform::URLErrorTimedOut, "The server did not complete its reply within 1.5 s"},
+        {"/trickle", true, 1500, platform::URLErrorTimedOut, "The server did not complete its reply within 1.5 s"},
+    };
+    int closed = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.path) + (c.post ? " POST" : " GET"));
+        HttpClient::setDeadline(c.deadline);
+        testsupport::MemoryPeak peak;
+        const qint64 sentBefore = hostile.bytesSent();
+        const QString at = url(QString::fromLatin1(c.path));
+        const platform::HttpResponse response =
+            c.post ? HttpClient::postForm(at, {{QStringLiteral("opinion_title"), QStringLiteral("画面卡顿")}})
+                   : HttpClient::get(at);
+        ASSERT_TRUE(response.error.has_value());
+        EXPECT_EQ(response.error->domain, platform::kURLErrorDomain);
+        EXPECT_EQ(response.error->code, c.code);
+        EXPECT_EQ(response.error->localizedDescription(), QString::fromUtf8(c.why));
+        EXPECT_TRUE(response.body.isEmpty());
+        EXPECT_EQ(response.statusCode, 0);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return hostile.abandoned() == closed + 1; }, 60000));
+        closed = hostile.abandoned();
+        // Not much more than the limit went out: what the sockets' buffers hold besides.
+        EXPECT_LT(hostile.bytesSent() - sentBefore, maxBytes + 32 * 1024 * 1024);
+        EXPECT_LT(peak.growthMb(), 200);
+    }
+}
+
+TEST_F(HttpClientBoundsTest, TheLimitIsOnTheBodyWithOrWithoutALength)
+{
+    HttpClient::setMaxReplyBytes(1000);
+    const struct {
+        const char *query;
+        bool fits;
+    } cases[] = {
+        {"n=1000", true},
+        {"n=1001", false},
+        {"n=1000&chunked=1", true},
+        {"n=1001&chunked=1", false},
+        {"n=0", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.query);
+        const auto response = HttpClient::get(url(QStringLiteral("/sized?") + QString::fromLatin1(c.query)));
+        EXPECT_EQ(!response.error.has_value(), c.fits);
+        if (c.fits) {
+            EXPECT_EQ(response.statusCode, 200);
+            EXPECT_EQ(response.body, QByteArray(response.body.size(), ' '));
+        } else {
+            ASSERT_TRUE(response.error.has_value());
+            EXPECT_EQ(response.error->code, platform::URLErrorDataLengthExceedsMaximum);
+            EXPECT_EQ(response.error->localizedDescription(), QStringLiteral("The server's reply is larger than 1000 bytes"));
+        }
+    }
+}
+
+// The play report's request, which nobody waits for: the server cannot fill
+// memory with its reply or hold it open for ever either.
+TEST_F(HttpClientBoundsTest, ARequestNobodyWaitsForIsBoundedToo)
+{
+    HttpClient::setDeadline(1000);
+    testsupport::MemoryPeak peak;
+    HttpClient::getAsync(url(QStringLiteral("/endless")));
+    HttpClient::getAsync(url(QStringLiteral("/trickle")));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return hostile.abandoned() == 2; }, 60000));
+    EXPECT_LT(hostile.bytesSent(), maxBytes + 32 * 1024 * 1024);
+    EXPECT_LT(peak.growthMb(), 200);
+}
