@@ -131,6 +131,22 @@ bool CameraCell::takeOutlets(bool style)
     return iconBtn && lb_varloName && lb_lable && btn_fav && splitLineView;
 }
 
+QPair<int, int> CameraCell::textHeights(const Varlo &varlo) const
+{
+    // As platform::reSizeMake sizes the labels.
+    auto measured = [](const QLabel *label, const QString &text) {
+        return int(platform::sizeWithFont(text, label->font(), QSizeF(label->width(), 1000)).height());
+    };
+    return {measured(lb_varloName, varlo.puName.value_or(QString())), measured(lb_lable, varlo.getLableString())};
+}
+
+int CameraCell::heightFilledWith(const QPair<int, int> &textHeights) const
+{
+    // As initWithVarlo grows the cell: a shorter name or second line never shrinks it.
+    return height() + std::max(0, textHeights.first - lb_varloName->height())
+           + std::max(0, textHeights.second - lb_lable->height());
+}
+
 void CameraCell::initWithVarlo(const Varlo &varlo, const QString &)
 {
     varlo_ = varlo;

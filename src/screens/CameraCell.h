@@ -3,6 +3,7 @@
 #include "core/entity/Varlo.h"
 #include "platform/uikit/UITableViewCell.h"
 
+#include <QPair>
 #include <QPointer>
 #include <functional>
 
@@ -25,6 +26,13 @@ public:
     // Measures the texts a row of the camera will show, so that filling the
     // row later is quick. Any thread: a list's load task calls it ahead.
     static void measureAhead(const Varlo &varlo);
+
+    // The heights the name and the second line take when the cell shows the
+    // camera (its labels' fonts and widths), as filling the cell sizes them.
+    QPair<int, int> textHeights(const Varlo &varlo) const;
+    // The height of this cell, not yet filled, once filled with texts of
+    // those heights.
+    int heightFilledWith(const QPair<int, int> &textHeights) const;
 
     // Fills the cell with the camera and sizes it; on a new or a reused cell.
     // The type name is not shown.
