@@ -153,8 +153,9 @@ int main(int argc, char **argv)
         for (Varlo &v : records)
             v.puName = *v.puName + QString::number(round + 2);
         const auto measureStart = Clock::now();
+        const std::optional<GeoPosition> position = LastLocation::queryLastLocation();
         for (const Varlo &v : records)
-            RoadListCell::measureAhead(v);
+            RoadListCell::measureAhead(v, position);
         if (round >= 0)
             measuring.ms.push_back(msBetween(measureStart, Clock::now()));
     }

@@ -54,12 +54,12 @@ double CameraCell::cellSubHeight(const Varlo &varlo)
     return platform::sizeWithFont(name, platform::UIFont::boldSystemFontOfSize(15), QSizeF(206, 1000)).height() - 24;
 }
 
-void CameraCell::measureAhead(const Varlo &varlo)
+void CameraCell::measureAhead(const Varlo &varlo, const std::optional<GeoPosition> &from)
 {
     // The two labels' fonts and widths as the cells have them.
     platform::sizeWithFont(varlo.puName.value_or(QString()), platform::UIFont::boldSystemFontOfSize(15),
                            QSizeF(206, 1000));
-    platform::sizeWithFont(varlo.getLableString(), platform::UIFont::systemFontOfSize(13), QSizeF(232, 1000));
+    platform::sizeWithFont(varlo.getLableString(from), platform::UIFont::systemFontOfSize(13), QSizeF(232, 1000));
 }
 
 void CameraCell::buildViews()
@@ -131,13 +131,13 @@ bool CameraCell::takeOutlets(bool style)
     return iconBtn && lb_varloName && lb_lable && btn_fav && splitLineView;
 }
 
-QPair<int, int> CameraCell::textHeights(const Varlo &varlo) const
+QPair<int, int> CameraCell::textHeights(const Varlo &varlo, const std::optional<GeoPosition> &from) const
 {
     // As platform::reSizeMake sizes the labels.
     auto measured = [](const QLabel *label, const QString &text) {
         return int(platform::sizeWithFont(text, label->font(), QSizeF(label->width(), 1000)).height());
     };
-    return {measured(lb_varloName, varlo.puName.value_or(QString())), measured(lb_lable, varlo.getLableString())};
+    return {measured(lb_varloName, varlo.puName.value_or(QString())), measured(lb_lable, varlo.getLableString(from))};
 }
 
 int CameraCell::heightFilledWith(const QPair<int, int> &textHeights) const

@@ -16,14 +16,15 @@ void RoadRows::measureAhead(const QList<Varlo> &cameras)
     // A few threads share the work: 5,000 cameras are 10,000 texts to lay out.
     const qsizetype threads = std::clamp<qsizetype>(QThread::idealThreadCount(), 1, 4);
     const qsizetype chunk = std::max<qsizetype>(256, (cameras.size() + threads - 1) / threads);
+    const std::optional<GeoPosition> position = LastLocation::queryLastLocation();
     std::vector<std::future<void>> parts;
-    for (qsizetype from = chunk; from < cameras.size(); from += chunk)
-        parts.push_back(std::async(std::launch::async, [&cameras, from, chunk] {
-            for (qsizetype i = from; i < std::min(cameras.size(), from + chunk); ++i)
-                CameraCell::measureAhead(cameras[i]);
+    for (qsizetype first = chunk; first < cameras.size(); first += chunk)
+        parts.push_back(std::async(std::launch::async, [&cameras, &position, first, chunk] {
+            for (qsizetype i = first; i < std::min(cameras.size(), first + chunk); ++i)
+                CameraCell::measureAhead(cameras[i], position);
         }));
     for (qsizetype i = 0; i < std::min(cameras.size(), chunk); ++i)
-        CameraCell::measureAhead(cameras[i]);
+        CameraCell::measureAhead(cameras[i], position);
     for (std::future<void> &part : parts)
         part.wait();
 }
@@ -41,8 +42,9 @@ void RoadRows::reset(QList<Varlo> *cameras, QObject *delegate)
     source_ = std::make_shared<Source>(Source{cameras});
     heights_.reserve(cameras->size());
     shapes_.reserve(cameras->size());
+    const std::optional<GeoPosition> position = LastLocation::queryLastLocation();
     for (const Varlo &varlo : std::as_const(*cameras)) {
-        const QPair<int, int> texts = prototype_->textHeights(varlo);
+        const QPair<int, int> texts = prototype_->textHeights(varlo, position);
         shapes_.append(Shape{texts.first, texts.second});
         heights_.append(prototype_->heightFilledWith(texts));
     }
