@@ -11,6 +11,7 @@
 // 2. The city chooser with 400 hot cities scrolled from top to bottom, one
 //    step per frame, each frame drawn: every frame under 16 ms.
 #include "BenchSupport.h"
+#include "ListBenchSupport.h"
 #include "common/LocalHttpServer.h"
 #include "core/manager/CoreManager.h"
 #include "map/SuperCityChooseViewController.h"
@@ -48,34 +49,6 @@ using bench::msBetween;
 using bench::Series;
 using bench::waitFor;
 
-// 1,000 cameras of Fuzhou with names of one to three lines, like a real city.
-QByteArray searchReply(int count)
-{
-    QJsonArray list;
-    QRandomGenerator rng(11);
-    const QStringList roads = {QStringLiteral("五四路"), QStringLiteral("八一七中路与古田路交叉口"),
-                               QStringLiteral("三环快速路与福飞路交叉口北向南高清监控点（近洪山桥）"),
-                               QStringLiteral("东街口天桥")};
-    for (int i = 0; i < count; ++i) {
-        list.append(QJsonObject{
-            {"varloId", 200000 + i},
-            {"puidAndChannelno", QStringLiteral("2011152035010000%1-0").arg(i)},
-            {"puName", QStringLiteral("福州%1%2号").arg(roads[i % roads.size()]).arg(i)},
-            {"isOnline", 1},
-            {"cityId", "350100"},
-            {"provincesId", "350000"},
-            {"latitude", QString::number(26.0 + rng.generateDouble() * 0.2, 'f', 6)},
-            {"longitude", QString::number(119.2 + rng.generateDouble() * 0.2, 'f', 6)},
-            {"highflag", i % 2},
-            {"panoramaflag", i % 3 == 0 ? 1 : 0},
-            {"netType", 2},
-            {"linkType", i % 7},
-            {"varloType", QJsonObject{{"typeCode", 1 + i % 3}, {"typeName", "道路交通"}}},
-        });
-    }
-    return QJsonDocument(QJsonObject{{"returnCode", "1"}, {"msg", "ok"}, {"varlos", list}}).toJson(QJsonDocument::Compact);
-}
-
 QByteArray hotCitiesReply(int count)
 {
     QJsonArray list;
@@ -86,17 +59,6 @@ QByteArray hotCitiesReply(int count)
                                 {"areaType", 2},
                                 {"count", i % 25}});
     return QJsonDocument(QJsonObject{{"returnCode", "1"}, {"msg", "ok"}, {"areas", list}}).toJson(QJsonDocument::Compact);
-}
-
-// The parse a reply needs at the least: bytes to camera records.
-QList<Varlo> bareParse(const QByteArray &bytes)
-{
-    const QJsonArray items = QJsonDocument::fromJson(bytes).object().value("varlos").toArray();
-    QList<Varlo> records;
-    records.reserve(items.size());
-    for (const QJsonValue &item : items)
-        records.append(Varlo::dic2Object(item.toObject()));
-    return records;
 }
 
 } // namespace
@@ -111,7 +73,7 @@ int main(int argc, char **argv)
 
     // A server that answers the search and the hot cities with long lists and
     // notes when it has handed its search reply over.
-    const QByteArray search = searchReply(1000);
+    const QByteArray search = bench::cameraReply(1000);
     const QByteArray hot = hotCitiesReply(400);
     std::atomic<long long> repliedAt{0};
     standin::LocalHttpServer http;
@@ -133,25 +95,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "server did not start\n");
         return 1;
     }
-    standin::PlatformServer urls;
-    QVariantMap table = urls.urlTable();
-    table.insert("URL_BASE", QStringLiteral("http://127.0.0.1:%1/varlo/api/%@/%@/%@").arg(port));
-    const QString tablePath = documents.filePath(QStringLiteral("ServerUrl.plist"));
-    standin::writeStringTable(tablePath, table);
-    qputenv("KELVORA_SERVER_URL_TABLE", tablePath.toUtf8());
-
-    Area fuzhou = Area::init();
-    fuzhou.areaCode = QStringLiteral("350100");
-    fuzhou.areaName = QStringLiteral("福州市");
-    CoreManager::addLastArea(fuzhou);
-    CoreManager::addLastLocation(GeoPosition{26.0745, 119.2965});
-    for (int i = 0; i < 20; ++i) {
-        Varlo liked = Varlo::init();
-        liked.varloId = QString::number(200000 + i * 37);
-        liked.cityId = QStringLiteral("350100");
-        CoreManager::addFavVarlo(liked);
-    }
-    platform::UIAlertView::setAnswerer([](const platform::UIAlertView &) -> std::optional<int> { return 0; });
+    bench::prepareClient(port, documents);
 
     // ---- 1. Search -------------------------------------------------------------
     // Each round is a user's search from the tab: a new screen is pushed with
@@ -200,7 +144,7 @@ int main(int argc, char **argv)
 
         // The bare parse, in the same round.
         const auto parsing = Clock::now();
-        QList<Varlo> records = bareParse(search);
+        QList<Varlo> records = bench::bareParse(search);
         if (round >= 0)
             parse.ms.push_back(msBetween(parsing, Clock::now()));
         if (records.size() != 1000)
@@ -209,8 +153,9 @@ int main(int argc, char **argv)
         for (Varlo &v : records)
             v.puName = *v.puName + QString::number(round + 2);
         const auto measureStart = Clock::now();
+        const std::optional<GeoPosition> position = LastLocation::queryLastLocation();
         for (const Varlo &v : records)
-            RoadListCell::measureAhead(v);
+            RoadListCell::measureAhead(v, position);
         if (round >= 0)
             measuring.ms.push_back(msBetween(measureStart, Clock::now()));
     }

@@ -54,12 +54,12 @@ double CameraCell::cellSubHeight(const Varlo &varlo)
     return platform::sizeWithFont(name, platform::UIFont::boldSystemFontOfSize(15), QSizeF(206, 1000)).height() - 24;
 }
 
-void CameraCell::measureAhead(const Varlo &varlo)
+void CameraCell::measureAhead(const Varlo &varlo, const std::optional<GeoPosition> &from)
 {
     // The two labels' fonts and widths as the cells have them.
     platform::sizeWithFont(varlo.puName.value_or(QString()), platform::UIFont::boldSystemFontOfSize(15),
                            QSizeF(206, 1000));
-    platform::sizeWithFont(varlo.getLableString(), platform::UIFont::systemFontOfSize(13), QSizeF(232, 1000));
+    platform::sizeWithFont(varlo.getLableString(from), platform::UIFont::systemFontOfSize(13), QSizeF(232, 1000));
 }
 
 void CameraCell::buildViews()
@@ -129,6 +129,22 @@ bool CameraCell::takeOutlets(bool style)
     if (style && lb_lable)
         lb_lable->setFont(platform::UIFont::systemFontOfSize(13));
     return iconBtn && lb_varloName && lb_lable && btn_fav && splitLineView;
+}
+
+QPair<int, int> CameraCell::textHeights(const Varlo &varlo, const std::optional<GeoPosition> &from) const
+{
+    // As platform::reSizeMake sizes the labels.
+    auto measured = [](const QLabel *label, const QString &text) {
+        return int(platform::sizeWithFont(text, label->font(), QSizeF(label->width(), 1000)).height());
+    };
+    return {measured(lb_varloName, varlo.puName.value_or(QString())), measured(lb_lable, varlo.getLableString(from))};
+}
+
+int CameraCell::heightFilledWith(const QPair<int, int> &textHeights) const
+{
+    // As initWithVarlo grows the cell: a shorter name or second line never shrinks it.
+    return height() + std::max(0, textHeights.first - lb_varloName->height())
+           + std::max(0, textHeights.second - lb_lable->height());
 }
 
 void CameraCell::initWithVarlo(const Varlo &varlo, const QString &)

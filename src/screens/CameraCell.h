@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/entity/Varlo.h"
+#include "core/manager/LastLocation.h"
 #include "platform/uikit/UITableViewCell.h"
 
+#include <QPair>
 #include <QPointer>
 #include <functional>
 
@@ -23,8 +25,17 @@ public:
     // for a shorter name): bold system 15 wrapped within 206 x 1000, minus 24.
     static double cellSubHeight(const Varlo &varlo);
     // Measures the texts a row of the camera will show, so that filling the
-    // row later is quick. Any thread: a list's load task calls it ahead.
-    static void measureAhead(const Varlo &varlo);
+    // row later is quick. Any thread: a list's load task calls it ahead, with
+    // the user's position read once for the list.
+    static void measureAhead(const Varlo &varlo, const std::optional<GeoPosition> &from);
+
+    // The heights the name and the second line take when the cell shows the
+    // camera (its labels' fonts and widths), as filling the cell sizes them;
+    // the distance from the position given.
+    QPair<int, int> textHeights(const Varlo &varlo, const std::optional<GeoPosition> &from) const;
+    // The height of this cell, not yet filled, once filled with texts of
+    // those heights.
+    int heightFilledWith(const QPair<int, int> &textHeights) const;
 
     // Fills the cell with the camera and sizes it; on a new or a reused cell.
     // The type name is not shown.

@@ -5,7 +5,7 @@
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/UIScrollView.h"
 #include "screens/PlayerPresenting.h"
-#include "screens/RoadListCell.h"
+#include "screens/RoadRows.h"
 #include "screens/ScreenNavigation.h"
 
 void markFavouritesOfChosenCity(QList<Varlo> &varlos)
@@ -14,19 +14,7 @@ void markFavouritesOfChosenCity(QList<Varlo> &varlos)
     CoreManager::varloSetFav(varlos, std::nullopt, area ? area->areaCode : std::nullopt);
 }
 
-EventPageController::~EventPageController()
-{
-    for (const QPointer<RoadListCell> &cell : cells_)
-        delete cell.data();
-}
-
-QList<RoadListCell *> EventPageController::varloCellList() const
-{
-    QList<RoadListCell *> list;
-    for (const QPointer<RoadListCell> &cell : cells_)
-        list.append(cell.data());
-    return list;
-}
+EventPageController::~EventPageController() = default;
 
 void EventPageController::adoptScrollContent(platform::UIScrollView *scrollView)
 {
@@ -67,6 +55,8 @@ void EventPageController::loadPage(int tag, const ActionInfo &action, bool markF
         const std::optional<platform::Error> error = manager.error;
         if (!error && markFavourites)
             markFavouritesOfChosenCity(page.varlolist);
+        if (!error)
+            RoadRows::measureAhead(page.varlolist);
         return [self, page, error, store] {
             self->pageError_ = error;
             if (!error)
@@ -98,39 +88,23 @@ void EventPageController::refushCells()
     if (!cameras)
         return;
     markFavouritesOfChosenCity(*cameras);
-    // The old rows may still sit in the table until it reloads.
-    for (const QPointer<RoadListCell> &cell : cells_)
-        if (cell)
-            cell->deleteLater();
-    cells_.clear();
-    for (const Varlo &varlo : *cameras) {
-        RoadListCell *cell = RoadListCell::_cellFromNib();
-        if (!cell)
-            continue;
-        // Kept with the screen's view until the table takes it in.
-        cell->setParent(view());
-        cell->hide();
-        cell->setDelegate(this);
-        cell->initWithVarlo(varlo, varlo.typeName.value_or(QString()));
-        cells_.append(cell);
-    }
+    rows_.reset(cameras, this);
 }
 
 int EventPageController::numberOfRowsInSection(platform::UITableView *, int)
 {
-    return int(cells_.size());
+    return rows_.count();
 }
 
 double EventPageController::heightForRowAtIndexPath(platform::UITableView *, const platform::IndexPath &indexPath)
 {
-    const RoadListCell *cell = cells_.value(indexPath.row).data();
-    return cell ? cell->height() : 0;
+    return rows_.height(indexPath.row);
 }
 
-platform::UITableViewCell *EventPageController::cellForRowAtIndexPath(platform::UITableView *,
+platform::UITableViewCell *EventPageController::cellForRowAtIndexPath(platform::UITableView *tableView,
                                                                       const platform::IndexPath &indexPath)
 {
-    return cells_.value(indexPath.row).data();
+    return rows_.cell(tableView, indexPath.row);
 }
 
 void EventPageController::didSelectRowAtIndexPath(platform::UITableView *, const platform::IndexPath &indexPath)

@@ -8,22 +8,22 @@
 #include "platform/uikit/ProgressHUD.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/ViewController.h"
+#include "screens/RoadRows.h"
 
 #include <QList>
 #include <QPointer>
 #include <functional>
 #include <optional>
 
-class RoadListCell;
 namespace platform {
 class UIScrollView;
 } // namespace platform
 
 // What the two event pages share: the loads of the event's page and of its
 // recorded videos, each keeping its own failure; the event's cameras as rows
-// built in advance (RoadListCell, with fresh favourite marks), the camera
-// table that shows them, and the way back. Choosing a row writes the camera
-// into the play history and then plays it.
+// (RoadListCell, with fresh favourite marks) made as the camera table shows
+// them, and the way back. Choosing a row writes the camera into the play
+// history and then plays it.
 class EventPageController : public platform::ViewController,
                             public platform::ProgressHUDDelegate,
                             public platform::UITableViewDataSource,
@@ -33,15 +33,12 @@ public:
     using platform::ViewController::ViewController;
     ~EventPageController() override;
 
-    // Camera table: the prebuilt rows, each as high as its cell.
+    // Camera table: a row per camera, each as high as its filled cell.
     int numberOfRowsInSection(platform::UITableView *tableView, int section) override;
     double heightForRowAtIndexPath(platform::UITableView *tableView, const platform::IndexPath &indexPath) override;
     platform::UITableViewCell *cellForRowAtIndexPath(platform::UITableView *tableView,
                                                      const platform::IndexPath &indexPath) override;
     void didSelectRowAtIndexPath(platform::UITableView *tableView, const platform::IndexPath &indexPath) override;
-
-    // The camera rows, in the order of the page's cameras.
-    QList<RoadListCell *> varloCellList() const;
 
     const std::optional<QList<VideoInfo>> &videoArray() const { return videoArray_; }
 
@@ -51,7 +48,7 @@ public slots:
 protected:
     // The page's cameras; nullptr before the page has loaded.
     virtual QList<Varlo> *pageCameras() = 0;
-    // Marks the favourites on the page's cameras again and builds their rows.
+    // Marks the favourites on the page's cameras again and makes them the rows.
     void refushCells();
     // Plays the camera, with the player over everything.
     void showVideo(const Varlo &varlo);
@@ -72,7 +69,7 @@ protected:
     std::optional<platform::Error> pageError_;
 
 private:
-    QList<QPointer<RoadListCell>> cells_;
+    RoadRows rows_;
 };
 
 // The favourite marks of the chosen city on a list of cameras.

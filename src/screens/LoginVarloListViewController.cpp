@@ -66,14 +66,21 @@ int LoginVarloListViewController::numberOfRowsInSection(platform::UITableView *,
     return int(varloList_.size());
 }
 
-platform::UITableViewCell *LoginVarloListViewController::cellForRowAtIndexPath(platform::UITableView *,
+platform::UITableViewCell *LoginVarloListViewController::cellForRowAtIndexPath(platform::UITableView *tableView,
                                                                                const platform::IndexPath &indexPath)
 {
     if (indexPath.row < 0 || indexPath.row >= varloList_.size())
         return nullptr;
-    UserVarloListCell *cell = UserVarloListCell::_cellFromNib();
-    if (!cell)
-        return nullptr;
+    // Rows that scrolled out come back for the rows scrolling in: a member may
+    // have thousands of cameras, and a cell per row ever shown would never be freed.
+    static const QString identifier = QStringLiteral("UserVarloListCell");
+    auto *cell = qobject_cast<UserVarloListCell *>(tableView->dequeueReusableCellWithIdentifier(identifier));
+    if (!cell) {
+        cell = UserVarloListCell::_cellFromNib();
+        if (!cell)
+            return nullptr;
+        cell->setReuseIdentifier(identifier);
+    }
     const Varlo &varlo = varloList_.at(indexPath.row);
     cell->initWithVarlo(varlo, varlo.typeName.value_or(QString()));
     return cell;

@@ -61,6 +61,9 @@ void MemberLoginViewController::viewDidLoad()
         if (field)
             connect(field, &QLineEdit::returnPressed, this, [this, field] { textFieldShouldReturn(field); });
     }
+    // A password the user types is not replaced by a remembered one arriving late.
+    if (txf_password)
+        connect(txf_password, &QLineEdit::textEdited, this, [this] { ++passwordFill_; });
     fetchCities(false);
 }
 
@@ -80,8 +83,7 @@ void MemberLoginViewController::viewWillAppear(bool)
     showRemembered(true);
     if (txf_userName)
         txf_userName->setText(CoreManager::getLastUserName().value_or(QString()));
-    if (txf_password)
-        txf_password->setText(CoreManager::getLastPassword().value_or(QString()));
+    fillRememberedPassword();
     if (const std::optional<Area> area = CoreManager::getLastLoginArea())
         setLoginArea(*area);
 }
@@ -167,10 +169,14 @@ void MemberLoginViewController::hudWasHidden(ProgressHUD *hud)
     if (CoreManager::isAllowMember()) {
         CoreManager::setLastUserName(userName);
         CoreManager::addLastLoginArea(*loginArea_);
-        // Without a secret service the password is not kept anywhere; the user
-        // should know it will have to be typed again.
-        if (!CoreManager::setLastPassword(password))
-            UITools::easyAlert(QStringLiteral("本机没有可用的密钥服务，密码未能记住"), QStringLiteral("确定"));
+        // The login goes on at once; the password is kept when the secret
+        // service answers. Without one (or with one that does not answer) it
+        // is not kept anywhere, and the user should know it will have to be
+        // typed again.
+        CoreManager::storeLastPassword(password, nullptr, [](bool remembered) {
+            if (!remembered)
+                UITools::easyAlert(QStringLiteral("本机没有可用的密钥服务，密码未能记住"), QStringLiteral("确定"));
+        });
     }
     auto *list = new LoginVarloListViewController(QStringLiteral("LoginVarloListViewController"));
     list->userName = userName;
@@ -186,8 +192,21 @@ void MemberLoginViewController::remberBtnClicked(QObject *)
     CoreManager::setAllowMember(on);
     // A password the user no longer wants kept is not kept; the user name and
     // the city may stay.
-    if (!on)
-        CoreManager::setLastPassword(std::nullopt);
+    if (!on) {
+        ++passwordFill_;
+        CoreManager::forgetLastPassword();
+    }
+}
+
+void MemberLoginViewController::fillRememberedPassword()
+{
+    // The secret service may take its time, or never answer: the form is
+    // usable meanwhile, and only the latest appearance's answer fills the field.
+    const int fill = ++passwordFill_;
+    CoreManager::loadLastPassword(this, [this, fill](const CoreManager::Text &password) {
+        if (fill == passwordFill_ && txf_password)
+            txf_password->setText(password.value_or(QString()));
+    });
 }
 
 void MemberLoginViewController::showRemembered(bool on)

@@ -66,6 +66,9 @@ private:
     void fetchCities(bool thenShowSheet);
     void showCitySheet();
     void showRemembered(bool on);
+    // Asks the secret store for the remembered password; it fills the field
+    // when it comes, unless the user typed or turned remembering off meanwhile.
+    void fillRememberedPassword();
     void setLoginArea(const Area &area);
 
     QList<Area> areaArray_;
@@ -73,4 +76,5 @@ private:
     std::optional<platform::Error> error_;
     bool fetchingCities_ = false;
     bool observingKeyboard_ = false;
+    int passwordFill_ = 0;
 };

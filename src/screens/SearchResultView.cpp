@@ -17,11 +17,7 @@ SearchResultView::SearchResultView(const QString &nibName, QObject *parent) : pl
 {
 }
 
-SearchResultView::~SearchResultView()
-{
-    for (const auto &cell : varloCellList_)
-        delete cell.data();
-}
+SearchResultView::~SearchResultView() = default;
 
 void SearchResultView::viewDidLoad()
 {
@@ -70,18 +66,13 @@ void SearchResultView::showHud()
         auto list = std::make_shared<QList<Varlo>>(
             manager.queryVarloByCityCode(area ? area->areaCode : std::nullopt, type, name));
         const std::optional<platform::Error> failure = manager.error;
-        std::shared_future<void> measuring;
         if (!failure) {
             Varlo::sortByJW(*list);
-            measuring = std::async(std::launch::async, [texts = *list] {
-                            for (const Varlo &varlo : texts)
-                                RoadListCell::measureAhead(varlo);
-                        }).share();
+            RoadRows::measureAhead(*list);
         }
-        return [self, list, failure, measuring] {
+        return [self, list, failure] {
             self->error_ = failure;
             self->resultList_ = failure ? QList<Varlo>() : std::move(*list);
-            self->measuring_ = measuring;
         };
     });
 }
@@ -91,7 +82,7 @@ void SearchResultView::hudWasHidden(ProgressHUD *)
     if (error_) {
         const platform::Error shown = *error_;
         error_.reset();
-        dropCells();
+        rows_.clear();
         if (tableView)
             tableView->reloadData();
         UITools::easyAlert(UITools::getErrorMsg(shown), QStringLiteral("确定"));
@@ -102,77 +93,27 @@ void SearchResultView::hudWasHidden(ProgressHUD *)
         tableView->reloadData();
 }
 
-void SearchResultView::dropCells()
-{
-    for (const auto &cell : varloCellList_) {
-        if (cell) {
-            cell->hide();
-            cell->deleteLater();
-        }
-    }
-    varloCellList_.clear();
-}
-
 void SearchResultView::refushCells()
 {
     const std::optional<Area> area = CoreManager::queryLastArea();
     CoreManager::varloSetFav(resultList_, std::nullopt, area ? area->areaCode : std::nullopt);
-    dropCells();
-    if (resultList_.isEmpty())
-        return;
-    // The row's interface file is read once per search; every row is a copy.
-    std::unique_ptr<RoadListCell> prototype(RoadListCell::_cellFromNib());
-    if (!prototype)
-        return;
-    varloCellList_.reserve(resultList_.size());
-    for (int i = 0; i < resultList_.size(); ++i) {
-        RoadListCell *cell = prototype->copyCell();
-        if (!cell)
-            break;
-        cell->setDelegate(this);
-        varloCellList_.append(cell);
-    }
-    // Filling a row measures its texts: wait for those measured meanwhile.
-    if (measuring_.valid())
-        measuring_.wait();
-    measuring_ = {};
-    for (int i = 0; i < varloCellList_.size(); ++i) {
-        RoadListCell *cell = varloCellList_.at(i);
-        const Varlo &varlo = resultList_.at(i);
-        cell->initWithVarlo(varlo, varlo.typeName.value_or(QString()));
-        // The star changes the camera the list holds too, as it would if the
-        // row held the list's own record.
-        QPointer<SearchResultView> self(this);
-        cell->favChanged = [self, i](const Varlo &changed) {
-            if (self && i < self->resultList_.size() && self->resultList_[i].varloId == changed.varloId)
-                self->resultList_[i].isFaved = changed.isFaved;
-        };
-    }
-}
-
-QList<RoadListCell *> SearchResultView::varloCellList() const
-{
-    QList<RoadListCell *> cells;
-    for (const auto &cell : varloCellList_)
-        cells.append(cell.data());
-    return cells;
+    rows_.reset(&resultList_, this);
 }
 
 int SearchResultView::numberOfRowsInSection(platform::UITableView *, int)
 {
-    return int(varloCellList_.size());
+    return rows_.count();
 }
 
 double SearchResultView::heightForRowAtIndexPath(platform::UITableView *, const platform::IndexPath &indexPath)
 {
-    const RoadListCell *cell = indexPath.row < varloCellList_.size() ? varloCellList_.at(indexPath.row).data() : nullptr;
-    return cell ? cell->height() : 0;
+    return rows_.height(indexPath.row);
 }
 
-platform::UITableViewCell *SearchResultView::cellForRowAtIndexPath(platform::UITableView *,
+platform::UITableViewCell *SearchResultView::cellForRowAtIndexPath(platform::UITableView *tableView,
                                                                    const platform::IndexPath &indexPath)
 {
-    return indexPath.row < varloCellList_.size() ? varloCellList_.at(indexPath.row).data() : nullptr;
+    return rows_.cell(tableView, indexPath.row);
 }
 
 void SearchResultView::didSelectRowAtIndexPath(platform::UITableView *, const platform::IndexPath &indexPath)

@@ -6,10 +6,10 @@
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/ViewController.h"
 #include "screens/RoadListCell.h"
+#include "screens/RoadRows.h"
 
 #include <QList>
 #include <QPointer>
-#include <future>
 #include <optional>
 
 class QLabel;
@@ -21,9 +21,8 @@ class QLineEdit;
 // field. A row plays the camera as a search result; the map button shows the
 // results on the map.
 //
-// One row is made per result when a search has finished, copied from the
-// row's interface file loaded once for the search, so that a long answer is
-// shown at once; meanwhile the rows' texts are measured on another thread.
+// The rows are made as the table shows them (RoadRows), so that a long answer
+// is shown at once; the search task measures their texts beforehand.
 class SearchResultView : public platform::ViewController,
                          public platform::ProgressHUDDelegate,
                          public platform::UITableViewDataSource,
@@ -58,7 +57,6 @@ public:
     void favSelected(RoadListCell *) override {}
 
     const QList<Varlo> &resultList() const { return resultList_; }
-    QList<RoadListCell *> varloCellList() const;
 
     platform::UITableView *tableView = nullptr;
     QLabel *lable = nullptr;
@@ -72,12 +70,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void dropCells();
-
     QList<Varlo> resultList_;
-    QList<QPointer<RoadListCell>> varloCellList_;
+    RoadRows rows_;
     std::optional<platform::Error> error_;
-    // The rows' texts being measured on a thread of their own while the rows
-    // are made; waited for before the rows are filled.
-    std::shared_future<void> measuring_;
 };

@@ -2,6 +2,7 @@
 // (behind the scripted proxy), in a window, with alerts answered by script and
 // the player's presentation caught before it plays.
 #include "HomeTestSupport.h"
+#include "LongListChecks.h"
 #include "TabScreenFixture.h"
 
 #include "core/manager/CoreManager.h"
@@ -405,14 +406,18 @@ TEST_F(EventScreensTest, APageWithVideosShowsTilesAndPlaysThemWithoutHistory)
     EXPECT_EQ(tiles[1]->geometry(), QRect(180, 0, 120, 80));
     EXPECT_EQ(tiles[2]->geometry(), QRect(340, 0, 120, 80));
 
-    ASSERT_EQ(page->varloCellList().size(), 3);
+    ASSERT_EQ(page->varloTableView->numberOfRowsInSection(0), 3);
     QStringList names;
-    for (RoadListCell *cell : page->varloCellList()) {
+    for (int row = 0; row < 3; ++row) {
+        page->varloTableView->scrollToRowAtIndexPath({0, row});
+        auto *cell = qobject_cast<RoadListCell *>(page->varloTableView->cellForRowAtIndexPath({0, row}));
+        ASSERT_TRUE(cell);
         names << cell->varlo().varloId.value_or(QString());
         EXPECT_EQ(cell->varlo().isFaved, cell->varlo().varloId == QStringLiteral("10004"));
-        EXPECT_EQ(cell->height(), page->varloTableView->rectForRowAtIndexPath({0, int(names.size()) - 1}).height());
+        EXPECT_EQ(cell->height(), page->varloTableView->rectForRowAtIndexPath({0, row}).height());
     }
     EXPECT_EQ(names, (QStringList{"10001", "10004", "10007"}));
+    page->varloTableView->scrollToRowAtIndexPath({0, 0});
 
     waitForPictures(tiles);
     screenshot("event-page-videos.png");
@@ -454,7 +459,6 @@ TEST_F(EventScreensTest, APageWithoutVideosMovesItsCamerasUp)
         EXPECT_TRUE(page->endTopView->isHidden());
         EXPECT_EQ(page->endDownView->geometry(), QRect(0, 0, 320, 213));
         EXPECT_EQ(page->scrollerView->contentSize(), QSizeF(320, 470 - 138));
-        EXPECT_EQ(page->varloCellList().size(), c.cameras);
         EXPECT_EQ(page->varloTableView->numberOfRowsInSection(0), c.cameras);
         screenshot(c.shot);
         nav->popViewControllerAnimated(false);
@@ -468,6 +472,47 @@ TEST_F(EventScreensTest, APageWithoutVideosMovesItsCamerasUp)
     EXPECT_EQ(page->varloTableView->numberOfRowsInSection(0), 0);
 }
 
+TEST_F(EventScreensTest, AnEventPageWithThousandsOfCamerasMakesOnlyTheRowsInSight)
+{
+    openTab();
+    platformServer.answer("/action/page", longlist::cameraReply(2000));
+    Varlo liked = Varlo::init();
+    liked.varloId = QStringLiteral("300001");
+    liked.cityId = QStringLiteral("350100");
+    CoreManager::addFavVarlo(liked);
+    ActionPageViewController *page = openRow(0);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(page->pageInfo().has_value());
+    const QList<Varlo> &cameras = page->pageInfo()->varlolist;
+    ASSERT_EQ(cameras.size(), 2000);
+    ASSERT_EQ(page->varloTableView->numberOfRowsInSection(0), 2000);
+    EXPECT_TRUE(cameras[1].isFaved);
+    // Rows in sight have cells; the others have none until they scroll in.
+    EXPECT_LT(longlist::cameraCellCount(), 60);
+    EXPECT_EQ(page->varloTableView->cellForRowAtIndexPath({0, 1999}), nullptr);
+
+    // Through the whole list: each row its camera, as a fresh cell would show
+    // it, and cells reused as rows scroll out and in.
+    EXPECT_LT(longlist::scrollThroughChecking(page->varloTableView, cameras, window.get()), 60);
+    EXPECT_GT(page->varloTableView->reusableCellCount(), 0);
+
+    // A star changed on a row stays changed when the row comes back on a reused cell.
+    page->varloTableView->scrollToRowAtIndexPath({0, 4});
+    auto *fifth = qobject_cast<RoadListCell *>(page->varloTableView->cellForRowAtIndexPath({0, 4}));
+    ASSERT_TRUE(fifth);
+    fifth->btn_fav->click();
+    EXPECT_TRUE(cameras[4].isFaved);
+    page->varloTableView->scrollToRowAtIndexPath({0, 1500});
+    page->varloTableView->scrollToRowAtIndexPath({0, 4});
+    longlist::expectRowLikeFreshCell(page->varloTableView, 4, cameras[4]);
+
+    // The last row plays its camera.
+    page->varloTableView->selectRowAtIndexPath({0, 1999});
+    ASSERT_TRUE(lastPlayer());
+    EXPECT_EQ(lastPlayer()->varlo()->varloId, QStringLiteral("301999"));
+    screenshot("event-page-2000-cameras.png");
+}
+
 TEST_F(EventScreensTest, AFailedPartOfAPageIsAskedForAgainAndTheOtherStays)
 {
     openTab();
@@ -477,7 +522,7 @@ TEST_F(EventScreensTest, AFailedPartOfAPageIsAskedForAgainAndTheOtherStays)
     EXPECT_EQ(shown, QStringList{"|视频服务暂不可用|确定"});
     EXPECT_FALSE(page->videoArray().has_value());
     EXPECT_EQ(page->endDownView->geometry(), QRect(0, 138, 320, 213)) << "no layout change";
-    EXPECT_EQ(page->varloCellList().size(), 3) << "the page's own load went on";
+    EXPECT_EQ(page->varloTableView->numberOfRowsInSection(0), 3) << "the page's own load went on";
 
     platformServer.answer("/action/videos", std::nullopt);
     appear(page);
@@ -501,9 +546,12 @@ TEST_F(EventScreensTest, TheHomeBannersPageListsCamerasAndPinsThemOnTheMap)
     EXPECT_FALSE(page->actionInfo.has_value()) << "the page record keeps the event";
     ASSERT_TRUE(page->actionPageInfo().has_value());
     EXPECT_EQ(page->scrollView->contentSize(), QSizeF(320, 480));
-    ASSERT_EQ(page->varloCellList().size(), 3);
-    EXPECT_TRUE(page->varloCellList().at(2)->varlo().isFaved);
-    EXPECT_EQ(page->tableView->numberOfRowsInSection(0), 3);
+    ASSERT_EQ(page->tableView->numberOfRowsInSection(0), 3);
+    page->tableView->scrollToRowAtIndexPath({0, 2});
+    auto *third = qobject_cast<RoadListCell *>(page->tableView->cellForRowAtIndexPath({0, 2}));
+    ASSERT_TRUE(third);
+    EXPECT_TRUE(third->varlo().isFaved);
+    page->tableView->scrollToRowAtIndexPath({0, 0});
     QTest::qWait(100);
     EXPECT_EQ(page->imageView->image(), platform::UIImage::imageNamed(QStringLiteral("img_banner.png")));
     EXPECT_EQ(platformServer.count("/action/videos"), 0) << "this page shows no videos";
@@ -585,5 +633,5 @@ TEST_F(EventScreensTest, TheMapBeforeThePageHasLoadedHasNoCameras)
     EXPECT_FALSE(qobject_cast<MyMapViewController *>(presented.last())->varloList.has_value());
     platformServer.releaseAll();
     settle();
-    EXPECT_EQ(page->varloCellList().size(), 2);
+    EXPECT_EQ(page->tableView->numberOfRowsInSection(0), 2);
 }

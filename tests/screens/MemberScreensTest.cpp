@@ -2,6 +2,7 @@
 // more and home tabs' login buttons, the input checks, the server's refusal,
 // remembering the login in the system's secret store, and a member camera
 // playing over RTSP with the member's city and origin.
+#include "LongListChecks.h"
 #include "ScreensFixture.h"
 
 #include "core/utils/UITools.h"
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 
 using testsupport::waitUntil;
 
@@ -99,6 +101,18 @@ protected:
     {
         login->view()->findChild<QPushButton *>(QStringLiteral("btn_login"))->click();
         settle();
+    }
+
+    // The member's login from the more tab, in Fuzhou: the member list shown.
+    LoginVarloListViewController *logInToList()
+    {
+        MemberLoginViewController *login = openLoginFromMore();
+        if (!login)
+            return nullptr;
+        chooseCity(login, QStringLiteral("福州市"));
+        type(login, kUser, kPassword);
+        tapLogin(login);
+        return qobject_cast<LoginVarloListViewController *>(moreStack()->topViewController());
     }
 
     // The stored password compared without ever printing it.
@@ -283,6 +297,38 @@ TEST_F(MemberScreensTest, ARememberedLoginIsStoredFilledInAgainAndForgottenWhenT
     EXPECT_TRUE(storedPasswordIs(std::nullopt));
 }
 
+TEST_F(MemberScreensTest, TwoThousandMemberCamerasScrolledFiveTimesKeepTheirWidgetCount)
+{
+    platformServer.answer("/user/varlos", longlist::cameraReply(2000));
+    LoginVarloListViewController *list = logInToList();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->tableView->numberOfRowsInSection(0), 2000);
+
+    // Top to bottom a screenful at a time, five times: rows that scrolled out
+    // come back for the rows scrolling in, so the widgets stop growing.
+    QScrollBar *bar = list->tableView->verticalScrollBar();
+    const int step = list->tableView->viewport()->height();
+    QList<int> widgets;
+    for (int pass = 0; pass < 5; ++pass) {
+        for (int y = 0; y <= bar->maximum() + step; y += step) {
+            bar->setValue(std::min(y, bar->maximum()));
+            platform::renderWidget(app->window());
+            const int row = bar->value() / list->tableView->rectForRowAtIndexPath({0, 0}).height();
+            auto *cell = qobject_cast<UserVarloListCell *>(list->tableView->cellForRowAtIndexPath({0, row}));
+            ASSERT_TRUE(cell) << "row " << row;
+            ASSERT_EQ(cell->lb_varloName->text(), list->varloList().at(row).puName.value_or(QString())) << "row " << row;
+        }
+        settle();
+        widgets << int(QApplication::allWidgets().size());
+    }
+    EXPECT_LE(widgets.last(), widgets.first() + widgets.first() / 10) << widgets.first() << " -> " << widgets.last();
+    EXPECT_EQ(widgets.last(), widgets[1]) << "no pass after the first adds a widget";
+    EXPECT_LT(list->tableView->visibleCells().size() + list->tableView->reusableCellCount(), 40);
+    auto *last = qobject_cast<UserVarloListCell *>(list->tableView->cellForRowAtIndexPath({0, 1999}));
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->varlo().varloId, QStringLiteral("301999"));
+}
+
 TEST_F(MemberScreensTest, WithoutASecretServiceTheUserIsToldAndNothingIsKept)
 {
     const std::shared_ptr<platform::SecureStore> previous = platform::SecureStore::shared();
@@ -398,12 +444,7 @@ TEST_F(MemberScreensTest, AMemberCameraPlaysWithTheLoginCityAndTheMemberOrigin)
     ASSERT_TRUE(rtsp.start(0, clip, &error)) << error.toStdString();
     platformServer.server().setRtspBase(rtsp.url());
 
-    MemberLoginViewController *login = openLoginFromMore();
-    ASSERT_TRUE(login);
-    chooseCity(login, QStringLiteral("福州市"));
-    type(login, kUser, kPassword);
-    tapLogin(login);
-    auto *list = qobject_cast<LoginVarloListViewController *>(moreStack()->topViewController());
+    LoginVarloListViewController *list = logInToList();
     ASSERT_TRUE(list);
     ASSERT_EQ(list->varloList().size(), 3);
     const int listRequests = platformServer.count("/user/varlos");

@@ -9,6 +9,7 @@
 #include "core/manager/CoreManager.h"
 #include "location/FakeLocation.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/SecureStore.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/ProgressHUD.h"
 #include "platform/uikit/UIActionSheet.h"
@@ -84,11 +85,12 @@ protected:
         settle();
     }
 
-    // Waits until no task runs, no overlay covers a view and nothing waits for an answer.
+    // Waits until no task runs, no overlay covers a view and nothing waits for
+    // an answer (of the user or of the secret store).
     void settle()
     {
         ASSERT_TRUE(testsupport::waitUntil([&] {
-            return platform::ProgressHUD::runningTasks() == 0
+            return platform::ProgressHUD::runningTasks() == 0 && platform::SecureStore::pendingCalls() == 0
                    && app->window()->findChildren<platform::ProgressHUD *>().isEmpty()
                    && platform::UIAlertView::visibleAlerts().isEmpty()
                    && platform::UIActionSheet::visibleSheets().isEmpty();

@@ -3,6 +3,8 @@
 // their favourite marks, failures, and the player and map it opens.
 #include "TabScreenFixture.h"
 
+#include "LongListChecks.h"
+
 #include "platform/uikit/Screenshot.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImage.h"
@@ -111,23 +113,55 @@ TEST_F(SearchTest, ResultsComeNearestFirstWithTheirFavouriteMarks)
         EXPECT_LE(results[i - 1].getDistance(), results[i].getDistance()) << "row " << i;
     EXPECT_EQ(results.first().puName, QStringLiteral("福州五一广场"));
 
-    const QList<RoadListCell *> cells = search->varloCellList();
-    ASSERT_EQ(cells.size(), results.size());
-    EXPECT_EQ(search->tableView->numberOfRowsInSection(0), results.size());
+    ASSERT_EQ(search->tableView->numberOfRowsInSection(0), results.size());
     const QImage on = platform::UIImage::imageNamed(QStringLiteral("Favorites-a.png"));
     for (int i = 0; i < results.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(cells[i]->varlo().varloId, results[i].varloId);
+        search->tableView->scrollToRowAtIndexPath({0, i});
+        auto *cell = qobject_cast<RoadListCell *>(search->tableView->cellForRowAtIndexPath({0, i}));
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->varlo().varloId, results[i].varloId);
         EXPECT_EQ(results[i].isFaved, results[i].varloId == QStringLiteral("10005"));
-        EXPECT_EQ(cells[i]->btn_fav->image(platform::UIButton::Normal) == on, results[i].isFaved);
-        EXPECT_EQ(search->tableView->rectForRowAtIndexPath({0, i}).height(), cells[i]->height());
+        EXPECT_EQ(cell->btn_fav->image(platform::UIButton::Normal) == on, results[i].isFaved);
+        EXPECT_EQ(search->tableView->rectForRowAtIndexPath({0, i}).height(), cell->height());
     }
-    // The rows are the prebuilt cells themselves, never reused.
-    EXPECT_EQ(search->tableView->cellForRowAtIndexPath({0, 0}), cells[0]);
-    EXPECT_EQ(search->tableView->reusableCellCount(), 0);
+    search->tableView->scrollToRowAtIndexPath({0, 0});
 
     QDir().mkpath(KELVORA_SCREENSHOT_DIR);
     EXPECT_TRUE(platform::saveScreenshot(window.get(), KELVORA_SCREENSHOT_DIR "/search_results.png"));
+}
+
+TEST_F(SearchTest, ThousandsOfResultsMakeOnlyTheRowsInSight)
+{
+    CoreManager::addLastArea(fuzhou());
+    platformServer.answer("/varlo/list", longlist::cameraReply(2000));
+    SearchResultView *search = searchFromRoad(QStringLiteral("福州"));
+    ASSERT_TRUE(search);
+    const QList<Varlo> &results = search->resultList();
+    ASSERT_EQ(results.size(), 2000);
+    ASSERT_EQ(search->tableView->numberOfRowsInSection(0), 2000);
+    EXPECT_LT(longlist::cameraCellCount(), 60) << "no cell for rows out of sight";
+
+    EXPECT_LT(longlist::scrollThroughChecking(search->tableView, results, window.get()), 60);
+    EXPECT_GT(search->tableView->reusableCellCount(), 0);
+
+    // A star changed on a row stays changed when the row comes back on a reused cell.
+    search->tableView->scrollToRowAtIndexPath({0, 7});
+    auto *row = qobject_cast<RoadListCell *>(search->tableView->cellForRowAtIndexPath({0, 7}));
+    ASSERT_TRUE(row);
+    const bool faved = results[7].isFaved;
+    row->btn_fav->click();
+    EXPECT_NE(results[7].isFaved, faved);
+    search->tableView->scrollToRowAtIndexPath({0, 1200});
+    search->tableView->scrollToRowAtIndexPath({0, 7});
+    longlist::expectRowLikeFreshCell(search->tableView, 7, results[7]);
+
+    // A new search replaces every row.
+    platformServer.answer("/varlo/list", longlist::cameraReply(3));
+    confirm(search, QStringLiteral("五四"));
+    ASSERT_EQ(search->tableView->numberOfRowsInSection(0), 3);
+    for (int i = 0; i < 3; ++i)
+        longlist::expectRowLikeFreshCell(search->tableView, i, search->resultList()[i]);
 }
 
 TEST_F(SearchTest, AFailedSearchAfterAGoodOneLeavesNoRows)
@@ -148,7 +182,6 @@ TEST_F(SearchTest, AFailedSearchAfterAGoodOneLeavesNoRows)
     confirm(search, QStringLiteral("五一"));
     EXPECT_EQ(shown, QStringList{"|查询过于频繁|确定"});
     EXPECT_TRUE(search->resultList().isEmpty());
-    EXPECT_TRUE(search->varloCellList().isEmpty());
     EXPECT_EQ(search->tableView->numberOfRowsInSection(0), 0);
     EXPECT_TRUE(search->tableView->visibleCells().isEmpty());
 

@@ -107,16 +107,23 @@ QString distanceText(double metres)
 
 QString Varlo::getDistanceName() const
 {
+    return getDistanceName(LastLocation::queryLastLocation());
+}
+
+QString Varlo::getDistanceName(const std::optional<GeoPosition> &from) const
+{
     auto usable = [](const Text &t) { return t && !t->isEmpty() && *t != QLatin1String("0"); };
-    if (!usable(latitude) || !usable(longitude))
-        return QString();
-    const auto from = LastLocation::queryLastLocation();
-    if (!from)
+    if (!usable(latitude) || !usable(longitude) || !from)
         return QString();
     return distanceText(distanceFrom(from, *this));
 }
 
 QString Varlo::getLableString() const
+{
+    return getLableString(LastLocation::queryLastLocation());
+}
+
+QString Varlo::getLableString(const std::optional<GeoPosition> &from) const
 {
     QString quality;
     if (isYes(highflag) && isYes(panoramaflag))
@@ -127,7 +134,7 @@ QString Varlo::getLableString() const
         quality = QStringLiteral("全景");
     else
         quality = QStringLiteral("标清");
-    return getDistanceName() + QStringLiteral("  ") + quality + QStringLiteral("  ") + lable.value_or(QString());
+    return getDistanceName(from) + QStringLiteral("  ") + quality + QStringLiteral("  ") + lable.value_or(QString());
 }
 
 QString Varlo::getFullName() const

@@ -5,6 +5,8 @@
 #include <QString>
 #include <optional>
 
+struct GeoPosition;
+
 // One camera point of the platform. A text that is unset (no value) is not the
 // same as an empty one: the play-address request asks by puidAndChannelno only
 // when varloId is unset. Flags are texts; only "1" means yes.
@@ -61,6 +63,10 @@ struct Varlo {
     QString getDistanceName() const;
     // The second line of a camera row: distance, quality word, label.
     QString getLableString() const;
+    // The same from a position read once for a whole list (reading the stored
+    // one for each of thousands of cameras would keep the user waiting).
+    QString getDistanceName(const std::optional<GeoPosition> &from) const;
+    QString getLableString(const std::optional<GeoPosition> &from) const;
     // The name with a quality suffix, "(高清)" and the like.
     QString getFullName() const;
     QString description() const;

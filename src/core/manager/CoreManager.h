@@ -11,7 +11,10 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
+
+class QObject;
 
 // The screens' one door into the client core.
 //
@@ -112,6 +115,15 @@ public:
     // remembered, for example when no secret service runs; error says why.
     // The password is never written anywhere else.
     static bool setLastPassword(const Text &password, platform::Error *error = nullptr);
+    // The same without waiting for the secret service, for the main thread:
+    // each returns at once and calls `done` there with the answer later (with
+    // no secret service, or one that does not answer in time, the password is
+    // nothing, or was not remembered). `done` is not called once `context`,
+    // when given, has gone. A password that could not be remembered leaves no
+    // older one behind.
+    static void loadLastPassword(QObject *context, std::function<void(const Text &password)> done);
+    static void storeLastPassword(const QString &password, QObject *context, std::function<void(bool remembered)> done);
+    static void forgetLastPassword();
     // YES: remember the member login. NO until set.
     static bool isAllowMember();
     static void setAllowMember(bool allow);

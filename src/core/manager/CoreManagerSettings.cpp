@@ -7,6 +7,8 @@
 #include "platform/foundation/SecureStore.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include <QPointer>
+
 using platform::UserDefaults;
 
 namespace {
@@ -129,6 +131,32 @@ bool CoreManager::setLastPassword(const Text &password, platform::Error *error)
     // An older password must not outlive the one the user has just typed.
     store->remove(kMemberPasswordEntry);
     return false;
+}
+
+void CoreManager::loadLastPassword(QObject *context, std::function<void(const Text &)> done)
+{
+    platform::SecureStore::shared()->readAsync(
+        kMemberPasswordEntry, [done](const platform::SecureStore::Answer &answer) { done(answer.secret); }, context);
+}
+
+void CoreManager::storeLastPassword(const QString &password, QObject *context, std::function<void(bool)> done)
+{
+    const auto store = platform::SecureStore::shared();
+    const bool guarded = context != nullptr;
+    const QPointer<QObject> guard(context);
+    store->writeAsync(kMemberPasswordEntry, password,
+                      [store, done, guarded, guard](const platform::SecureStore::Answer &answer) {
+                          // An older password must not outlive the one the user has just typed.
+                          if (!answer.ok)
+                              store->removeAsync(kMemberPasswordEntry, nullptr);
+                          if (done && (!guarded || guard))
+                              done(answer.ok);
+                      });
+}
+
+void CoreManager::forgetLastPassword()
+{
+    platform::SecureStore::shared()->removeAsync(kMemberPasswordEntry, nullptr);
 }
 
 bool CoreManager::isAllowMember()

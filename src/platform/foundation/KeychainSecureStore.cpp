@@ -2,6 +2,9 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -52,79 +55,157 @@ KeychainSecureStore::~KeychainSecureStore()
     delete context_;
 }
 
-KeychainSecureStore::Answer KeychainSecureStore::run(const std::function<QKeychain::Job *()> &makeJob,
-                                                     const QString &name)
+void KeychainSecureStore::start(const MakeJob &makeJob, const QString &name,
+                                std::function<void(const JobResult &)> finished)
 {
-    // The promise outlives a caller that gave up waiting; only the first answer counts.
-    auto promise = std::make_shared<std::promise<Answer>>();
-    auto answered = std::make_shared<std::atomic_bool>(false);
-    std::future<Answer> future = promise->get_future();
-
     QMetaObject::invokeMethod(
         context_,
-        [makeJob, name, promise, answered] {
+        [makeJob, name, finished] {
             QKeychain::Job *job = makeJob();
             job->setAutoDelete(true);
             job->setInsecureFallback(false);
             job->setKey(name);
-            QObject::connect(job, &QKeychain::Job::finished, job, [promise, answered](QKeychain::Job *done) {
-                if (answered->exchange(true))
-                    return;
-                Answer answer;
-                answer.code = done->error();
-                answer.errorText = done->errorString();
+            QObject::connect(job, &QKeychain::Job::finished, job, [finished](QKeychain::Job *done) {
+                JobResult result;
+                result.code = done->error();
+                result.errorText = done->errorString();
                 if (auto *reader = qobject_cast<QKeychain::ReadPasswordJob *>(done))
-                    answer.data = reader->textData();
-                promise->set_value(std::move(answer));
+                    result.data = reader->textData();
+                finished(result);
             });
             job->start();
         },
         Qt::QueuedConnection);
+}
 
-    if (future.wait_for(std::chrono::milliseconds(timeoutMs_)) != std::future_status::ready) {
-        Answer late;
-        late.code = QKeychain::NoBackendAvailable;
-        late.errorText = QStringLiteral("the secret service did not answer in time");
-        return late;
-    }
+namespace {
+
+KeychainSecureStore::JobResult lateResult()
+{
+    KeychainSecureStore::JobResult late;
+    late.code = QKeychain::NoBackendAvailable;
+    late.errorText = QStringLiteral("the secret service did not answer in time");
+    return late;
+}
+
+} // namespace
+
+KeychainSecureStore::JobResult KeychainSecureStore::run(const MakeJob &makeJob, const QString &name)
+{
+    // The promise outlives a caller that gave up waiting; only the first result counts.
+    auto promise = std::make_shared<std::promise<JobResult>>();
+    auto answered = std::make_shared<std::atomic_bool>(false);
+    std::future<JobResult> future = promise->get_future();
+    start(makeJob, name, [promise, answered](const JobResult &result) {
+        if (!answered->exchange(true))
+            promise->set_value(result);
+    });
+    if (future.wait_for(std::chrono::milliseconds(timeoutMs_)) != std::future_status::ready)
+        return lateResult();
     return future.get();
 }
 
+KeychainSecureStore::MakeJob KeychainSecureStore::readJob() const
+{
+    return [service = service_] { return new QKeychain::ReadPasswordJob(service); };
+}
+
+KeychainSecureStore::MakeJob KeychainSecureStore::writeJob(const QString &secret) const
+{
+    return [service = service_, secret] {
+        auto *job = new QKeychain::WritePasswordJob(service);
+        job->setTextData(secret);
+        return job;
+    };
+}
+
+KeychainSecureStore::MakeJob KeychainSecureStore::removeJob() const
+{
+    return [service = service_] { return new QKeychain::DeletePasswordJob(service); };
+}
+
+// What a job's result means for each call: the read's secret (an entry that is
+// not there is no failure), the write's success, the removal's (an entry that
+// was not there is removed too).
+namespace {
+
+SecureStore::Answer readAnswer(const KeychainSecureStore::JobResult &result)
+{
+    SecureStore::Answer answer;
+    answer.ok = result.code == QKeychain::NoError || result.code == QKeychain::EntryNotFound;
+    if (result.code == QKeychain::NoError)
+        answer.secret = result.data;
+    else if (!answer.ok)
+        answer.error = toError(result.code, result.errorText);
+    return answer;
+}
+
+SecureStore::Answer writeAnswer(const KeychainSecureStore::JobResult &result)
+{
+    SecureStore::Answer answer;
+    answer.ok = result.code == QKeychain::NoError;
+    if (!answer.ok)
+        answer.error = toError(result.code, result.errorText);
+    return answer;
+}
+
+SecureStore::Answer removeAnswer(const KeychainSecureStore::JobResult &result)
+{
+    SecureStore::Answer answer;
+    answer.ok = result.code == QKeychain::NoError || result.code == QKeychain::EntryNotFound;
+    if (!answer.ok)
+        answer.error = toError(result.code, result.errorText);
+    return answer;
+}
+
+SecureStore::Answer reported(const SecureStore::Answer &answer, Error *error)
+{
+    if (answer.error)
+        report(error, *answer.error);
+    return answer;
+}
+
+} // namespace
+
 std::optional<QString> KeychainSecureStore::read(const QString &name, Error *error)
 {
-    const QString service = service_;
-    const Answer answer = run([service] { return new QKeychain::ReadPasswordJob(service); }, name);
-    if (answer.code == QKeychain::NoError)
-        return answer.data;
-    if (answer.code != QKeychain::EntryNotFound)
-        report(error, toError(answer.code, answer.errorText));
-    return std::nullopt;
+    return reported(readAnswer(run(readJob(), name)), error).secret;
 }
 
 bool KeychainSecureStore::write(const QString &name, const QString &secret, Error *error)
 {
-    const QString service = service_;
-    const Answer answer = run(
-        [service, secret] {
-            auto *job = new QKeychain::WritePasswordJob(service);
-            job->setTextData(secret);
-            return job;
-        },
-        name);
-    if (answer.code == QKeychain::NoError)
-        return true;
-    report(error, toError(answer.code, answer.errorText));
-    return false;
+    return reported(writeAnswer(run(writeJob(secret), name)), error).ok;
 }
 
 bool KeychainSecureStore::remove(const QString &name, Error *error)
 {
-    const QString service = service_;
-    const Answer answer = run([service] { return new QKeychain::DeletePasswordJob(service); }, name);
-    if (answer.code == QKeychain::NoError || answer.code == QKeychain::EntryNotFound)
-        return true;
-    report(error, toError(answer.code, answer.errorText));
-    return false;
+    return reported(removeAnswer(run(removeJob(), name)), error).ok;
+}
+
+void KeychainSecureStore::startAsync(const MakeJob &makeJob, const QString &name,
+                                     Answer (*meaning)(const JobResult &), Done done, QObject *context)
+{
+    auto deliver = deliverOnMainThread(std::move(done), context);
+    start(makeJob, name, [deliver, meaning](const JobResult &result) { deliver(meaning(result)); });
+    // Counted from the call, as the plain calls count it: the job may wait
+    // behind a hung one in QtKeychain's queue.
+    QTimer::singleShot(timeoutMs_, QCoreApplication::instance(),
+                       [deliver, meaning] { deliver(meaning(lateResult())); });
+}
+
+void KeychainSecureStore::readAsync(const QString &name, Done done, QObject *context)
+{
+    startAsync(readJob(), name, readAnswer, std::move(done), context);
+}
+
+void KeychainSecureStore::writeAsync(const QString &name, const QString &secret, Done done, QObject *context)
+{
+    startAsync(writeJob(secret), name, writeAnswer, std::move(done), context);
+}
+
+void KeychainSecureStore::removeAsync(const QString &name, Done done, QObject *context)
+{
+    startAsync(removeJob(), name, removeAnswer, std::move(done), context);
 }
 
 } // namespace platform

@@ -3,7 +3,10 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/KeychainSecureStore.h"
 
+#include <QCoreApplication>
 #include <QMutexLocker>
+
+#include <atomic>
 
 namespace platform {
 
@@ -21,7 +24,76 @@ std::shared_ptr<SecureStore> &sharedStore()
     return store;
 }
 
+std::atomic_int &pending()
+{
+    static std::atomic_int count{0};
+    return count;
+}
+
+SecureStore::Answer answerOf(bool ok, std::optional<QString> secret, const Error &error)
+{
+    SecureStore::Answer answer;
+    answer.ok = ok;
+    answer.secret = std::move(secret);
+    if (!error.domain.isEmpty())
+        answer.error = error;
+    return answer;
+}
+
 } // namespace
+
+int SecureStore::pendingCalls()
+{
+    return pending().load();
+}
+
+std::function<void(const SecureStore::Answer &)> SecureStore::deliverOnMainThread(Done done, QObject *context)
+{
+    ++pending();
+    auto delivered = std::make_shared<std::atomic_bool>(false);
+    const bool guarded = context != nullptr;
+    const QPointer<QObject> guard(context);
+    return [delivered, done = std::move(done), guarded, guard](const Answer &answer) {
+        if (delivered->exchange(true))
+            return;
+        auto hand = [done, guarded, guard, answer] {
+            --pending();
+            if ((!guarded || guard) && done)
+                done(answer);
+        };
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, hand, Qt::QueuedConnection);
+        else
+            hand();
+    };
+}
+
+// A store whose calls answer at once needs no thread: its answer is only handed
+// over later, as a slow store's would be.
+void SecureStore::readAsync(const QString &name, Done done, QObject *context)
+{
+    auto deliver = deliverOnMainThread(std::move(done), context);
+    Error error;
+    std::optional<QString> secret = read(name, &error);
+    const bool ok = error.domain.isEmpty();
+    deliver(answerOf(ok, std::move(secret), error));
+}
+
+void SecureStore::writeAsync(const QString &name, const QString &secret, Done done, QObject *context)
+{
+    auto deliver = deliverOnMainThread(std::move(done), context);
+    Error error;
+    const bool ok = write(name, secret, &error);
+    deliver(answerOf(ok, std::nullopt, error));
+}
+
+void SecureStore::removeAsync(const QString &name, Done done, QObject *context)
+{
+    auto deliver = deliverOnMainThread(std::move(done), context);
+    Error error;
+    const bool ok = remove(name, &error);
+    deliver(answerOf(ok, std::nullopt, error));
+}
 
 std::shared_ptr<SecureStore> SecureStore::shared()
 {

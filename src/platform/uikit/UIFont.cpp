@@ -36,8 +36,9 @@ Measured &measured()
     return m;
 }
 
-// Enough for the rows of a few long lists; then it starts afresh.
-constexpr qsizetype kMeasuredLimit = 8192;
+// Enough for the rows of a few long lists (a list of 5,000 cameras measures
+// 10,000 texts ahead); then it starts afresh.
+constexpr qsizetype kMeasuredLimit = 32768;
 
 QSizeF measure(const QString &text, const QFont &font, const QSizeF &constrainedToSize)
 {
