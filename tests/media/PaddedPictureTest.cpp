@@ -27,30 +27,36 @@ namespace {
 struct Case {
     const char *name;
     int width, height;
+    bool fullRange = false;  // luma 0-255 (as some cameras send) instead of 16-235
 };
 
 // A still picture with a band of its own colour along three edges: lime along
-// the top, red along the bottom, magenta down the right, blue elsewhere. The
+// the top, red along the bottom, magenta down the right, blue elsewhere, and a
+// dark grey patch on the left (where studio and full range differ most). The
 // encoder extends the bottom and right edges into the padding, so a player
 // that scaled the padding into the picture would show the bands wider.
 constexpr int kBand = 16;
+constexpr int kGrey = 0x30;
 
-QString makeBandedClip(const QString &folder, int width, int height, QString *error)
+QString makeBandedClip(const QString &folder, const Case &c, QString *error)
 {
-    const QString path = QDir(folder).filePath(QStringLiteral("banded-%1x%2.mp4").arg(width).arg(height));
+    const QString path = QDir(folder).filePath(QStringLiteral("banded-%1.mp4").arg(QLatin1String(c.name)));
     const QString picture = QStringLiteral("color=c=blue:s=%1x%2:r=25:d=3,"
                                            "drawbox=x=0:y=0:w=iw:h=%3:color=lime:t=fill,"
                                            "drawbox=x=0:y=ih-%3:w=iw:h=%3:color=red:t=fill,"
-                                           "drawbox=x=iw-%3:y=0:w=%3:h=ih:color=magenta:t=fill")
-                                .arg(width)
-                                .arg(height)
-                                .arg(kBand);
+                                           "drawbox=x=iw-%3:y=0:w=%3:h=ih:color=magenta:t=fill,"
+                                           "drawbox=x=iw/8:y=ih/3:w=iw/8:h=ih/3:color=0x%4%4%4:t=fill")
+                                .arg(c.width)
+                                .arg(c.height)
+                                .arg(kBand)
+                                .arg(kGrey, 2, 16, QLatin1Char('0'));
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
                  {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
                   QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), picture,
                   QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-profile:v"),
-                  QStringLiteral("baseline"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                  QStringLiteral("baseline"), QStringLiteral("-pix_fmt"),
+                  c.fullRange ? QStringLiteral("yuvj420p") : QStringLiteral("yuv420p"),
                   QStringLiteral("-g"), QStringLiteral("25"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
                   path});
     if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0) {
@@ -134,7 +140,7 @@ TEST_P(PaddedPicture, ShowsTheWholeVisiblePictureWithoutPadding)
     const Case c = GetParam();
     QTemporaryDir folder;
     QString error;
-    const QString clip = makeBandedClip(folder.path(), c.width, c.height, &error);
+    const QString clip = makeBandedClip(folder.path(), c, &error);
     ASSERT_FALSE(clip.isEmpty()) << error.toStdString();
     standin::rtsp::ClipRtspServer server;
     ASSERT_TRUE(server.start(0, clip, &error)) << error.toStdString();
@@ -178,6 +184,10 @@ TEST_P(PaddedPicture, ShowsTheWholeVisiblePictureWithoutPadding)
         EXPECT_EQ(colourOf(frame.pixel(p.x, p.y)), p.expected)
             << "at " << p.x << "," << p.y << " " << nameOf(colourOf(frame.pixel(p.x, p.y))) << " 0x" << std::hex
             << frame.pixel(p.x, p.y);
+    // The dark patch as dark as made: the sink read the stream's range right.
+    const QRgb grey = frame.pixel(c.width * 3 / 16, midY);
+    EXPECT_NEAR(qGreen(grey), kGrey, 6) << std::hex << grey;
+    EXPECT_NEAR(qRed(grey), qBlue(grey), 6) << std::hex << grey;
     // Painted at the view's size: the bottom band is still the last thing shown.
     EXPECT_EQ(colourOf(fitted.pixel(fitted.width() / 2, fitted.height() - 1)), Colour::Red);
     EXPECT_EQ(colourOf(fitted.pixel(fitted.width() / 2, fitted.height() / 2)), Colour::Blue);
@@ -196,5 +206,5 @@ TEST_P(PaddedPicture, ShowsTheWholeVisiblePictureWithoutPadding)
 
 INSTANTIATE_TEST_SUITE_P(CodedSizes, PaddedPicture,
                          ::testing::Values(Case{"1080p", 1920, 1080}, Case{"wide480", 854, 480},
-                                           Case{"vga", 640, 480}),
+                                           Case{"vga", 640, 480}, Case{"fullRange1080p", 1920, 1080, true}),
                          [](const auto &info) { return std::string(info.param.name); });
