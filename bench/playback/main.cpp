@@ -30,10 +30,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -133,12 +135,25 @@ int runOurs(const char *url, int seconds)
     libvlc_media_release(media);
     platform::media::FrameSink sink;
     sink.attachTo(player);
+    // Woken by each new picture, as GStreamer's child is by its handoffs,
+    // rather than polling: the wake-ups would count as the player's CPU time.
+    std::mutex pictureMutex;
+    std::condition_variable pictureShown;
+    sink.setFrameListener([&] {
+        std::lock_guard lock(pictureMutex);
+        pictureShown.notify_one();
+    });
     const double cpu0 = processCpuSeconds();
     const double start = nowMs();
     std::printf("start %.3f\n", start);
     libvlc_media_player_play(player);
     int seen = 0;
-    while (nowMs() - start < seconds * 1000.0) {
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < end) {
+        {
+            std::unique_lock lock(pictureMutex);
+            pictureShown.wait_until(lock, end, [&] { return sink.frameCount() > seen; });
+        }
         const int count = sink.frameCount();
         if (count > seen) {
             seen = count;
@@ -146,11 +161,11 @@ int runOurs(const char *url, int seconds)
             const double at = std::chrono::duration<double, std::milli>(sink.lastFrameTime()->time_since_epoch()).count();
             std::printf("pic %.3f %d %d\n", at, int(looksGrey(thumb)), int(looksWhite(thumb)));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     std::printf("cpu %.3f\npeak %ld\n", processCpuSeconds() - cpu0, peakKb());
     std::fflush(stdout);
     libvlc_media_player_stop(player);
+    sink.setFrameListener({});
     sink.detach();
     libvlc_media_player_release(player);
     return 0;

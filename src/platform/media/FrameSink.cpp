@@ -13,12 +13,28 @@ uchar clamp8(int v)
     return uchar(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
-// Studio-range BT.601, as H.264 cameras send it.
-QRgb rgbOf(int y, int u, int v)
+// BT.601, as H.264 cameras send it: studio range (16-235) unless the stream
+// says full range. Coefficients in 1/256.
+struct Yuv {
+    int offset, luma, rv, gu, gv, bu;
+};
+constexpr Yuv kStudio{16, 298, 409, 100, 208, 516};
+constexpr Yuv kFull{0, 256, 359, 88, 183, 454};
+
+QRgb rgbOf(const Yuv &k, int y, int u, int v)
 {
-    const int c = (y - 16) * 298 + 128;
+    const int c = (y - k.offset) * k.luma + 128;
     const int d = u - 128, e = v - 128;
-    return qRgb(clamp8((c + 409 * e) >> 8), clamp8((c - 100 * d - 208 * e) >> 8), clamp8((c + 516 * d) >> 8));
+    return qRgb(clamp8((c + k.rv * e) >> 8), clamp8((c - k.gu * d - k.gv * e) >> 8), clamp8((c + k.bu * d) >> 8));
+}
+
+// Source columns for each output column of a nearest-neighbour scale.
+std::vector<int> sampleColumns(int visible, int out)
+{
+    std::vector<int> columns(size_t(out > 0 ? out : 0));
+    for (int x = 0; x < out; ++x)
+        columns[size_t(x)] = int(qint64(x) * visible / out);
+    return columns;
 }
 
 } // namespace
@@ -29,6 +45,7 @@ void FrameSink::attachTo(libvlc_media_player_t *player)
     libvlc_media_player_skip_text_renderer(player);
     libvlc_video_set_callbacks(player, &FrameSink::lock, &FrameSink::unlock, &FrameSink::display, this);
     libvlc_video_set_format_callbacks(player, &FrameSink::format, &FrameSink::cleanup);
+    libvlc_media_player_take_decoder_pictures(player);
 }
 
 void FrameSink::attachToWindow(libvlc_media_player_t *player, uint32_t xwindow)
@@ -124,13 +141,17 @@ QImage FrameSink::convert(const QSize &visible, const QSize &out) const
     std::lock_guard lock(mutex_);
     if (!haveFront_ || visible.isEmpty() || out.isEmpty())
         return {};
+    return planar_ ? convertPlanar(visible, out) : scaleRgb(visible, out);
+}
+
+QImage FrameSink::convertPlanar(const QSize &visible, const QSize &out) const
+{
     QImage image(out, QImage::Format_RGB32);
+    const Yuv &k = fullRange_ ? kFull : kStudio;
     const uchar *y = front_.data.data();
     const uchar *u = y + size_t(pitchY_) * linesY_;
     const uchar *v = u + size_t(pitchC_) * linesC_;
-    std::vector<int> columns(size_t(out.width()));
-    for (int x = 0; x < out.width(); ++x)
-        columns[size_t(x)] = int(qint64(x) * visible.width() / out.width());
+    const std::vector<int> columns = sampleColumns(visible.width(), out.width());
     for (int row = 0; row < out.height(); ++row) {
         const int sy = int(qint64(row) * visible.height() / out.height());
         const uchar *yRow = y + size_t(sy) * pitchY_;
@@ -139,8 +160,23 @@ QImage FrameSink::convert(const QSize &visible, const QSize &out) const
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(row));
         for (int x = 0; x < out.width(); ++x) {
             const int sx = columns[size_t(x)];
-            line[x] = rgbOf(yRow[sx], uRow[sx / 2], vRow[sx / 2]);
+            line[x] = rgbOf(k, yRow[sx], uRow[sx / 2], vRow[sx / 2]);
         }
+    }
+    return image;
+}
+
+QImage FrameSink::scaleRgb(const QSize &visible, const QSize &out) const
+{
+    // libVLC's RV32 is 0x00RRGGBB in native order, as QImage's RGB32.
+    QImage image(out, QImage::Format_RGB32);
+    const std::vector<int> columns = sampleColumns(visible.width(), out.width());
+    for (int row = 0; row < out.height(); ++row) {
+        const int sy = int(qint64(row) * visible.height() / out.height());
+        const auto *source = reinterpret_cast<const quint32 *>(front_.data.data() + size_t(sy) * pitchY_);
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(row));
+        for (int x = 0; x < out.width(); ++x)
+            line[x] = 0xff000000u | source[columns[size_t(x)]];
     }
     return image;
 }
@@ -155,12 +191,17 @@ unsigned FrameSink::format(void **opaque, char *chroma, unsigned *width, unsigne
                            unsigned *pitches, unsigned *lines)
 {
     auto *self = static_cast<FrameSink *>(*opaque);
-    // The decoders' own layout: the library copies pictures, converts none.
-    std::memcpy(chroma, "I420", 4);
-    // The decoder's pictures carry padding rows (1920x1088 for 1080p); asked
-    // for the padded size, libVLC would scale every picture to fill it. The
-    // stream names its visible size (our RTSP access reads it from the
-    // parameter sets), and only that part is asked for.
+    // Offered the decoder's own layout, the sink takes it as it is, so that
+    // libVLC converts nothing; anything but 4:2:0 comes as RGB.
+    const bool fullRange = !std::memcmp(chroma, "J420", 4);
+    const bool planar = fullRange || !std::memcmp(chroma, "I420", 4);
+    if (!planar)
+        std::memcpy(chroma, "RV32", 4);
+    // Our video output offers the visible size. libVLC's memory output (when
+    // ours is not installed) offers the decoder's, padding rows included
+    // (1920x1088 for 1080p), and would show them: only the visible part, which
+    // the stream names (our RTSP access reads it from the parameter sets), is
+    // asked for.
     if (libvlc_media_player_t *player = self->player_.load()) {
         if (libvlc_media_t *media = libvlc_media_player_get_media(player)) {
             libvlc_media_track_t **tracks = nullptr;
@@ -179,13 +220,20 @@ unsigned FrameSink::format(void **opaque, char *chroma, unsigned *width, unsigne
         }
     }
     std::lock_guard lock(self->mutex_);
+    self->planar_ = planar;
+    self->fullRange_ = fullRange;
     self->width_ = *width;
     self->height_ = *height;
     // libVLC's copies work in whole 32-byte rows and 16-line blocks.
-    self->pitchY_ = (*width + 31) & ~31u;
-    self->pitchC_ = ((*width + 1) / 2 + 31) & ~31u;
     self->linesY_ = (*height + 15) & ~15u;
-    self->linesC_ = self->linesY_ / 2;
+    if (planar) {
+        self->pitchY_ = (*width + 31) & ~31u;
+        self->pitchC_ = ((*width + 1) / 2 + 31) & ~31u;
+        self->linesC_ = self->linesY_ / 2;
+    } else {
+        self->pitchY_ = (*width * 4 + 31) & ~31u;
+        self->pitchC_ = self->linesC_ = 0;
+    }
     pitches[0] = self->pitchY_;
     pitches[1] = pitches[2] = self->pitchC_;
     lines[0] = self->linesY_;

@@ -17,8 +17,10 @@ namespace platform::media {
 
 // Receives the pictures a libVLC player decodes, through libVLC's video
 // callbacks, so playback needs no window system. Pictures arrive as the
-// decoder makes them (planar 4:2:0), so the library converts nothing; only
-// what is painted or asked for is turned into RGB, at the size wanted.
+// decoder makes them (planar 4:2:0, cropped to their visible part by our video
+// output), so the library converts and scales nothing; only what is painted or
+// asked for is turned into RGB, at the size wanted. Pictures of any other
+// layout are taken as RGB, converted by the library.
 // Thread-safe: libVLC calls it on its video thread, the rest of the program
 // reads it anywhere.
 class FrameSink {
@@ -73,6 +75,8 @@ private:
     uint64_t fingerprintOf(const uchar *data) const;
     QSize visibleSize() const;
     QImage convert(const QSize &visible, const QSize &out) const;
+    QImage convertPlanar(const QSize &visible, const QSize &out) const;
+    QImage scaleRgb(const QSize &visible, const QSize &out) const;
 
     std::atomic<libvlc_media_player_t *> player_{nullptr};
     bool windowed_ = false;
@@ -80,6 +84,9 @@ private:
     mutable QSize visible_;
     Planes front_, back_;
     bool haveFront_ = false;
+    // Planar 4:2:0, studio range (I420) or full range (J420); else RGB32.
+    bool planar_ = true;
+    bool fullRange_ = false;
     unsigned width_ = 0, height_ = 0;
     unsigned pitchY_ = 0, pitchC_ = 0, linesY_ = 0, linesC_ = 0;
     std::optional<Clock::time_point> first_, last_;

@@ -69,6 +69,16 @@ void libvlc_media_player_prefer_software_decoding(libvlc_media_player_t *player)
     choose_unless_chosen(player, "avcodec-hw", "none");
 }
 
+int libvlc_media_player_take_decoder_pictures(libvlc_media_player_t *player)
+{
+    if (player == NULL || !module_exists("kelvora_vout"))
+        return 0;
+    vlc_object_t *object = player_object(player);
+    var_Create(object, "vout", VLC_VAR_STRING);
+    var_SetString(object, "vout", "kelvora_vout");
+    return 1;
+}
+
 int libvlc_has_x11_output(void)
 {
     return module_exists("xcb_window") && (module_exists("xcb_x11") || module_exists("gl"));

@@ -33,6 +33,15 @@ void libvlc_media_player_switch_off_audio(libvlc_media_player_t *player);
 // to the video output first; the frame sink turns them down.)
 void libvlc_media_player_prefer_software_decoding(libvlc_media_player_t *player);
 
+// After libvlc_video_set_callbacks: the callbacks get the decoder's pictures
+// through our video output, cropped to their visible part, instead of through
+// libVLC's memory output, which puts a scaler between decoder and program
+// whenever a decoder picture has padding rows. The format callback is then
+// offered the decoder's chroma at the visible size; taking both as they are
+// spares every conversion. Returns 0 (and changes nothing) when the output is
+// not installed.
+int libvlc_media_player_take_decoder_pictures(libvlc_media_player_t *player);
+
 // Whether libVLC can draw into a native X11 window (its X11 output modules
 // are installed).
 int libvlc_has_x11_output(void);
