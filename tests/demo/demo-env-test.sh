@@ -32,7 +32,7 @@ expect 'http://127.0.0.1:9000/t/{z}/{y}/{x}?style={s}}' 'http://127.0.0.1:9000/t
 out=$(bash "$env_script" --print-env)
 for name in KELVORA_DOCUMENTS KELVORA_RESOURCES VLC_PLUGIN_PATH KELVORA_NMEA_LOG KELVORA_GEOCODER_URL \
             KELVORA_CONTACTS_DIR; do
-  if ! printf '%s\n' "$out" | grep -q "^${name}=."; then
+  if ! grep -q "^${name}=." <<<"$out"; then
     echo "FAIL: ${name} is not set"
     failed=1
   fi

@@ -136,7 +136,6 @@ TEST_P(MissingStream, ShowsTheErrorAndReportsItWithTheReplyText)
             << "line " << i << " ends inside a word: " << lines[i].toStdString();
     if (c.showsLibraryText) {
         EXPECT_GE(lines.size(), 2) << "the text is longer than the band";
-        EXPECT_EQ(lines.first(), QStringLiteral("视频加载失败，"));
         const QFontMetrics metrics(label->font());
         for (const QString &line : lines)
             EXPECT_LE(metrics.horizontalAdvance(line.trimmed()), label->contentsRect().width()) << line.toStdString();

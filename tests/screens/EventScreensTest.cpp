@@ -621,7 +621,9 @@ TEST_F(EventScreensTest, AnEventPageScrollsUnderTheWheelAndTheTouchpad)
     EXPECT_EQ(scroller->contentOffset(), QPointF(0, end));
     screenshot("event-page-wheel.png");
 
-    // And back up to the top.
-    testsupport::wheelAt(window.get(), overTiles, QPoint(0, 240));
+    // And back up to the top, over the tiles where they are now (the rows
+    // would scroll their own list first).
+    const QPoint overTilesNow = tiles[0]->mapTo(window.get(), tiles[0]->rect().center());
+    EXPECT_TRUE(testsupport::wheelAt(window.get(), overTilesNow, QPoint(0, 240)));
     EXPECT_EQ(scroller->contentOffset(), QPointF(0, 0));
 }
