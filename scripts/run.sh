@@ -25,16 +25,8 @@ done
 
 "$top/scripts/build.sh"
 
-# The demo keeps its own documents folder so it never touches a real install.
-export KELVORA_DOCUMENTS=${KELVORA_DOCUMENTS:-$top/demo-data/documents}
-export KELVORA_RESOURCES=${KELVORA_RESOURCES:-$top/resources}
-export VLC_PLUGIN_PATH=$build/vlc-plugins/modules
-# The demo's position: a replayed walk along a street of Fuzhou, named by the
-# stand-in reverse geocoder.
-export KELVORA_NMEA_LOG=${KELVORA_NMEA_LOG:-$KELVORA_RESOURCES/location/fuzhou-wusi-road.nmea}
-export KELVORA_GEOCODER_URL=${KELVORA_GEOCODER_URL:-http://127.0.0.1:18082}
-# The map's base tiles: the stand-in draws the sample cities.
-export KELVORA_MAP_TILE_URL=${KELVORA_MAP_TILE_URL:-http://127.0.0.1:18083/{z}/{x}/{y}.png}
+. "$top/scripts/demo-env.sh"
+demo_env
 mkdir -p "$KELVORA_DOCUMENTS"
 
 pids=()
@@ -65,9 +57,6 @@ if [ -x "$build/standin/kelvora-standin" ]; then
   fi
   export KELVORA_SERVER_URL_TABLE=$top/demo-data/ServerUrl.plist
 fi
-
-# Friends to share the download link with, where the desktop has no address book.
-export KELVORA_CONTACTS_DIR=${KELVORA_CONTACTS_DIR:-$top/standin/demo/contacts}
 
 # The sample cameras that work play this stream: a generated clip, served over RTSP.
 if [ -x "$build/standin/rtsp/kelvora-rtsp-serve" ]; then

@@ -13,6 +13,7 @@
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UISwipeGestureRecognizer.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
+#include "player/StateTextLines.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -494,34 +495,44 @@ void MVLCMovieViewController::setState(const QString &text)
 {
     if (!stateLable_)
         return;
-    stateLable_->setText(text);
-    layoutStateLabel();
+    layoutStateLabel(text);
     updateOverlay();
 }
 
-void MVLCMovieViewController::layoutStateLabel()
+void MVLCMovieViewController::layoutStateLabel(const QString &text)
 {
-    if (!stateLable_ || !stateArea_.isValid())
+    if (!stateArea_.isValid()) {
+        stateLable_->setText(text);
         return;
+    }
     // The band's padding, as the interface file's style sheet gives it.
     const QMargins padding(8, 4, 8, 4);
-    const QString text = stateLable_->text();
     const QFontMetrics metrics(stateLable_->font());
     const int widest = std::max(1, stateArea_.width() - padding.left() - padding.right());
-    auto linesAt = [&](int width) {
-        const QRect r = metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap | Qt::AlignHCenter, text);
-        return std::max(1, (r.height() + metrics.lineSpacing() / 2) / metrics.lineSpacing());
-    };
-    // A long text would leave a word or two alone on its last line; the
-    // narrowest width that needs no more lines shares the text out evenly.
-    const int lines = linesAt(widest);
+    int lines = 1;
     int width = widest;
-    if (lines > 1) {
-        width = std::min(widest, metrics.horizontalAdvance(text) / lines);
-        while (width < widest && linesAt(width) > lines)
-            width += 2;
+    // A text with punctuation or spaces breaks there, in lines of even length.
+    if (const QStringList shared = balancedStateLines(text, metrics, widest); !shared.isEmpty()) {
+        stateLable_->setText(shared.join(QLatin1Char('\n')));
+        lines = int(shared.size());
+        width = 0;
+        for (const QString &line : shared)
+            width = std::max(width, stateLineWidth(line, metrics));
+        width = std::min(widest, width + 2);
     } else {
-        width = std::min(widest, metrics.horizontalAdvance(text) + 2);
+        stateLable_->setText(text);
+        auto linesAt = [&](int w) {
+            const QRect r = metrics.boundingRect(QRect(0, 0, w, 100000), Qt::TextWordWrap | Qt::AlignHCenter, text);
+            return std::max(1, (r.height() + metrics.lineSpacing() / 2) / metrics.lineSpacing());
+        };
+        // A long text would leave a word or two alone on its last line; the
+        // narrowest width that needs no more lines shares the text out evenly.
+        lines = linesAt(widest);
+        if (lines > 1) {
+            width = std::min(widest, metrics.horizontalAdvance(text) / lines);
+            while (width < widest && linesAt(width) > lines)
+                width += 2;
+        }
     }
     const QSize size(width + padding.left() + padding.right(),
                      lines * metrics.lineSpacing() + padding.top() + padding.bottom());

@@ -135,8 +135,9 @@ private:
     QLabel *stateLable() const { return stateLable_.data(); }
     void setTitleText();
     void setState(const QString &text);
-    // Sizes the state label's dim band to its text, in lines of even length.
-    void layoutStateLabel();
+    // Shows the text in the state label's dim band, sized to it, in lines of
+    // even length.
+    void layoutStateLabel(const QString &text);
     // Spinner and state label show while there is no moving picture to watch.
     void updateOverlay();
     void pictureArrived();

@@ -73,6 +73,8 @@ void MemberLoginViewController::viewWillAppear(bool)
         platform::watchKeyboard();
         platform::NotificationCenter::defaultCenter().addObserver(
             this, platform::kKeyboardDidShowNotification, [this](const QVariantMap &) { keyboardWasShown(); });
+        platform::NotificationCenter::defaultCenter().addObserver(
+            this, platform::kKeyboardDidHideNotification, [this](const QVariantMap &) { keyboardWasHidden(); });
         observingKeyboard_ = true;
     }
     platform::UIApplication::setTabBarHidden(true);
@@ -91,6 +93,7 @@ void MemberLoginViewController::viewWillAppear(bool)
 void MemberLoginViewController::viewWillDisappear(bool)
 {
     platform::NotificationCenter::defaultCenter().removeObserver(this, platform::kKeyboardDidShowNotification);
+    platform::NotificationCenter::defaultCenter().removeObserver(this, platform::kKeyboardDidHideNotification);
     observingKeyboard_ = false;
     platform::UIApplication::setTabBarHidden(false);
 }
@@ -99,6 +102,14 @@ void MemberLoginViewController::keyboardWasShown()
 {
     if (scrollView)
         scrollView->setContentOffset(QPointF(0, kKeyboardOffset), true);
+}
+
+void MemberLoginViewController::keyboardWasHidden()
+{
+    // With the panel gone the fields are in sight again at rest; a form left up
+    // would keep its first rows under the title bar.
+    if (scrollView)
+        scrollView->setContentOffset(QPointF(0, 0), true);
 }
 
 bool MemberLoginViewController::textFieldShouldReturn(QLineEdit *textField)

@@ -38,6 +38,8 @@ public:
 
     // Moves the form up so the fields stay above the keyboard.
     void keyboardWasShown();
+    // Puts the form back when the keyboard has gone.
+    void keyboardWasHidden();
     // Checks the input and logs in in the background.
     void login();
     // The return key of a field: on to the password, or log in. Always YES.

@@ -201,7 +201,7 @@ void PageGirdView::goToPage(int page, bool animated)
 {
     if (page < 0 || page >= pageCount_)
         return;
-    platform::Log::write(QString::number(page));
+    platform::Log::debug(QString::number(page));
     pageIndex_ = page;
     const double w = scrollView_->width();
     scrollView_->scrollRectToVisible(QRectF(w * page, 0, w, scrollView_->height()), animated);

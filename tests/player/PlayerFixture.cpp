@@ -24,7 +24,7 @@ void LabelSpy::mediaPlayerStateChanged(VLCMediaPlayer *player)
     screen->mediaPlayerStateChanged(player);
     if (screen)
         seen.push_back({player->state(), player->bufferring(),
-                        screen->view()->findChild<QLabel *>(QStringLiteral("stateLable"))->text()});
+                        screen->view()->findChild<QLabel *>(QStringLiteral("stateLable"))->text().remove(QLatin1Char('\n'))});
 }
 
 void LabelSpy::mediaPlayerTimeChanged(VLCMediaPlayer *player)
@@ -152,7 +152,8 @@ void PlayerTest::tapBack()
 
 QString PlayerTest::stateText() const
 {
-    return player->view()->findChild<QLabel *>(QStringLiteral("stateLable"))->text();
+    // The label breaks a long text into lines; the text is the same.
+    return player->view()->findChild<QLabel *>(QStringLiteral("stateLable"))->text().remove(QLatin1Char('\n'));
 }
 
 bool PlayerTest::spinnerTurning() const

@@ -127,12 +127,19 @@ TEST_P(MissingStream, ShowsTheErrorAndReportsItWithTheReplyText)
     const QString reply = player->mediaPlayer()->errDescript().value_or(QString());
     EXPECT_TRUE(reply.startsWith(QStringLiteral("404"))) << reply.toStdString();
     EXPECT_EQ(stateText(), c.showsLibraryText ? QStringLiteral("视频加载失败，错误信息：") + reply : kBusy);
-    // A text longer than a line is shared out evenly: no word left alone below.
+    // A text longer than a line breaks only after a punctuation mark or at a
+    // space, never inside a word such as "信息", in lines of about even length.
     const QLabel *label = player->view()->findChild<QLabel *>(QStringLiteral("stateLable"));
-    const QFontMetrics metrics(label->font());
-    const int advance = metrics.horizontalAdvance(stateText());
-    if (advance > label->contentsRect().width())
-        EXPECT_LE(label->contentsRect().width(), advance * 6 / 10) << "lines of uneven length";
+    const QStringList lines = label->text().split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+        EXPECT_TRUE(QStringLiteral("，：").contains(lines[i].back()) || lines[i].back().isSpace())
+            << "line " << i << " ends inside a word: " << lines[i].toStdString();
+    if (c.showsLibraryText) {
+        EXPECT_GE(lines.size(), 2) << "the text is longer than the band";
+        const QFontMetrics metrics(label->font());
+        for (const QString &line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line.trimmed()), label->contentsRect().width()) << line.toStdString();
+    }
     EXPECT_FALSE(spinnerTurning());
     EXPECT_EQ(player->playStatus(), QStringLiteral("0"));
     EXPECT_EQ(player->mediaPlayer()->frameSink()->frameCount(), 0);

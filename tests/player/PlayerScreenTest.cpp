@@ -226,3 +226,18 @@ TEST_F(PlayerTest, AControllableCameraGetsItsCameraController)
     player->bigAction();
     EXPECT_EQ(codes, QStringList{"7"}) << "the control entry is reached; it sends nothing";
 }
+
+TEST_F(PlayerTest, EscapeClosesThePlayerAndReportsOnce)
+{
+    Varlo camera = goodCamera();
+    camera.rtspAddr = clipServer().url();
+    presentCamera(camera);
+    ASSERT_TRUE(waitForFrames(1));
+    window->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QGuiApplication::focusWindow() == window->windowHandle(); }));
+    // As a desktop user presses it: to the window with the focus.
+    QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Escape);
+    ASSERT_TRUE(waitForDismissal());
+    EXPECT_EQ(reportsAfterClose(1).size(), 1);
+    EXPECT_EQ(host->presentedViewController(), nullptr);
+}

@@ -28,6 +28,7 @@
 #include "screens/RoadListCell.h"
 #include "screens/TraveMoreViewController.h"
 #include "screens/TraveViewController.h"
+#include "support/UserInput.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -634,4 +635,43 @@ TEST_F(EventScreensTest, TheMapBeforeThePageHasLoadedHasNoCameras)
     platformServer.releaseAll();
     settle();
     EXPECT_EQ(page->tableView->numberOfRowsInSection(0), 2);
+}
+
+TEST_F(EventScreensTest, AnEventPageScrollsUnderTheWheelAndTheTouchpad)
+{
+    openTab();
+    tab->photosView->endAction();
+    auto banners = tab->photosView->findChildren<MYUIButton *>();
+    std::sort(banners.begin(), banners.end(), [](auto *a, auto *b) { return a->tag < b->tag; });
+    banners[1]->click();
+    settle();
+    ActionPageViewController *page = top<ActionPageViewController>();
+    ASSERT_TRUE(page);
+    QList<platform::UIButton *> tiles;
+    for (QWidget *w : page->vedioGirdView->viewsFromGird())
+        tiles << qobject_cast<platform::UIButton *>(w);
+    waitForPictures(tiles);
+    platform::UIScrollView *scroller = page->scrollerView;
+    ASSERT_EQ(scroller->contentOffset(), QPointF(0, 0));
+    const double end = scroller->contentSize().height() - scroller->height();
+    ASSERT_GT(end, 60);
+
+    // A wheel step over the video tiles scrolls the page, not the tiles.
+    const QPoint overTiles = tiles[0]->mapTo(window.get(), tiles[0]->rect().center());
+    EXPECT_TRUE(testsupport::wheelAt(window.get(), overTiles, QPoint(0, -120)));
+    EXPECT_EQ(scroller->contentOffset(), QPointF(0, 60));
+    EXPECT_EQ(page->vedioGirdView->findChild<platform::UIScrollView *>()->contentOffset(), QPointF(0, 0));
+
+    // A touchpad's small steps over the camera rows go on to the end.
+    const QPoint overRows = page->varloTableView->mapTo(window.get(), QPoint(160, 20));
+    for (int i = 0; i < 10; ++i)
+        testsupport::wheelAt(window.get(), overRows, QPoint(0, -30));
+    EXPECT_EQ(scroller->contentOffset(), QPointF(0, end));
+    screenshot("event-page-wheel.png");
+
+    // And back up to the top, over the tiles where they are now (the rows
+    // would scroll their own list first).
+    const QPoint overTilesNow = tiles[0]->mapTo(window.get(), tiles[0]->rect().center());
+    EXPECT_TRUE(testsupport::wheelAt(window.get(), overTilesNow, QPoint(0, 240)));
+    EXPECT_EQ(scroller->contentOffset(), QPointF(0, 0));
 }

@@ -11,6 +11,7 @@
 #include "platform/uikit/Screenshot.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImage.h"
+#include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITableView.h"
 #include "player/MVLCMovieViewController.h"
@@ -61,6 +62,7 @@ protected:
 
     void TearDown() override
     {
+        platform::testing::reportInputPanelVisible(false);
         if (app)
             CoreManager::setLastPassword(std::nullopt);
         ClientTest::TearDown();
@@ -144,10 +146,35 @@ TEST_F(MemberScreensTest, TheInputChecksComeInOrderAndOnlyThePassingOnesLowerThe
     EXPECT_EQ(login->areaArray().at(1).areaName, QStringLiteral("泉州市"));
     EXPECT_TRUE(platform::saveScreenshot(app->window(), screenshotPath(QStringLiteral("member-login-empty.png"))));
 
-    // The keyboard coming up (a field taking the focus) moves the form up.
+    // A desktop shows no on-screen keyboard: the form stays at rest, its
+    // user-name row in sight, as it opens, as the focus moves and after an alert.
+    const auto userNameRowInSight = [&] {
+        return login->scrollView->contentOffset() == QPointF(0, 0)
+               && login->txf_userName->visibleRegion().boundingRect() == login->txf_userName->rect();
+    };
+    EXPECT_TRUE(userNameRowInSight()) << "as the form opens";
     app->window()->activateWindow();
     ASSERT_TRUE(waitUntil([&] { return app->window()->isActiveWindow(); }));
     login->txf_userName->setFocus();
+    settle();
+    login->txf_password->setFocus();
+    settle();
+    EXPECT_TRUE(login->txf_password->hasFocus());
+    EXPECT_TRUE(userNameRowInSight()) << "after a focus change";
+    type(login, QString(), QStringLiteral("x"));
+    tapLogin(login);
+    EXPECT_EQ(alerts, QStringList{"|请输入用户名|确定"});
+    login->txf_userName->setFocus();
+    settle();
+    EXPECT_TRUE(userNameRowInSight()) << "after an alert";
+    EXPECT_FALSE(login->scrollView->isAnimating());
+
+    // An on-screen keyboard coming up moves the form up; going away puts it back.
+    platform::testing::reportInputPanelVisible(true);
+    ASSERT_TRUE(waitUntil([&] { return login->scrollView->contentOffset() == QPointF(0, 107); }));
+    platform::testing::reportInputPanelVisible(false);
+    ASSERT_TRUE(waitUntil([&] { return login->scrollView->contentOffset() == QPointF(0, 0); }));
+    platform::testing::reportInputPanelVisible(true);
     ASSERT_TRUE(waitUntil([&] { return login->scrollView->contentOffset() == QPointF(0, 107); }));
 
     struct Case {
@@ -170,6 +197,7 @@ TEST_F(MemberScreensTest, TheInputChecksComeInOrderAndOnlyThePassingOnesLowerThe
             << login->scrollView->contentOffset().y();
     }
     EXPECT_EQ(platformServer.count("/user/auth"), 0) << "nothing reaches the server";
+    platform::testing::reportInputPanelVisible(false);
 
     // The return key: from the user name on to the password, from there a login.
     login->txf_userName->setFocus();

@@ -8,38 +8,70 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
-// The keyboard comes up when a text input takes the focus from something that
-// takes no text; moving between text inputs keeps it up.
-TEST(KeyboardTest, ShownOnceWhenTheFocusEntersTheTextInputs)
-{
-    platform::watchKeyboard();
+namespace {
+struct KeyboardLog {
     QObject observer;
-    int shown = 0;
-    platform::NotificationCenter::defaultCenter().addObserver(&observer, platform::kKeyboardDidShowNotification,
-                                                              [&](const QVariantMap &) { ++shown; });
+    QStringList posted;
+    KeyboardLog()
+    {
+        platform::watchKeyboard();
+        for (const QString &name : {platform::kKeyboardDidShowNotification, platform::kKeyboardDidHideNotification})
+            platform::NotificationCenter::defaultCenter().addObserver(
+                &observer, name, [this, name](const QVariantMap &) { posted.append(name); });
+    }
+    ~KeyboardLog() { platform::testing::reportInputPanelVisible(false); }
+};
+} // namespace
+
+// A desktop with a physical keyboard shows no on-screen keyboard: the focus
+// moving into and between text inputs posts nothing, so no form moves for it.
+TEST(KeyboardTest, TheFocusEnteringTextInputsPostsNothingWithoutAnInputPanel)
+{
+    KeyboardLog log;
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
     auto *button = new QPushButton(QStringLiteral("ok"));
     auto *name = new QLineEdit;
     auto *password = new QLineEdit;
-    auto *readOnly = new QLineEdit;
-    readOnly->setReadOnly(true);
-    for (QWidget *w : {static_cast<QWidget *>(button), static_cast<QWidget *>(name), static_cast<QWidget *>(password),
-                       static_cast<QWidget *>(readOnly)}) {
+    for (QWidget *w : {static_cast<QWidget *>(button), static_cast<QWidget *>(name), static_cast<QWidget *>(password)}) {
         w->setFocusPolicy(Qt::StrongFocus);
         layout->addWidget(w);
     }
     window.show();
     window.activateWindow();
     ASSERT_TRUE(testsupport::waitUntil([&] { return window.isActiveWindow(); }));
-
-    struct Step {
-        QWidget *focus;
-        int shownAfter;
-    } steps[] = {{button, 0}, {name, 1}, {password, 1}, {readOnly, 1}, {password, 2}, {button, 2}, {name, 3}};
-    for (const Step &step : steps) {
-        step.focus->setFocus();
+    for (QWidget *focus : {static_cast<QWidget *>(button), static_cast<QWidget *>(name),
+                           static_cast<QWidget *>(password), static_cast<QWidget *>(button),
+                           static_cast<QWidget *>(name)}) {
+        focus->setFocus();
         QCoreApplication::processEvents();
-        EXPECT_EQ(shown, step.shownAfter) << step.focus->metaObject()->className();
+    }
+    EXPECT_TRUE(name->hasFocus());
+    EXPECT_EQ(log.posted, QStringList());
+    EXPECT_FALSE(platform::isKeyboardVisible());
+}
+
+// An input panel that comes up posts "did show" once, however often it is
+// reported up; going away posts "did hide".
+TEST(KeyboardTest, AnInputPanelPostsShowAndHideOnEachChange)
+{
+    KeyboardLog log;
+    const QString show = platform::kKeyboardDidShowNotification;
+    const QString hide = platform::kKeyboardDidHideNotification;
+    struct Step {
+        bool panel;
+        QStringList postedAfter;
+    } steps[] = {
+        {false, {}},
+        {true, {show}},
+        {true, {show}},
+        {false, {show, hide}},
+        {false, {show, hide}},
+        {true, {show, hide, show}},
+    };
+    for (const Step &step : steps) {
+        platform::testing::reportInputPanelVisible(step.panel);
+        EXPECT_EQ(log.posted, step.postedAfter) << "panel " << step.panel;
+        EXPECT_EQ(platform::isKeyboardVisible(), step.panel);
     }
 }

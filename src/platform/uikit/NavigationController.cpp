@@ -30,6 +30,8 @@ QWidget *NavigationController::loadView()
     barTitle_ = newLabel(bar_);
     barTitle_->setAlignment(Qt::AlignCenter);
     barBack_ = new QPushButton(QStringLiteral("返回"), bar_);
+    // Named like the screens' own back buttons, so Escape finds it too.
+    barBack_->setObjectName(QStringLiteral("backButton"));
     connect(barBack_, &QPushButton::clicked, this, [this] { popViewControllerAnimated(true); });
     bar_->setVisible(!barHidden_);
 

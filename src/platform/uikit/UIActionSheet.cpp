@@ -4,6 +4,7 @@
 #include "platform/uikit/UILabelExt.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -60,7 +61,8 @@ void UIActionSheet::show()
         "QPushButton { color: #1b2333; background: #f2f4f8; border: 1px solid #9aa5b8; border-radius: 8px;"
         " min-height: 40px; font-weight: bold; }"
         "QPushButton#destructive { color: white; background: #c8352e; border-color: #8e1f1a; }"
-        "QPushButton#cancel { color: white; background: #3a4458; border-color: #1f2533; }"));
+        "QPushButton#cancel { color: white; background: #3a4458; border-color: #1f2533; }"
+        "QPushButton:focus { border: 3px solid #ffb300; }"));
     auto *layout = new QVBoxLayout(box_);
     layout->setContentsMargins(20, 12, 20, 16);
     layout->setSpacing(8);
@@ -78,14 +80,17 @@ void UIActionSheet::show()
             b->setObjectName(QStringLiteral("cancel"));
         connect(b, &QPushButton::clicked, this, [this, i] { tapButton(i); });
         layout->addWidget(b);
+        buttonWidgets_.append(b);
     }
     box_->setFixedWidth(width());
     box_->adjustSize();
     box_->move(0, height() - box_->height());
 
     visible().append(this);
+    focusBefore_ = QApplication::focusWidget();
     QWidget::show();
     raise();
+    buttonWidgets_.focus(0);
 
     if (answerer()) {
         if (auto index = answerer()(*this)) {
@@ -124,6 +129,8 @@ void UIActionSheet::close(std::optional<int> index)
         clickedButtonAtIndex(*index);
     visible().removeAll(QPointer<UIActionSheet>(this));
     hide();
+    if (focusBefore_ && focusBefore_->isVisible())
+        focusBefore_->setFocus(Qt::OtherFocusReason);
     auto done = completion;
     auto without = dismissedWithoutButton;
     deleteLater();
@@ -137,6 +144,33 @@ void UIActionSheet::mousePressEvent(QMouseEvent *event)
 {
     if (box_ && !box_->geometry().contains(event->position().toPoint()))
         dismiss();
+}
+
+void UIActionSheet::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        const int focused = buttonWidgets_.focused();
+        tapButton(focused >= 0 ? focused : 0);
+        return;
+    }
+    case Qt::Key_Escape:
+        dismiss();
+        return;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        focusNextPrevChild(event->key() == Qt::Key_Down);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+bool UIActionSheet::focusNextPrevChild(bool next)
+{
+    // The focus goes round the buttons, never to the screen under the sheet.
+    return buttonWidgets_.moveFocus(next);
 }
 
 QList<UIActionSheet *> UIActionSheet::visibleSheets()

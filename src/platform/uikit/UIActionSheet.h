@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/uikit/OverlayButtons.h"
+
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -13,6 +15,9 @@ namespace platform {
 // indices: the destructive button first (when there is one), then the other
 // buttons in order, then the cancel button. A touch outside the sheet closes it
 // without a button: that is its own case (dismissedWithoutButton), not "cancel".
+// On a desktop the keyboard answers it too: the first button has the focus,
+// Tab and the arrow keys move it, Return presses the focused button and Escape
+// closes the sheet without a button, like a touch outside it.
 class UIActionSheet : public QWidget {
     Q_OBJECT
 public:
@@ -50,6 +55,8 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void close(std::optional<int> index);
@@ -61,6 +68,9 @@ private:
     int others_ = 0;
     bool closed_ = false;
     QWidget *box_ = nullptr;
+    OverlayButtons buttonWidgets_;
+    // Where the keyboard focus was before the sheet took it.
+    QPointer<QWidget> focusBefore_;
 };
 
 } // namespace platform

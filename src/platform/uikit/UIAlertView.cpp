@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -56,7 +57,8 @@ void UIAlertView::show()
     box->setStyleSheet(QStringLiteral(
         "#alertBox { background: rgba(20, 40, 80, 235); border: 2px solid white; border-radius: 10px; }"
         "QLabel { color: white; } QPushButton { color: white; background: rgba(255,255,255,40);"
-        " border: 1px solid rgba(255,255,255,120); border-radius: 6px; min-height: 30px; }"));
+        " border: 1px solid rgba(255,255,255,120); border-radius: 6px; min-height: 30px; }"
+        "QPushButton:focus { border: 2px solid #ffd54a; }"));
     auto *layout = new QVBoxLayout(box);
     if (!title_.isEmpty()) {
         auto *t = newLabel(box, title_);
@@ -77,6 +79,7 @@ void UIAlertView::show()
         auto *b = new QPushButton(buttons_[i], box);
         connect(b, &QPushButton::clicked, this, [this, i] { tapButton(i); });
         row->addWidget(b);
+        buttonWidgets_.append(b);
     }
     layout->addLayout(row);
     const int boxWidth = std::min(284, std::max(width() - 36, 200));
@@ -91,8 +94,10 @@ void UIAlertView::show()
             earlier->QWidget::hide();
     visible().append(this);
     shownLog().append(title_ + QLatin1Char('|') + message_);
+    focusBefore_ = QApplication::focusWidget();
     QWidget::show();
     raise();
+    takeFocus();
 
     if (answerer()) {
         if (auto index = answerer()(*this)) {
@@ -115,13 +120,19 @@ void UIAlertView::tapButton(int index)
         clickedButtonAtIndex(index);
     visible().removeAll(QPointer<UIAlertView>(this));
     hide();
+    bool earlierShown = false;
     for (auto it = visible().rbegin(); it != visible().rend(); ++it) {
         if (*it) {
             (*it)->QWidget::show();
             (*it)->raise();
+            (*it)->takeFocus();
+            earlierShown = true;
             break;
         }
     }
+    // The keys go back to where the user was typing.
+    if (!earlierShown && focusBefore_ && focusBefore_->isVisible())
+        focusBefore_->setFocus(Qt::OtherFocusReason);
     auto done = completion;
     deleteLater();
     if (done)
@@ -147,6 +158,35 @@ QStringList UIAlertView::takeShownLog()
     QStringList log;
     log.swap(shownLog());
     return log;
+}
+
+void UIAlertView::takeFocus()
+{
+    buttonWidgets_.focus(defaultButtonIndex());
+}
+
+void UIAlertView::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        // The button the user moved to with Tab, else the default one.
+        const int focused = buttonWidgets_.focused();
+        tapButton(focused >= 0 ? focused : defaultButtonIndex());
+        return;
+    }
+    case Qt::Key_Escape:
+        tapButton(cancelButtonIndex());
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+bool UIAlertView::focusNextPrevChild(bool next)
+{
+    // The focus goes round the buttons, never to the screen under the alert.
+    return buttonWidgets_.moveFocus(next);
 }
 
 void UIAlertView::paintEvent(QPaintEvent *)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/uikit/OverlayButtons.h"
+
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -25,6 +27,10 @@ public:
     QString message() const { return message_; }
     QStringList buttonTitles() const { return buttons_; }
     int cancelButtonIndex() const { return hasCancel_ ? 0 : -1; }
+    // The button Return presses: the cancel button, the one the phone sets
+    // apart, or else the first. It has the keyboard focus as the alert opens;
+    // Escape presses the cancel button.
+    int defaultButtonIndex() const { return buttons_.isEmpty() ? -1 : 0; }
 
     // Told the index of the tapped button, before the alert closes.
     std::function<void(int buttonIndex)> clickedButtonAtIndex;
@@ -50,13 +56,20 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    void takeFocus();
+
     QString title_;
     QString message_;
     QStringList buttons_;
     bool hasCancel_ = false;
     bool answered_ = false;
+    OverlayButtons buttonWidgets_;
+    // Where the keyboard focus was before the alert took it.
+    QPointer<QWidget> focusBefore_;
 };
 
 } // namespace platform

@@ -2,24 +2,27 @@
 
 #include "platform/foundation/NotificationCenter.h"
 
-#include <QApplication>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
+#include <QGuiApplication>
+#include <QInputMethod>
 
 namespace platform {
 
 namespace {
 
-bool takesText(const QWidget *widget)
+bool &shown()
 {
-    if (const auto *line = qobject_cast<const QLineEdit *>(widget))
-        return !line->isReadOnly();
-    if (const auto *text = qobject_cast<const QTextEdit *>(widget))
-        return !text->isReadOnly();
-    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
-        return !plain->isReadOnly();
-    return false;
+    static bool visible = false;
+    return visible;
+}
+
+// Posts only on a change: the panel staying up while the focus moves from one
+// text input to the next is no new keyboard.
+void panelVisibilityChanged(bool visible)
+{
+    if (visible == shown())
+        return;
+    shown() = visible;
+    NotificationCenter::defaultCenter().post(visible ? kKeyboardDidShowNotification : kKeyboardDidHideNotification);
 }
 
 } // namespace
@@ -27,14 +30,25 @@ bool takesText(const QWidget *widget)
 void watchKeyboard()
 {
     static bool watching = false;
-    if (watching || !qApp)
+    if (watching || !qGuiApp)
         return;
     watching = true;
-    // Moving from one text input to the next keeps the keyboard up: no new notification.
-    QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget *old, QWidget *now) {
-        if (takesText(now) && !takesText(old))
-            NotificationCenter::defaultCenter().post(kKeyboardDidShowNotification);
-    });
+    QInputMethod *input = QGuiApplication::inputMethod();
+    shown() = input->isVisible();
+    QObject::connect(input, &QInputMethod::visibleChanged, qGuiApp,
+                     [input] { panelVisibilityChanged(input->isVisible()); });
 }
+
+bool isKeyboardVisible()
+{
+    return shown();
+}
+
+namespace testing {
+void reportInputPanelVisible(bool visible)
+{
+    panelVisibilityChanged(visible);
+}
+} // namespace testing
 
 } // namespace platform

@@ -1,17 +1,35 @@
 #include "platform/uikit/UIScrollView.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QChildEvent>
 #include <QEasingCurve>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 #include <cmath>
 
 namespace platform {
 
 namespace {
 constexpr double kDragThreshold = 8;
+// A table scrolls this far for each line of a wheel step (its scroll bar's step).
+constexpr double kWheelLine = 20;
+
+// How far a wheel event moves the content, in points, as far as a table moves
+// for it: the angle (eighths of a degree, 120 a wheel step; touchpads report
+// one too) in lines, never more than a page at once. Only a touchpad that
+// reports no angle is followed by its pixels.
+QPointF wheelTravel(const QWheelEvent *event, const QSize &page)
+{
+    QPointF travel = event->angleDelta().isNull()
+                         ? QPointF(event->pixelDelta())
+                         : QPointF(event->angleDelta()) / 120.0 * QApplication::wheelScrollLines() * kWheelLine;
+    travel.setX(std::clamp(travel.x(), -double(page.width()), double(page.width())));
+    travel.setY(std::clamp(travel.y(), -double(page.height()), double(page.height())));
+    return travel;
+}
 } // namespace
 
 UIScrollView::UIScrollView(QWidget *parent) : QWidget(parent)
@@ -176,6 +194,43 @@ void UIScrollView::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)
         endDrag();
+}
+
+void UIScrollView::wheelEvent(QWheelEvent *event)
+{
+    const QPointF travel = wheelTravel(event, size());
+    // A paged row of pictures turns with a sideways wheel or swipe only; an
+    // up-and-down one, like any a view cannot follow, goes on to the view
+    // around it.
+    if (paging_ && width() > 0) {
+        const double along = travel.x();
+        const double page = std::round((isAnimating() ? animation_->endValue().toPointF().x() : offset_.x()) / width());
+        const double lastPage = std::max(0.0, std::ceil(contentSize_.width() / width()) - 1);
+        if (along == 0 || (along > 0 && page <= 0) || (along < 0 && page >= lastPage)) {
+            wheelPaging_ = 0;
+            event->ignore();
+            return;
+        }
+        event->accept();
+        // A touchpad's swipe arrives in small pieces: a page turns once they
+        // add up to a wheel step.
+        wheelPaging_ += along;
+        const double step = QApplication::wheelScrollLines() * kWheelLine;
+        if (std::abs(wheelPaging_) < step)
+            return;
+        const double next = wheelPaging_ > 0 ? page - 1 : page + 1;
+        wheelPaging_ = 0;
+        setContentOffset(QPointF(next * width(), offset_.y()), true);
+        return;
+    }
+    const QPointF target = clamp(offset_ - travel);
+    if (target == offset_) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    animation_->stop();
+    apply(target);
 }
 
 bool UIScrollView::eventFilter(QObject *watched, QEvent *event)

@@ -19,9 +19,10 @@ public:
     virtual void scrollViewDidEndDecelerating(UIScrollView *scrollView) {}
 };
 
-// A view that shows a part of a larger content, moved by dragging. With paging
-// on, a drag ends on a whole page (a multiple of the view's width). Subviews go
-// into contentView().
+// A view that shows a part of a larger content, moved by dragging and, on a
+// desktop, by the mouse wheel and the touchpad as far as a table moves for
+// them. With paging on, a drag ends on a whole page (a multiple of the view's
+// width) and a wheel turns one page a step. Subviews go into contentView().
 class UIScrollView : public QWidget {
     Q_OBJECT
 public:
@@ -62,6 +63,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     QPointF clamp(const QPointF &offset) const;
@@ -85,6 +87,8 @@ private:
     QPointF pressGlobal_;
     QPointF pressOffset_;
     QPointer<QWidget> pressedChild_;
+    // A paged view's wheel travel not yet enough to turn a page.
+    double wheelPaging_ = 0;
 };
 
 // A row of dots, one per page, the current one bright. A tap left or right of

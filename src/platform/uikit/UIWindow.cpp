@@ -1,10 +1,14 @@
 #include "platform/uikit/UIWindow.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/UIActionSheet.h"
+#include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/ViewController.h"
 
-#include <QEvent>
+#include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
 #include <QPalette>
 
 namespace platform {
@@ -15,11 +19,19 @@ QPointer<UIWindow> &keyWindowRef()
     static QPointer<UIWindow> window;
     return window;
 }
+
+// The names the interface files (and the navigation bar) give a screen's
+// back button.
+bool isBackButton(const QAbstractButton *button)
+{
+    return button->objectName() == QLatin1String("backButton") || button->objectName() == QLatin1String("backBtn");
+}
 } // namespace
 
 UIWindow::UIWindow(const QRect &frame, QWidget *parent) : QWidget(parent)
 {
-    setGeometry(frame);
+    // Only the size: a window asking for (0, 0) has its title bar put above
+    // the screen by some window managers, out of reach of the mouse.
     setFixedSize(frame.size());
     setWindowTitle(QStringLiteral("Kelvora"));
     // The desktop's stand-in for the phone going to the background: the
@@ -78,6 +90,37 @@ void UIWindow::coverKeyWindow(QWidget *overlay, const QSize &fallback)
     } else {
         overlay->resize(fallback);
     }
+}
+
+bool UIWindow::goBack()
+{
+    // The screen in front is the window's topmost view in sight: a presented
+    // screen over the navigation stacks, or the stacks themselves, of which
+    // only the top screen of the tab shown is in sight. An alert or a sheet in
+    // front answers its own keys; nothing goes back under it.
+    const QObjectList layers = children();
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+        auto *layer = qobject_cast<QWidget *>(*it);
+        if (!layer || !layer->isVisible())
+            continue;
+        if (qobject_cast<UIAlertView *>(layer) || qobject_cast<UIActionSheet *>(layer))
+            return false;
+        for (QAbstractButton *button : layer->findChildren<QAbstractButton *>()) {
+            if (isBackButton(button) && button->isVisible() && button->isEnabled()) {
+                button->click();
+                return true;
+            }
+        }
+        return false;
+    }
+    return false;
+}
+
+void UIWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && goBack())
+        return;
+    QWidget::keyPressEvent(event);
 }
 
 void UIWindow::changeEvent(QEvent *event)

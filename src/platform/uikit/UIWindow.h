@@ -8,8 +8,9 @@ namespace platform {
 
 class ViewController;
 
-// The application's one window, the size of the phone's screen. Its background
-// may be a pattern image, seen wherever no view covers it.
+// The application's one window, the size of the phone's screen, placed by the
+// window manager. Its background may be a pattern image, seen wherever no view
+// covers it.
 class UIWindow : public QWidget {
     Q_OBJECT
 public:
@@ -32,8 +33,14 @@ public:
     // The screen's bounds in points.
     static QRect mainScreenBounds() { return QRect(0, 0, 320, 480); }
 
+    // What Escape does on a desktop: the screen in front goes back as its back
+    // button would take it (a pushed screen to the one below, a presented one
+    // closed). Says whether there was a way back.
+    bool goBack();
+
 protected:
     void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QPointer<ViewController> controller_;
