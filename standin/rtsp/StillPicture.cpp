@@ -86,7 +86,7 @@ bool showsStillPicture(const QImage &frame, const QImage &still, double *mismatc
     const double share = compared ? double(differ) / compared : 1;
     if (mismatch)
         *mismatch = share;
-    return share < 0.03;
+    return share < 0.04;
 }
 
 } // namespace standin::rtsp
