@@ -1,17 +1,27 @@
 // Joining live cameras as a viewer feels it: ours (libVLC with our RTSP access)
-// beside GStreamer's rtspsrc (latency 0 and 200) and ffmpeg in low-delay mode,
+// beside GStreamer's rtspsrc (latency 0 and 200) and ffmpeg (-fflags nobuffer),
 // each against the same servers:
-//   - a live camera (GStreamer's RTSP server, a live test source, a keyframe
-//     every 2 s, joined at a random moment), at 640x480 and 1920x1080;
+//   - a live camera (GStreamer's RTSP server, a still test picture with a
+//     small running clock in four slices a picture, a keyframe every 2 s,
+//     joined at a random moment), at 640x480 and 1920x1080;
 //   - the same camera honouring keyframe requests (RTCP PLI/FIR);
+//   - that camera joined while it sends a keyframe: the first keyframe
+//     arrives without its top slice;
 //   - a file server (a clip that starts at a keyframe);
 //   - libVLC's own RTSP output, which serves RTP over UDP only.
-// Per play: first picture, first clean picture (not decoder concealment),
-// when the video moves at frame rate, the picture's delay behind the camera in
-// steady play, and CPU time and peak memory over 10 s. Rounds interleave every
-// (server, player) pair in a random order; medians of --rounds (9) each.
+// Per play: first picture, first whole picture (the camera's still picture
+// outside the clock; on the clip servers, the first not grey), the gap from the
+// first picture to the second, when the video moves at frame rate, the
+// picture's delay behind the camera in steady play, and CPU time (the whole
+// process's, and from the first picture on, as the first play's library
+// loading falls on each player differently) and peak memory over 10 s. Rounds
+// interleave every (server, player) pair in a random order; medians of
+// --rounds (9) each.
 //
-//   playback_bench [--rounds N]
+//   playback_bench [--rounds N] [--live] [--before-plugins DIR]
+//     --live          the live cameras at 640x480 only
+//     --before-plugins  adds our player once more with the RTSP access from
+//                     DIR (VLC_PLUGIN_PATH), e.g. a build from before a change
 //   playback_bench --serve-live 1920 1080    (one live camera, to try by hand)
 //
 // Every player runs in a process of its own, so that its CPU time and memory
@@ -22,6 +32,7 @@
 #include "rtsp/ClipMaker.h"
 #include "rtsp/ClipRtspServer.h"
 #include "rtsp/PictureChecks.h"
+#include "rtsp/StillPicture.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -67,22 +78,32 @@ double nowMs()
 
 // --- what a picture looks like --------------------------------------------------
 
-bool looksGrey(const QImage &thumb)
-{
-    return standin::rtsp::looksGrey(thumb, 2);
-}
+// Large enough that the still picture's text survives sampling, for comparing.
+constexpr int thumbWidth = 160, thumbHeight = 120;
+// The children hand each picture to the parent as a thumbnail; the parent
+// judges it against the camera's picture.
 
 bool looksWhite(const QImage &thumb)
 {
     return standin::rtsp::whiteShare(thumb, 2) > 0.9;
 }
 
+// "pic <ms> <width> <height>", then the thumbnail's RGB32 rows.
+void printPicture(double at, const QImage &thumb)
+{
+    const QImage image = thumb.convertToFormat(QImage::Format_RGB32);
+    std::printf("pic %.3f %d %d\n", at, image.width(), image.height());
+    for (int row = 0; row < image.height(); ++row)
+        std::fwrite(image.constScanLine(row), 4, size_t(image.width()), stdout);
+    std::fflush(stdout);
+}
+
 QImage fromI420(const uint8_t *y, int yStride, const uint8_t *u, const uint8_t *v, int cStride, int width, int height)
 {
-    QImage image(64, 48, QImage::Format_RGB32);
-    for (int row = 0; row < 48; ++row)
-        for (int col = 0; col < 64; ++col) {
-            const int sx = col * width / 64, sy = row * height / 48;
+    QImage image(thumbWidth, thumbHeight, QImage::Format_RGB32);
+    for (int row = 0; row < thumbHeight; ++row)
+        for (int col = 0; col < thumbWidth; ++col) {
+            const int sx = col * width / thumbWidth, sy = row * height / thumbHeight;
             const int c = (y[sy * yStride + sx] - 16) * 298 + 128;
             const int d = u[sy / 2 * cStride + sx / 2] - 128, e = v[sy / 2 * cStride + sx / 2] - 128;
             auto clamp = [](int x) { return std::clamp(x >> 8, 0, 255); };
@@ -92,8 +113,9 @@ QImage fromI420(const uint8_t *y, int yStride, const uint8_t *u, const uint8_t *
 }
 
 // --- the players, each in a child process ------------------------------------------
-// A child prints "start <ms>", then "pic <ms> <grey> <white>" for every new
-// picture, then "cpu <s>" and "peak <kB>" for the time it played.
+// A child prints "start <ms>", then a picture (printPicture) for every new
+// one, then "cpu <s>", "cpufirst <s>" (CPU time until the first picture) and
+// "peak <kB>" for the time it played.
 
 double processCpuSeconds()
 {
@@ -148,6 +170,7 @@ int runOurs(const char *url, int seconds)
     std::printf("start %.3f\n", start);
     libvlc_media_player_play(player);
     int seen = 0;
+    double cpuFirst = -1;
     const auto end = Clock::now() + std::chrono::seconds(seconds);
     while (Clock::now() < end) {
         {
@@ -156,13 +179,15 @@ int runOurs(const char *url, int seconds)
         }
         const int count = sink.frameCount();
         if (count > seen) {
+            if (seen == 0)
+                cpuFirst = processCpuSeconds() - cpu0;
             seen = count;
-            const QImage thumb = sink.lastFrameFitted(QSize(64, 48));
+            const QImage thumb = sink.lastFrameFitted(QSize(thumbWidth, thumbHeight));
             const double at = std::chrono::duration<double, std::milli>(sink.lastFrameTime()->time_since_epoch()).count();
-            std::printf("pic %.3f %d %d\n", at, int(looksGrey(thumb)), int(looksWhite(thumb)));
+            printPicture(at, thumb);
         }
     }
-    std::printf("cpu %.3f\npeak %ld\n", processCpuSeconds() - cpu0, peakKb());
+    std::printf("cpu %.3f\ncpufirst %.3f\npeak %ld\n", processCpuSeconds() - cpu0, cpuFirst, peakKb());
     std::fflush(stdout);
     libvlc_media_player_stop(player);
     sink.setFrameListener({});
@@ -171,9 +196,13 @@ int runOurs(const char *url, int seconds)
     return 0;
 }
 
+double gstCpuFirst = -1;
+
 void onGstPicture(GstElement *, GstBuffer *buffer, GstPad *pad, gpointer)
 {
     const double at = nowMs();
+    if (gstCpuFirst < 0)
+        gstCpuFirst = processCpuSeconds();
     GstCaps *caps = gst_pad_get_current_caps(pad);
     int width = 0, height = 0;
     if (caps) {
@@ -190,7 +219,7 @@ void onGstPicture(GstElement *, GstBuffer *buffer, GstPad *pad, gpointer)
     const uint8_t *y = map.data, *u = y + yStride * ((height + 1) & ~1), *v = u + cStride * ((height + 1) / 2);
     const QImage thumb = fromI420(y, yStride, u, v, cStride, width, height);
     gst_buffer_unmap(buffer, &map);
-    std::printf("pic %.3f %d %d\n", at, int(looksGrey(thumb)), int(looksWhite(thumb)));
+    printPicture(at, thumb);
 }
 
 int runGStreamer(const char *url, int seconds, int latency, bool udp)
@@ -211,7 +240,8 @@ int runGStreamer(const char *url, int seconds, int latency, bool udp)
     std::printf("start %.3f\n", start);
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
     std::this_thread::sleep_for(std::chrono::milliseconds(seconds * 1000));
-    std::printf("cpu %.3f\npeak %ld\n", processCpuSeconds() - cpu0, peakKb());
+    std::printf("cpu %.3f\ncpufirst %.3f\npeak %ld\n", processCpuSeconds() - cpu0,
+                gstCpuFirst < 0 ? -1 : gstCpuFirst - cpu0, peakKb());
     std::fflush(stdout);
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(sink);
@@ -223,19 +253,45 @@ int runGStreamer(const char *url, int seconds, int latency, bool udp)
 
 struct Picture {
     double at;
-    bool grey, white;
+    bool whole, white;
 };
 
 struct Play {
     double start = 0;
     std::vector<Picture> pictures;
     double cpu = -1;
+    double cpuFirst = -1;  // until the first picture
     long peak = -1;
 };
 
+// Whole: the camera's still picture where there is one, else not concealment grey.
+bool judgeWhole(const QImage &thumb, const QImage &still)
+{
+    return still.isNull() ? !standin::rtsp::looksGrey(thumb, 2) : standin::rtsp::showsStillPicture(thumb, still);
+}
+
+double cpuOfProcess(pid_t pid)
+{
+    double cpu = -1;
+    if (FILE *f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r")) {
+        char text[1024] = {};
+        const size_t n = std::fread(text, 1, sizeof text - 1, f);
+        std::fclose(f);
+        text[n] = 0;
+        // the fields after the command's name in parentheses; utime and stime are the 12th and 13th
+        if (const char *p = std::strrchr(text, ')')) {
+            unsigned long utime = 0, stime = 0;
+            if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) == 2)
+                cpu = double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+        }
+    }
+    return cpu;
+}
+
 // Runs a command, handing its output lines to `line` as they come; its CPU
 // time and peak memory from the kernel when `own` (ffmpeg, which reports none).
-Play runAndRead(const std::vector<std::string> &args, bool ffmpegFrames, int seconds)
+Play runAndRead(const std::vector<std::string> &args, bool ffmpegFrames, int seconds, const QImage &still,
+                const std::string &pluginDir = {})
 {
     Play play;
     int out[2];
@@ -249,9 +305,19 @@ Play runAndRead(const std::vector<std::string> &args, bool ffmpegFrames, int sec
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> env;
+    for (char **e = environ; *e; ++e)
+        if (pluginDir.empty() || std::strncmp(*e, "VLC_PLUGIN_PATH=", 16))
+            env.push_back(*e);
+    if (!pluginDir.empty())
+        env.push_back("VLC_PLUGIN_PATH=" + pluginDir);
+    std::vector<char *> envp;
+    for (auto &e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_t pid;
     const double launched = nowMs();
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
         posix_spawn_file_actions_destroy(&actions);
         close(out[0]);
         close(out[1]);
@@ -260,9 +326,9 @@ Play runAndRead(const std::vector<std::string> &args, bool ffmpegFrames, int sec
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     if (ffmpegFrames) {
-        // 64x48 RGB frames on the pipe; each one's arrival is its picture.
+        // Thumbnails in RGB on the pipe; each one's arrival is its picture.
         play.start = launched;
-        std::vector<uint8_t> frame(64 * 48 * 3);
+        std::vector<uint8_t> frame(thumbWidth * thumbHeight * 3);
         size_t have = 0;
         long peak = 0;
         for (;;) {
@@ -273,8 +339,10 @@ Play runAndRead(const std::vector<std::string> &args, bool ffmpegFrames, int sec
             if (have < frame.size())
                 continue;
             have = 0;
-            QImage thumb(frame.data(), 64, 48, 64 * 3, QImage::Format_RGB888);
-            play.pictures.push_back({nowMs(), looksGrey(thumb), looksWhite(thumb)});
+            QImage thumb(frame.data(), thumbWidth, thumbHeight, thumbWidth * 3, QImage::Format_RGB888);
+            if (play.pictures.empty())
+                play.cpuFirst = cpuOfProcess(pid);
+            play.pictures.push_back({nowMs(), judgeWhole(thumb, still), looksWhite(thumb)});
             if (FILE *f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r")) {
                 char line[256];
                 while (std::fgets(line, sizeof line, f))
@@ -298,11 +366,19 @@ Play runAndRead(const std::vector<std::string> &args, bool ffmpegFrames, int sec
     char line[256];
     while (in && std::fgets(line, sizeof line, in)) {
         double t;
-        int grey, white;
+        int width, height;
         if (std::sscanf(line, "start %lf", &t) == 1)
             play.start = t;
-        else if (std::sscanf(line, "pic %lf %d %d", &t, &grey, &white) == 3)
-            play.pictures.push_back({t, grey != 0, white != 0});
+        else if (std::sscanf(line, "pic %lf %d %d", &t, &width, &height) == 3) {
+            if (width <= 0 || height <= 0 || width > thumbWidth || height > thumbHeight)
+                break;
+            QImage thumb(width, height, QImage::Format_RGB32);
+            for (int row = 0; row < height; ++row)
+                if (std::fread(thumb.scanLine(row), 4, size_t(width), in) != size_t(width))
+                    break;
+            play.pictures.push_back({t, judgeWhole(thumb, still), looksWhite(thumb)});
+        } else if (std::sscanf(line, "cpufirst %lf", &t) == 1)
+            play.cpuFirst = t;
         else if (std::sscanf(line, "cpu %lf", &t) == 1)
             play.cpu = t;
         else
@@ -321,11 +397,13 @@ struct Server {
     bool udpOnly = false;
     int seconds = 4;
     bool costs = false;              // CPU and memory reported
+    QImage still;                    // the camera's still picture, if it shows one
 };
 
 struct Peer {
     std::string name;
     std::vector<std::string> (*command)(const std::string &self, const Server &server);
+    std::string pluginDir;           // ours with the RTSP access from there
 };
 
 std::vector<std::string> oursCommand(const std::string &self, const Server &s)
@@ -342,13 +420,16 @@ std::vector<std::string> gst200Command(const std::string &self, const Server &s)
 }
 std::vector<std::string> ffmpegCommand(const std::string &, const Server &s)
 {
+    // Without "-flags low_delay": with it ffmpeg never decodes the top slice
+    // of a picture in several slices, and shows it green.
     return {"ffmpeg", "-hide_banner", "-loglevel", "quiet", "-rtsp_transport", s.udpOnly ? "udp" : "tcp",
-            "-fflags", "nobuffer", "-flags", "low_delay", "-probesize", "32", "-analyzeduration", "0",
-            "-i", s.url, "-map", "0:v:0", "-vf", "scale=64:48", "-pix_fmt", "rgb24", "-f", "rawvideo", "-"};
+            "-fflags", "nobuffer", "-probesize", "32", "-analyzeduration", "0",
+            "-i", s.url, "-map", "0:v:0", "-vf", "scale=" + std::to_string(thumbWidth) + ":" + std::to_string(thumbHeight), "-pix_fmt", "rgb24", "-f", "rawvideo", "-"};
 }
 
 struct Figures {
-    std::vector<double> first, clean, cleanAfterKeyframe, moving, delay, cpu, peakMb;
+    std::vector<double> first, clean, cleanAfterKeyframe, secondGap, moving, delay, cpu, cpuAfterFirst, peakMb;
+    int plays = 0, brokenFirst = 0;  // plays whose first picture was not whole
 };
 
 // Flips the live picture to white and back while a play runs: the delay is
@@ -364,7 +445,7 @@ std::vector<double> flipPicture(ClipRtspServer *live, int seconds)
         times.push_back(nowMs());
         live->setPattern(QStringLiteral("white"));
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        live->setPattern(QStringLiteral("smpte"));
+        live->setPattern(QStringLiteral("smpte"));  // the still picture again
     }
     return times;
 }
@@ -373,9 +454,13 @@ void record(Figures &f, const Play &play, const std::vector<double> &flips, std:
 {
     if (play.pictures.empty())
         return;
+    ++f.plays;
+    f.brokenFirst += !play.pictures.front().whole;
     f.first.push_back(play.pictures.front().at - play.start);
+    if (play.pictures.size() > 1)
+        f.secondGap.push_back(play.pictures[1].at - play.pictures[0].at);
     for (const auto &p : play.pictures)
-        if (!p.grey) {
+        if (p.whole) {
             f.clean.push_back(p.at - play.start);
             if (keyframeAt)
                 f.cleanAfterKeyframe.push_back(p.at - *keyframeAt);
@@ -385,7 +470,7 @@ void record(Figures &f, const Play &play, const std::vector<double> &flips, std:
     for (size_t i = 0; i + 10 <= play.pictures.size(); ++i) {
         bool steady = true;
         for (size_t j = i; j < i + 10 && steady; ++j)
-            steady = !play.pictures[j].grey && (j == i || play.pictures[j].at - play.pictures[j - 1].at < 80);
+            steady = play.pictures[j].whole && (j == i || play.pictures[j].at - play.pictures[j - 1].at < 80);
         if (steady) {
             f.moving.push_back(play.pictures[i].at - play.start);
             break;
@@ -404,6 +489,8 @@ void record(Figures &f, const Play &play, const std::vector<double> &flips, std:
     }
     if (play.cpu >= 0)
         f.cpu.push_back(play.cpu);
+    if (play.cpu >= 0 && play.cpuFirst >= 0)
+        f.cpuAfterFirst.push_back(play.cpu - play.cpuFirst);
     if (play.peak > 0)
         f.peakMb.push_back(play.peak / 1024.0);
 }
@@ -467,9 +554,15 @@ int serveWithLibVlc(const char *clip, const char *port)
 int main(int argc, char **argv)
 {
     int rounds = 9;
+    bool liveOnly = false;
+    std::string beforePlugins;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc)
             rounds = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--live"))
+            liveOnly = true;
+        else if (!std::strcmp(argv[i], "--before-plugins") && i + 1 < argc)
+            beforePlugins = argv[++i];
         else if (!std::strcmp(argv[i], "--child") && i + 3 < argc) {
             const std::string kind = argv[i + 1];
             const int seconds = std::atoi(argv[i + 3]);
@@ -487,6 +580,8 @@ int main(int argc, char **argv)
             camera.width = std::atoi(argv[i + 1]);
             camera.height = std::atoi(argv[i + 2]);
             camera.keyframeAfterMs = -1;
+            camera.still = true;
+            camera.slices = 4;
             if (!live.startLive(0, camera))
                 return 1;
             std::printf("%s\n", qPrintable(live.url()));
@@ -499,25 +594,31 @@ int main(int argc, char **argv)
     const std::string self = argv[0];
 
     // The servers, all on ports the system chose.
-    ClipRtspServer live480, live1080, livePli, file;
+    ClipRtspServer live480, live1080, livePli, liveCut, file;
     ClipRtspServer::Live camera;
     camera.keyframeAfterMs = -1;
     camera.honoursKeyframeRequests = false;
+    camera.still = true;
+    camera.slices = 4;
     ClipRtspServer::Live hd = camera;
     hd.width = 1920;
     hd.height = 1080;
     ClipRtspServer::Live honours = camera;
     honours.honoursKeyframeRequests = true;
+    ClipRtspServer::Live cut = honours;
+    cut.firstKeyframe = ClipRtspServer::Live::FirstKeyframe::WithoutFirstSlice;
     QString error;
     const QString clip = standin::rtsp::makeClip({30, false}, standin::rtsp::clipCacheDir(), &error);
-    if (clip.isEmpty() || !live480.startLive(0, camera, &error) || !live1080.startLive(0, hd, &error)
-        || !livePli.startLive(0, honours, &error) || !file.start(0, clip, &error)) {
+    if (clip.isEmpty() || !live480.startLive(0, camera, &error) || (!liveOnly && !live1080.startLive(0, hd, &error))
+        || !livePli.startLive(0, honours, &error) || !liveCut.startLive(0, cut, &error)
+        || (!liveOnly && !file.start(0, clip, &error))) {
         std::fprintf(stderr, "servers: %s\n", qPrintable(error));
         return 1;
     }
+    const QImage still480 = standin::rtsp::stillPicture(640, 480), still1080 = standin::rtsp::stillPicture(1920, 1080);
     const std::string vlcPort = std::to_string(freePort());
     pid_t vlcServer = -1;
-    {
+    if (!liveOnly) {
         int out[2];
         if (pipe(out) != 0)
             return 1;
@@ -539,18 +640,24 @@ int main(int argc, char **argv)
     }
 
     std::vector<Server> servers{
-        {"live 640x480", live480.url().toStdString(), &live480, false, 10, true},
-        {"live 1920x1080", live1080.url().toStdString(), &live1080, false, 10, true},
-        {"live 640x480, honours PLI", livePli.url().toStdString(), &livePli, false, 4, false},
-        {"file (starts at a keyframe)", file.url().toStdString(), nullptr, false, 4, false},
+        {"live 640x480", live480.url().toStdString(), &live480, false, 10, true, still480},
+        {"live 640x480, honours PLI", livePli.url().toStdString(), &livePli, false, 4, false, still480},
+        {"live, joined inside a keyframe", liveCut.url().toStdString(), &liveCut, false, 4, false, still480},
     };
+    if (!liveOnly) {
+        servers.insert(servers.begin() + 1,
+                       {"live 1920x1080", live1080.url().toStdString(), &live1080, false, 10, true, still1080});
+        servers.push_back({"file (starts at a keyframe)", file.url().toStdString(), nullptr, false, 4, false, {}});
+    }
     if (vlcServer > 0)
         servers.push_back({"libVLC RTSP output (UDP only)", "rtsp://127.0.0.1:" + vlcPort + "/clip", nullptr, true, 4,
-                           false});
-    const std::vector<Peer> peers{{"ours", oursCommand},
-                                  {"GStreamer rtspsrc latency=0", gst0Command},
-                                  {"GStreamer rtspsrc latency=200", gst200Command},
-                                  {"ffmpeg low delay", ffmpegCommand}};
+                           false, {}});
+    std::vector<Peer> peers{{"ours", oursCommand, {}},
+                            {"GStreamer rtspsrc latency=0", gst0Command, {}},
+                            {"GStreamer rtspsrc latency=200", gst200Command, {}},
+                            {"ffmpeg -fflags nobuffer", ffmpegCommand, {}}};
+    if (!beforePlugins.empty())
+        peers.insert(peers.begin() + 1, {"ours, access from before", oursCommand, beforePlugins});
 
     std::map<std::pair<size_t, size_t>, Figures> figures;
     std::vector<std::pair<size_t, size_t>> pairs;
@@ -565,9 +672,11 @@ int main(int argc, char **argv)
             const auto s = pair.first;
             const auto p = pair.second;
             const Server &server = servers[s];
-            const bool ffmpeg = p == 3;
+            const bool ffmpeg = peers[p].command == ffmpegCommand;
             Play play;
-            std::thread player([&] { play = runAndRead(peers[p].command(self, server), ffmpeg, server.seconds); });
+            std::thread player([&] {
+                play = runAndRead(peers[p].command(self, server), ffmpeg, server.seconds, server.still, peers[p].pluginDir);
+            });
             const std::vector<double> flips = flipPicture(server.live, server.seconds);
             player.join();
             std::optional<double> keyframe;
@@ -582,16 +691,22 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "round %d of %d done\n", round + 1, rounds);
     }
 
-    std::printf("medians of %d rounds, in ms after play unless told; CPU s and peak MB over the play\n\n", rounds);
-    std::printf("%-30s %-30s %7s %7s %9s %7s %7s %7s %7s\n", "server", "player", "first", "clean", "clean-kf",
-                "moving", "delay", "CPU s", "peak MB");
+    std::printf("medians of %d rounds, in ms after play unless told; 1st>2nd: from the first picture to the second;\n"
+                "broken 1st: plays whose first picture was not whole; CPU s (whole process, and from the first\n"
+                "picture on) and peak MB over the play\n\n",
+                rounds);
+    std::printf("%-31s %-30s %6s %6s %8s %7s %10s %6s %6s %6s %8s %7s\n", "server", "player", "first", "whole",
+                "whole-kf", "1st>2nd", "broken 1st", "moving", "delay", "CPU s", "CPU>1st", "peak MB");
     for (size_t s = 0; s < servers.size(); ++s)
         for (size_t p = 0; p < peers.size(); ++p) {
             const Figures &f = figures[{s, p}];
-            std::printf("%-30s %-30s %7s %7s %9s %7s %7s %7s %7s\n", servers[s].name.c_str(), peers[p].name.c_str(),
-                        median(f.first).c_str(), median(f.clean).c_str(), median(f.cleanAfterKeyframe).c_str(),
+            const std::string broken = std::to_string(f.brokenFirst) + " of " + std::to_string(f.plays);
+            std::printf("%-31s %-30s %6s %6s %8s %7s %10s %6s %6s %6s %8s %7s\n", servers[s].name.c_str(),
+                        peers[p].name.c_str(), median(f.first).c_str(), median(f.clean).c_str(),
+                        median(f.cleanAfterKeyframe).c_str(), median(f.secondGap).c_str(), broken.c_str(),
                         median(f.moving).c_str(), median(f.delay).c_str(),
                         servers[s].costs ? median(f.cpu, "%.2f").c_str() : "-",
+                        servers[s].costs ? median(f.cpuAfterFirst, "%.2f").c_str() : "-",
                         servers[s].costs ? median(f.peakMb, "%.0f").c_str() : "-");
         }
     if (vlcServer > 0) {

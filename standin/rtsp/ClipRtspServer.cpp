@@ -1,14 +1,17 @@
 #include "ClipRtspServer.h"
 #include "PictureChecks.h"
+#include "StillPicture.h"
 
 #include <gst/gst.h>
 #include <gst/rtp/gstrtcpbuffer.h>
+#include <gst/rtp/gstrtpbuffer.h>
 #include <gst/rtsp-server/rtsp-server.h>
 #include <gst/video/video.h>
 
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <optional>
@@ -32,6 +35,7 @@ struct ClipRtspServer::Impl {
     mutable std::mutex mutex;
     std::vector<SetupRecord> setups;
     int keyframeRequests = 0;
+    int keyframeRequestsAfterCut = 0;
     int receiverReports = 0;
     Options options;
     std::optional<Live> live;
@@ -143,6 +147,10 @@ struct ClipRtspServer::Impl {
         // Numbers of the pictures in the encoder, oldest first: it makes one
         // picture of each, in order (no B-frames), with time stamps of its own.
         std::deque<int> numbers;
+        // The first keyframe's packets: not yet seen, being cut, done with.
+        enum class Cut { Waiting, Cutting, Done };
+        std::atomic<Cut> cut{Cut::Waiting};
+        guint16 seqShift = 0;     // packets left out, taken off later numbers
     };
 
     // Draws the session's next picture number into the raw picture.
@@ -219,6 +227,112 @@ struct ClipRtspServer::Impl {
             self->keyframes.push_back({number, requested});
     }
 
+    // What one H.264 RTP packet holds: parameter sets or a keyframe's NAL
+    // units, and whether it starts a keyframe slice below the top one.
+    struct PacketContent {
+        bool parameterSets = false;
+        bool keyframe = false;
+        bool startsLowerSlice = false;
+    };
+
+    static PacketContent inspect(const guint8 *p, guint len)
+    {
+        PacketContent c;
+        if (len < 2)
+            return c;
+        auto firstMbNotZero = [](const guint8 *slice, guint n) {
+            // first_mb_in_slice is ue(v): zero is the single bit 1
+            return n > 0 && !(slice[0] & 0x80);
+        };
+        const guint8 type = p[0] & 0x1f;
+        if (type == 7 || type == 8)
+            c.parameterSets = true;
+        else if (type == 5) {
+            c.keyframe = true;
+            c.startsLowerSlice = firstMbNotZero(p + 1, len - 1);
+        } else if (type == 24) {
+            for (guint off = 1; off + 3 <= len;) {
+                const guint n = guint(p[off]) << 8 | p[off + 1];
+                const guint8 inner = p[off + 2] & 0x1f;
+                c.parameterSets |= inner == 7 || inner == 8;
+                c.keyframe |= inner == 5;
+                off += 2 + n;
+            }
+        } else if (type == 28 && (p[1] & 0x1f) == 5) {
+            c.keyframe = true;
+            c.startsLowerSlice = (p[1] & 0x80) && firstMbNotZero(p + 2, len - 2);
+        }
+        return c;
+    }
+
+    // One packet of the session's first keyframe as the camera's options
+    // say: the packet (renumbered past those left out), or null when left out.
+    static GstBuffer *cutPacket(Join *join, GstBuffer *buffer)
+    {
+        GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+        if (join->cut == Join::Cut::Done) {
+            if (join->seqShift == 0)
+                return buffer;
+            buffer = gst_buffer_make_writable(buffer);
+            if (gst_rtp_buffer_map(buffer, GST_MAP_READWRITE, &rtp)) {
+                gst_rtp_buffer_set_seq(&rtp, guint16(gst_rtp_buffer_get_seq(&rtp) - join->seqShift));
+                gst_rtp_buffer_unmap(&rtp);
+            }
+            return buffer;
+        }
+        if (!gst_rtp_buffer_map(buffer, GST_MAP_READ, &rtp))
+            return buffer;
+        const PacketContent c = inspect(static_cast<const guint8 *>(gst_rtp_buffer_get_payload(&rtp)),
+                                        gst_rtp_buffer_get_payload_len(&rtp));
+        gst_rtp_buffer_unmap(&rtp);
+        if (join->server->live->firstKeyframe == Live::FirstKeyframe::OnePacketLost) {
+            // the keyframe's second packet: its first slice's middle or a later slice
+            if (!c.keyframe)
+                return buffer;
+            if (join->cut == Join::Cut::Waiting) {
+                join->cut = Join::Cut::Cutting;
+                return buffer;
+            }
+            join->cut = Join::Cut::Done;
+            gst_buffer_unref(buffer);
+            return nullptr;
+        }
+        if (join->cut == Join::Cut::Waiting && !c.parameterSets && !c.keyframe)
+            return buffer;
+        if (c.startsLowerSlice) {
+            join->cut = Join::Cut::Done;
+            return cutPacket(join, buffer);
+        }
+        join->cut = Join::Cut::Cutting;
+        ++join->seqShift;
+        gst_buffer_unref(buffer);
+        return nullptr;
+    }
+
+    // The payloader sends a fragmented NAL unit's packets as one list.
+    static GstPadProbeReturn onRtp(GstPad *, GstPadProbeInfo *info, gpointer data)
+    {
+        auto *join = static_cast<Join *>(data);
+        if (info->type & GST_PAD_PROBE_TYPE_BUFFER_LIST) {
+            GstBufferList *list = GST_PAD_PROBE_INFO_BUFFER_LIST(info);
+            GstBufferList *kept = gst_buffer_list_new();
+            for (guint i = 0; i < gst_buffer_list_length(list); ++i)
+                if (GstBuffer *b = cutPacket(join, gst_buffer_ref(gst_buffer_list_get(list, i))))
+                    gst_buffer_list_add(kept, b);
+            gst_buffer_list_unref(list);
+            if (gst_buffer_list_length(kept) == 0) {
+                GST_PAD_PROBE_INFO_DATA(info) = nullptr;
+                gst_buffer_list_unref(kept);
+                return GST_PAD_PROBE_HANDLED;
+            }
+            GST_PAD_PROBE_INFO_DATA(info) = kept;
+            return GST_PAD_PROBE_OK;
+        }
+        GstBuffer *b = cutPacket(join, GST_PAD_PROBE_INFO_BUFFER(info));
+        GST_PAD_PROBE_INFO_DATA(info) = b;
+        return b ? GST_PAD_PROBE_OK : GST_PAD_PROBE_HANDLED;
+    }
+
     static void forceKeyframe(GstElement *encoder)
     {
         GstPad *pad = gst_element_get_static_pad(encoder, "src");
@@ -273,6 +387,8 @@ struct ClipRtspServer::Impl {
             return GST_PAD_PROBE_OK;
         std::lock_guard lock(self->mutex);
         ++self->keyframeRequests;
+        if (join->cut == Join::Cut::Done)
+            ++self->keyframeRequestsAfterCut;
         if (!self->live || !self->live->honoursKeyframeRequests)
             return GST_PAD_PROBE_DROP;
         join->requested = true;
@@ -302,7 +418,8 @@ struct ClipRtspServer::Impl {
     {
         auto *self = static_cast<Impl *>(data);
         GstElement *bin = gst_rtsp_media_get_element(media);
-        auto *join = new Join{self, nullptr, -1, false, false};
+        auto *join = new Join;
+        join->server = self;
         {
             std::lock_guard lock(self->mutex);
             join->id = ++self->latestJoin;
@@ -314,6 +431,9 @@ struct ClipRtspServer::Impl {
         if (GstElement *pay = gst_bin_get_by_name(GST_BIN(bin), "pay0")) {
             GstPad *src = gst_element_get_static_pad(pay, "src");
             gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, onUpstreamEvent, join, nullptr);
+            if (self->live && self->live->firstKeyframe != Live::FirstKeyframe::Whole)
+                gst_pad_add_probe(src, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST), onRtp,
+                                  join, nullptr);
             if (self->options.jitterMs > 0)
                 gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_BUFFER, onPacket, new Jitter{self->options.jitterMs, GST_CLOCK_TIME_NONE},
                                   [](gpointer j) { delete static_cast<Jitter *>(j); });
@@ -420,16 +540,24 @@ static QString liveLaunchLine(const ClipRtspServer::Live &live)
 {
     // Moving bars and a running clock: every picture differs from the last.
     const bool flat = live.pattern != QLatin1String("smpte");
+    QString clock = QStringLiteral("timeoverlay font-desc=\"Sans 24\" !");
+    if (live.still)
+        clock = QStringLiteral("%1 ! timeoverlay font-desc=\"%2\" halignment=left valignment=top xpad=4 ypad=4 !")
+                    .arg(QLatin1String(stillTextElement), QLatin1String(stillClockFont));
+    // x264's sliced threads would set the slice count by the machine's cores
+    const QString slices = live.slices > 1 ? QStringLiteral("sliced-threads=false option-string=slices=%1").arg(live.slices)
+                                           : QString();
     return QStringLiteral("( videotestsrc name=src is-live=true pattern=%1 %2 ! video/x-raw,width=%3,height=%4,framerate=%5/1 ! "
                           "%6 videoconvert ! x264enc name=enc tune=zerolatency speed-preset=ultrafast bframes=0 "
-                          "key-int-max=%7 ! video/x-h264,profile=constrained-baseline ! "
+                          "key-int-max=%7 %8 ! video/x-h264,profile=constrained-baseline ! "
                           "rtph264pay name=pay0 pt=96 config-interval=-1 )")
-        .arg(live.pattern, flat ? QString() : QStringLiteral("horizontal-speed=4"))
+        .arg(live.pattern, flat || live.still ? QString() : QStringLiteral("horizontal-speed=4"))
         .arg(live.width)
         .arg(live.height)
         .arg(live.fps)
-        .arg(flat ? QString() : QStringLiteral("timeoverlay font-desc=\"Sans 24\" !"))
-        .arg(live.fps * live.keyframeSeconds);
+        .arg(flat ? QString() : clock)
+        .arg(live.fps * live.keyframeSeconds)
+        .arg(slices);
 }
 
 bool ClipRtspServer::startLive(uint16_t port, const Live &live, QString *error)
@@ -451,7 +579,7 @@ bool ClipRtspServer::serve(uint16_t port, const QString &launch, const Options &
     {
         std::lock_guard lock(d->mutex);
         d->setups.clear();
-        d->keyframeRequests = d->receiverReports = 0;
+        d->keyframeRequests = d->keyframeRequestsAfterCut = d->receiverReports = 0;
     }
     if (options.udpLost && d->lostPort < 0) {
         // An even port and the one after it, bound here and never read.
@@ -632,6 +760,12 @@ std::optional<std::chrono::steady_clock::time_point> ClipRtspServer::pictureSent
     if (picture < 0 || size_t(picture) >= d->picturesSent.size())
         return std::nullopt;
     return d->picturesSent[size_t(picture)];
+}
+
+int ClipRtspServer::keyframeRequestsAfterCut() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->keyframeRequestsAfterCut;
 }
 
 int ClipRtspServer::receiverReports() const

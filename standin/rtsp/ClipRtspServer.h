@@ -55,6 +55,18 @@ public:
         bool honoursKeyframeRequests = true;
         // videotestsrc pattern name: "smpte" (moving bars) or a flat "white".
         QString pattern = QStringLiteral("smpte");
+        // "smpte" standing still with a small clock in the top left corner, a
+        // picture to compare with stillPicture() outside stillClockArea().
+        bool still = false;
+        // Each picture in this many slices, as many cameras send them.
+        int slices = 1;
+        // What becomes of the first keyframe each session sends (made on
+        // schedule or asked for): sent whole; sent without its first slice and
+        // the parameter sets before it, as a client that joins while it goes
+        // out receives it (the packets renumbered, so no gap shows); or with
+        // one of its packets lost on the way.
+        enum class FirstKeyframe { Whole, WithoutFirstSlice, OnePacketLost };
+        FirstKeyframe firstKeyframe = FirstKeyframe::Whole;
     };
 
     ClipRtspServer();
@@ -88,6 +100,9 @@ public:
     // RTCP receiver reports received.
     int keyframeRequests() const;
     int receiverReports() const;
+    // Keyframe requests that came after a session's first keyframe went out
+    // cut (Live::firstKeyframe).
+    int keyframeRequestsAfterCut() const;
     // When the latest live session sent its first keyframe (steady clock).
     std::optional<std::chrono::steady_clock::time_point> lastFirstKeyframe() const;
 

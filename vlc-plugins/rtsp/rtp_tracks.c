@@ -225,6 +225,7 @@ int track_init(track_t *t, demux_t *demux, const sdp_media_t *m, const char *bas
     t->payload_type = m->payload_type;
     t->clock_rate = m->clock_rate ? m->clock_rate : 90000;
     t->au_tail = &t->au;
+    t->au_in_order = true;
     t->last_pts = VLC_TS_INVALID;
     const char *enc = m->encoding ? m->encoding : "";
 
@@ -332,33 +333,87 @@ static void send_block(track_t *t, block_t *b)
 
 /* --- H.264 ------------------------------------------------------------- */
 
+/* first_mb_in_slice, the slice header's first field: an Exp-Golomb number
+ * right after the NAL header, whose few bytes may hold an emulation
+ * prevention byte. False when the NAL ends before the number does. */
+static bool h264_first_mb(const uint8_t *nal, size_t len, unsigned *first_mb)
+{
+    uint8_t rbsp[8];
+    size_t n = 0;
+    unsigned zeros = 0;
+    for (size_t i = 1; i < len && n < sizeof(rbsp); i++)
+    {
+        if (zeros >= 2 && nal[i] == 3)
+        {
+            zeros = 0;
+            continue;
+        }
+        zeros = nal[i] == 0 ? zeros + 1 : 0;
+        rbsp[n++] = nal[i];
+    }
+    bits_t b = { rbsp, n, 0 };
+    unsigned leading = 0;
+    while (b.bit < 8 * n && !read_bit(&b))
+        leading++;
+    if (leading > 31 || b.bit + leading > 8 * n || (b.bit == 8 * n && leading == 8 * n))
+        return false;
+    *first_mb = (unsigned)((1ull << leading) - 1 + read_u(&b, leading));
+    return true;
+}
+
+static void h264_au_reset(track_t *t)
+{
+    t->au_keyframe = t->au_recovery = false;
+    t->au_slices = t->au_from_top = t->au_lost = false;
+    t->au_in_order = true;
+    t->au_last_mb = 0;
+}
+
 static void h264_flush(track_t *t)
 {
-    if (t->au == NULL)
+    /* nothing gathered, and no keyframe seen going by in pieces */
+    if (t->au == NULL && !t->au_keyframe)
+    {
+        h264_au_reset(t);
         return;
-    block_t *au = block_ChainGather(t->au);
+    }
+    block_t *au = t->au != NULL ? block_ChainGather(t->au) : NULL;
     t->au = NULL;
     t->au_tail = &t->au;
-    if (au == NULL)
-        return;
     bool keyframe = t->au_keyframe, starts = keyframe || t->au_recovery;
-    t->au_keyframe = t->au_recovery = false;
-    /* Joined between keyframes, the decoder would conceal the missing
-     * references with grey; nothing is shown until a picture decodes whole. */
+    /* Every packet from the one holding the first macroblock's slice to the
+     * access unit's end arrived (no sequence gap), so the slices in between
+     * are all there; slices out of order are not taken as whole, as arbitrary
+     * slice order would need each slice's length in macroblocks to check. */
+    bool whole = au != NULL && t->au_from_top && t->au_in_order && !t->au_lost;
+    h264_au_reset(t);
+    /* Joined between keyframes, or into a keyframe with a part missing, the
+     * decoder would conceal what it lacks with grey or smears that stay until
+     * the next keyframe; nothing is shown until a picture decodes whole. */
     if (!t->clean)
     {
-        if (!starts)
+        if (!starts || !whole)
         {
             /* the camera is asked for a keyframe instead of waiting for one */
             t->dropped++;
             t->want_keyframe = true;
-            block_Release(au);
+            if (starts)
+            {
+                /* the camera may well have answered an earlier request with
+                 * this one: ask again without the usual pause */
+                msg_Dbg(t->demux, "dropped a keyframe with a part missing");
+                t->last_keyframe_request = 0;
+            }
+            if (au != NULL)
+                block_Release(au);
             return;
         }
         t->clean = true;
         msg_Dbg(t->demux, "pictures start at a %s after %u dropped access units",
                 keyframe ? "keyframe" : "recovery point", t->dropped);
     }
+    if (au == NULL)
+        return;
     au->i_pts = au->i_dts = t->au_pts;
     if (keyframe)
         au->i_flags |= BLOCK_FLAG_TYPE_I;
@@ -374,16 +429,28 @@ static void h264_add_nal(track_t *t, const uint8_t *nal, size_t len)
         return;
     memcpy(b->p_buffer, start_code, 4);
     memcpy(b->p_buffer + 4, nal, len);
-    if ((nal[0] & 0x1f) == 5)
+    uint8_t type = nal[0] & 0x1f;
+    if (type == 5)
         t->au_keyframe = true;
-    else if ((nal[0] & 0x1f) == 6 && !t->clean)
+    if (type == 1 || type == 5)
+    {
+        unsigned first_mb = 0;
+        bool known = h264_first_mb(nal, len, &first_mb);
+        if (!t->au_slices)
+            t->au_from_top = known && first_mb == 0;
+        else if (!known || first_mb <= t->au_last_mb)
+            t->au_in_order = false;
+        t->au_slices = true;
+        t->au_last_mb = first_mb;
+    }
+    else if (type == 6 && !t->clean)
     {
         /* SEI: the first message's payload type, 6 being a recovery point */
-        unsigned type = 0;
+        unsigned sei = 0;
         size_t i = 1;
         while (i < len && nal[i] == 0xff)
-            type += nal[i++];
-        if (i < len && type + nal[i] == 6)
+            sei += nal[i++];
+        if (i < len && sei + nal[i] == 6)
             t->au_recovery = true;
     }
     *t->au_tail = b;
@@ -395,14 +462,24 @@ static void h264_packet(track_t *t, const uint8_t *p, size_t len, mtime_t pts,
 {
     if (len < 1)
         return;
-    if (t->au != NULL && pts != t->au_pts)
-        h264_flush(t);
-    t->au_pts = pts;
-    if (lost && t->fu != NULL)
+    if (pts != t->au_pts)
     {
-        block_Release(t->fu);
-        t->fu = NULL;
-        t->fu_broken = true;
+        /* without its marker, the gap may have taken the picture's end */
+        if (lost)
+            t->au_lost = true;
+        h264_flush(t);
+    }
+    t->au_pts = pts;
+    if (lost)
+    {
+        /* what went missing may be this picture's start as well */
+        t->au_lost = true;
+        if (t->fu != NULL)
+        {
+            block_Release(t->fu);
+            t->fu = NULL;
+            t->fu_broken = true;
+        }
     }
 
     uint8_t type = p[0] & 0x1f;
@@ -436,6 +513,14 @@ static void h264_packet(track_t *t, const uint8_t *p, size_t len, mtime_t pts,
                 memcpy(t->fu->p_buffer + 1, p + 2, len - 2);
                 t->fu->i_buffer = len - 1;
             }
+        }
+        else if (t->fu == NULL && !t->fu_broken)
+        {
+            /* joined inside a fragmented NAL unit: its start is missing */
+            t->fu_broken = true;
+            t->au_lost = true;
+            if ((p[1] & 0x1f) == 5)
+                t->au_keyframe = true;
         }
         else if (t->fu != NULL && !t->fu_broken)
         {

@@ -65,6 +65,14 @@ typedef struct
     mtime_t au_pts;
     bool au_keyframe;
     bool au_recovery;               /* SEI recovery point in the access unit */
+    /* Whether the access unit holds the whole picture: its slices start at
+     * the first macroblock and follow in order, and no packet went missing
+     * in it or just before it. */
+    bool au_slices;                 /* a slice came */
+    bool au_from_top;               /* the first slice starts the picture */
+    bool au_in_order;
+    unsigned au_last_mb;
+    bool au_lost;
     bool clean;                     /* a keyframe or recovery point came */
     unsigned dropped;               /* access units dropped before it */
     block_t *fu;
