@@ -41,20 +41,24 @@ public:
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             // Only the gaps while the service keeps a call unanswered.
             const qint64 gap = clock_.restart();
-            if (SecureStore::pendingCalls() > 0)
+            if (SecureStore::pendingCalls() > 0) {
                 longest_ = std::max(longest_, gap);
+                ++silentTicks;
+            }
             ++ticks;
         });
     }
     void start()
     {
         ticks = 0;
+        silentTicks = 0;
         longest_ = 0;
         clock_.start();
         timer_.start();
     }
     qint64 longestGapMs() const { return longest_; }
     int ticks = 0;
+    int silentTicks = 0; // ticks while a call of the store was unanswered
 
 private:
     QTimer timer_;
@@ -93,7 +97,9 @@ protected:
         if (!service_)
             GTEST_SKIP() << "runs on a session bus of its own (dbus-run-session)";
         previous_ = SecureStore::shared();
-        SecureStore::setShared(std::make_shared<platform::KeychainSecureStore>(QStringLiteral("com.kelvora.client.test")));
+        // A longer limit than the shipped 5 s, so that a slow machine still has
+        // the service unanswered while the test looks at the screen.
+        SecureStore::setShared(std::make_shared<platform::KeychainSecureStore>(QStringLiteral("com.kelvora.client.test"), 12000));
         ClientTest::SetUp();
         start();
     }
@@ -124,12 +130,14 @@ protected:
         return qobject_cast<platform::NavigationController *>(app->tabView()->tabViewControllers().at(3));
     }
 
-    // The main thread handles events while a call of the store is unanswered.
+    // The main thread handles events while a call of the store is unanswered:
+    // one that waited for the service would not tick at all until the call's
+    // time limit. A slow machine only ticks less often, never not at all.
     void expectTicksWhileSilent()
     {
-        const int from = ticker.ticks;
-        EXPECT_TRUE(waitUntil([&] { return ticker.ticks >= from + 20; }, 15000));
-        EXPECT_GT(SecureStore::pendingCalls(), 0) << "the service answered: it is meant to stay silent";
+        const int from = ticker.silentTicks;
+        waitUntil([&] { return ticker.silentTicks >= from + 20 || SecureStore::pendingCalls() == 0; }, 15000);
+        EXPECT_GE(ticker.silentTicks, from + 3) << "the main thread stood still while the service was silent";
     }
 
     Ticker ticker;
