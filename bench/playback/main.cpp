@@ -83,9 +83,10 @@ constexpr int thumbWidth = 160, thumbHeight = 120;
 // The children hand each picture to the parent as a thumbnail; the parent
 // judges it against the camera's picture.
 
+// The white pattern keeps the still picture's text and clock (about an eighth).
 bool looksWhite(const QImage &thumb)
 {
-    return standin::rtsp::whiteShare(thumb, 2) > 0.9;
+    return standin::rtsp::whiteShare(thumb, 2) > 0.8;
 }
 
 // "pic <ms> <width> <height>", then the thumbnail's RGB32 rows.
