@@ -20,14 +20,9 @@
 
 using platform::ABPeoplePickerNavigationController;
 using testsupport::waitUntil;
+using testsupport::writeFile;
 
 namespace {
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
 // Owns the names on the bus and lets every call to them go unanswered.
 class UnansweringService {

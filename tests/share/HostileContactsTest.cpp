@@ -15,14 +15,9 @@
 using platform::ABPeoplePickerNavigationController;
 using platform::ABPerson;
 using testsupport::waitUntil;
+using testsupport::writeFile;
 
 namespace {
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
 // The most memory the process has held so far, in bytes.
 qint64 peakMemory()

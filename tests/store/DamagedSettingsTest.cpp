@@ -23,12 +23,6 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
 // The copies of damaged settings files beside the settings file.
 QStringList damagedCopies()
 {
@@ -61,7 +55,7 @@ TEST_F(DamagedSettingsTest, JunkAtTheHeadIsKeptAsideBeforeAWriteAndNothingStored
     ASSERT_EQ(QSettings(UserDefaults::filePath(), QSettings::IniFormat).childGroups().size(), 6);
     // An unclosed quote at the head: what follows reads as part of it.
     const QByteArray damaged = "\"\x01\xfe junk [\n" + good;
-    ASSERT_TRUE(writeAll(UserDefaults::filePath(), damaged));
+    ASSERT_TRUE(testsupport::writeFile(UserDefaults::filePath(), damaged));
 
     // The first read meets the damage: the whole file is kept aside at once,
     // and what could not be read has its default.
@@ -81,7 +75,7 @@ TEST_F(DamagedSettingsTest, JunkAtTheHeadIsKeptAsideBeforeAWriteAndNothingStored
 
     // What the settings file lost is all in the copy, below the junk.
     const QString recovered = documents.filePath(QStringLiteral("recovered.ini"));
-    ASSERT_TRUE(writeAll(recovered, readAll(QFileInfo(UserDefaults::filePath()).dir().filePath(copies.first()))
+    ASSERT_TRUE(testsupport::writeFile(recovered, readAll(QFileInfo(UserDefaults::filePath()).dir().filePath(copies.first()))
                                         .mid(damaged.size() - good.size())));
     EXPECT_EQ(QSettings(recovered, QSettings::IniFormat).childGroups().size(), 6);
 

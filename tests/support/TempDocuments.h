@@ -2,6 +2,7 @@
 
 #include "support/QtPrinters.h"
 
+#include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -44,6 +45,13 @@ private:
     const char *name_;
     QByteArray previous_;
 };
+
+// Replaces the file's content; false when it could not be written whole.
+inline bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
 
 // Runs the event loop until the condition holds or the time runs out.
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
