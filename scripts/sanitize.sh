@@ -19,6 +19,9 @@ if [ ! -f "$build/build.ninja" ]; then
     -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=address,undefined" \
     -DVLC_CACHE_GEN=OFF >/dev/null
 fi
+# The fuzz targets steer by the coverage of the code they feed (also in a
+# build folder made before this option existed).
+cmake -S "$top" -B "$build" -DKELVORA_FUZZ_COVERAGE=ON >/dev/null
 cmake --build "$build" -j "${JOBS:-$(nproc)}"
 
 # Every report goes to a file of its own, whichever process wrote it, so that a

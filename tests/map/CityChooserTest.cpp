@@ -271,6 +271,24 @@ TEST_F(CityChooserTest, AFreshHomeTabAsksForACityAndLoadsThePickedOne)
     EXPECT_EQ(home->btn_city->text(), QStringLiteral("嘉兴市"));
 }
 
+TEST_F(CityChooserTest, ADamagedStoredCityOpensTheChooserAsOnAFirstStart)
+{
+    // What a damaged entry reads as: an area with a name and no code.
+    platform::UserDefaults::setDictionary(QStringLiteral("KEY_LASTAREA"),
+                                          {{QStringLiteral("areaName"), QString()}, {QStringLiteral("areaType"), QString()}});
+    platformServer.answer("/version/check", ScriptedPlatform::version("9", "0"));
+    auto *home = new HomeViewController;
+    open(home);
+    auto *chooser = top<SuperCityChooseViewController>();
+    ASSERT_TRUE(chooser) << "no city known: the chooser comes first";
+    EXPECT_TRUE(requests("/varlo/list").isEmpty()) << "nothing is asked for a city without a code";
+    chooser->tableView->selectRowAtIndexPath({1, 2});
+    settle();
+    ASSERT_EQ(requests("/varlo/list").size(), 1);
+    EXPECT_EQ(requests("/varlo/list").last().value("cityCode"), QStringLiteral("330400"));
+    EXPECT_EQ(home->btn_city->text(), QStringLiteral("嘉兴市"));
+}
+
 TEST_F(CityChooserTest, ProvinceThenCityReturnsStraightToTheTab)
 {
     SuperCityChooseViewController *chooser = openChooser();

@@ -40,3 +40,24 @@ TEST(PropertyListTest, MalformedInputGivesNoValue)
                                   QByteArray("<plist><integer>x</integer></plist>")})
         EXPECT_FALSE(PropertyList::parse(bad).has_value()) << bad.constData();
 }
+
+TEST(PropertyListTest, NestingIsRefusedPastItsLimitWithTheReason)
+{
+    const auto nested = [](const char *open, const char *close, int depth) {
+        return "<plist>" + QByteArray(open).repeated(depth) + "<integer>7</integer>" + QByteArray(close).repeated(depth) +
+               "</plist>";
+    };
+    // Deep enough to overflow a stack read a level a call.
+    for (const QByteArray &deep : {nested("<array>", "</array>", 60000), nested("<dict><key>k</key>", "</dict>", 60000),
+                                   nested("<array>", "</array>", 33)}) {
+        QString error;
+        EXPECT_FALSE(PropertyList::parse(deep, &error).has_value());
+        EXPECT_EQ(error, QStringLiteral("nested deeper than 32 levels at line 1"));
+    }
+    // The limit itself is read.
+    auto value = PropertyList::parse(nested("<array>", "</array>", 32));
+    ASSERT_TRUE(value.has_value());
+    for (int level = 1; level < 32; ++level)
+        *value = value->toList().value(0);
+    EXPECT_EQ(value->toList().value(0).toLongLong(), 7);
+}

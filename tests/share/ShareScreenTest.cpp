@@ -138,6 +138,7 @@ protected:
         tap("addressBookButton");
         auto *picker = qobject_cast<ABPeoplePickerNavigationController *>(share->presentedViewController());
         ASSERT_TRUE(picker);
+        ASSERT_TRUE(waitUntil([picker] { return picker->isLoaded(); }));
         if (name.isEmpty()) {
             picker->view()->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
         } else {
@@ -199,8 +200,10 @@ TEST_F(ShareScreenTest, RecipientsFromTypedTextAndPickedPeopleAndNoSmsProgram)
 
     // The picker as the user sees it.
     tap("addressBookButton");
-    ASSERT_TRUE(share->presentedViewController());
-    EXPECT_EQ(qobject_cast<ABPeoplePickerNavigationController *>(share->presentedViewController())->people().size(), 3);
+    auto *picker = qobject_cast<ABPeoplePickerNavigationController *>(share->presentedViewController());
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(waitUntil([picker] { return picker->isLoaded(); }));
+    EXPECT_EQ(picker->people().size(), 3);
     shoot(QStringLiteral("share-picker.png"));
 }
 

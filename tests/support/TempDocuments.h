@@ -2,6 +2,7 @@
 
 #include "support/QtPrinters.h"
 
+#include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -48,6 +49,13 @@ private:
 // How long a test waits for what must happen: only a hang takes this long,
 // however loaded the machine. Waits end as soon as the thing happens.
 constexpr int kWaitLimitMs = 30000;
+
+// Replaces the file's content; false when it could not be written whole.
+inline bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
 
 // Runs the event loop until the condition holds or the time runs out.
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = kWaitLimitMs);

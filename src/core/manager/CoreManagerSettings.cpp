@@ -26,12 +26,17 @@ const QString KEY_LASTLOGINAREA = QStringLiteral("KEY_LASTLOGINAREA");
 // The name of the member password's entry in the secret store.
 const QString kMemberPasswordEntry = QStringLiteral("memberPassword");
 
+// A stored area without a code (a damaged entry) names no place the server
+// knows: as good as none, so the user chooses again as on a first start.
 std::optional<Area> readArea(const QString &key)
 {
     const auto dic = UserDefaults::dictionary(key);
     if (!dic)
         return std::nullopt;
-    return Area::initWithDic(*dic);
+    Area area = Area::initWithDic(*dic);
+    if (!area.areaCode || area.areaCode->trimmed().isEmpty())
+        return std::nullopt;
+    return area;
 }
 
 void writeText(const QString &key, const std::optional<QString> &text)

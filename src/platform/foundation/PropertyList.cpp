@@ -1,5 +1,7 @@
 #include "platform/foundation/PropertyList.h"
 
+#include "platform/foundation/Log.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QXmlStreamReader>
@@ -8,10 +10,22 @@ namespace platform {
 
 namespace {
 
-std::optional<QVariant> readValue(QXmlStreamReader &xml);
+// Each dict or array inside another is a call deeper: a list nested tens of
+// thousands deep would overflow the stack. The lists read here have two levels.
+constexpr int kMaxDepth = 32;
 
-std::optional<QVariant> readDict(QXmlStreamReader &xml)
+// The reader and the first error met.
+struct Reader {
+    explicit Reader(const QByteArray &bytes) : xml(bytes) {}
+    QXmlStreamReader xml;
+    QString error;
+};
+
+std::optional<QVariant> readValue(Reader &reader, int depth);
+
+std::optional<QVariant> readDict(Reader &reader, int depth)
 {
+    QXmlStreamReader &xml = reader.xml;
     QVariantMap map;
     while (xml.readNextStartElement()) {
         if (xml.name() != QLatin1String("key"))
@@ -19,7 +33,7 @@ std::optional<QVariant> readDict(QXmlStreamReader &xml)
         const QString key = xml.readElementText();
         if (!xml.readNextStartElement())
             return std::nullopt;
-        auto value = readValue(xml);
+        auto value = readValue(reader, depth);
         if (!value)
             return std::nullopt;
         map.insert(key, *value);
@@ -27,11 +41,11 @@ std::optional<QVariant> readDict(QXmlStreamReader &xml)
     return QVariant(map);
 }
 
-std::optional<QVariant> readArray(QXmlStreamReader &xml)
+std::optional<QVariant> readArray(Reader &reader, int depth)
 {
     QVariantList list;
-    while (xml.readNextStartElement()) {
-        auto value = readValue(xml);
+    while (reader.xml.readNextStartElement()) {
+        auto value = readValue(reader, depth);
         if (!value)
             return std::nullopt;
         list.append(*value);
@@ -39,14 +53,19 @@ std::optional<QVariant> readArray(QXmlStreamReader &xml)
     return QVariant(list);
 }
 
-// Called with the reader on a value's start element; leaves it on its end element.
-std::optional<QVariant> readValue(QXmlStreamReader &xml)
+// Called with the reader on a value's start element; leaves it on its end
+// element. depth: the dicts and arrays the value is in.
+std::optional<QVariant> readValue(Reader &reader, int depth)
 {
+    QXmlStreamReader &xml = reader.xml;
     const auto name = xml.name();
-    if (name == QLatin1String("dict"))
-        return readDict(xml);
-    if (name == QLatin1String("array"))
-        return readArray(xml);
+    if (name == QLatin1String("dict") || name == QLatin1String("array")) {
+        if (depth >= kMaxDepth) {
+            reader.error = QStringLiteral("nested deeper than %1 levels at line %2").arg(kMaxDepth).arg(xml.lineNumber());
+            return std::nullopt;
+        }
+        return name == QLatin1String("dict") ? readDict(reader, depth + 1) : readArray(reader, depth + 1);
+    }
     if (name == QLatin1String("string"))
         return QVariant(xml.readElementText());
     if (name == QLatin1String("integer")) {
@@ -73,16 +92,26 @@ std::optional<QVariant> readValue(QXmlStreamReader &xml)
 
 } // namespace
 
-std::optional<QVariant> PropertyList::parse(const QByteArray &bytes)
+std::optional<QVariant> PropertyList::parse(const QByteArray &bytes, QString *error)
 {
-    QXmlStreamReader xml(bytes);
+    Reader reader(bytes);
+    QXmlStreamReader &xml = reader.xml;
+    std::optional<QVariant> value;
     if (!xml.readNextStartElement() || xml.name() != QLatin1String("plist"))
+        reader.error = QStringLiteral("not a property list");
+    else if (!xml.readNextStartElement())
+        reader.error = QStringLiteral("no value");
+    else
+        value = readValue(reader, 0);
+    if (xml.hasError() && reader.error.isEmpty())
+        reader.error = xml.errorString();
+    if (xml.hasError() || !value) {
+        if (reader.error.isEmpty())
+            reader.error = QStringLiteral("malformed value at line %1").arg(xml.lineNumber());
+        if (error)
+            *error = reader.error;
         return std::nullopt;
-    if (!xml.readNextStartElement())
-        return std::nullopt;
-    auto value = readValue(xml);
-    if (xml.hasError())
-        return std::nullopt;
+    }
     return value;
 }
 
@@ -91,7 +120,11 @@ std::optional<QVariant> PropertyList::readFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return parse(file.readAll());
+    QString error;
+    std::optional<QVariant> value = parse(file.readAll(), &error);
+    if (!value)
+        Log::write(QStringLiteral("Property list %1 refused: %2").arg(path, error));
+    return value;
 }
 
 } // namespace platform

@@ -1,7 +1,10 @@
 #include "platform/foundation/UserDefaults.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSettings>
@@ -40,6 +43,32 @@ void afterSettingsRead()
 void afterSettingsRead() {}
 #endif
 
+// A write rewrites the whole file from what was read of it: over a file that
+// could not be read whole, it would drop every entry that was not. QSettings
+// tells so only to the first reader after the file changed, so whichever call
+// meets a damaged file first copies it beside ("settings.ini.damaged-<time>"):
+// the copy holds what was lost while the store goes on with what it could
+// read. Should no copy be made, no write may touch the file.
+bool writesHeld = false;
+
+void keepDamagedFile(QSettings &settings)
+{
+    // Sections are parsed when first asked for, and only then is a damaged
+    // one reported: every one is asked for here.
+    (void)settings.allKeys();
+    if (settings.status() != QSettings::FormatError)
+        return;
+    const QString path = UserDefaults::filePath();
+    const QString copy =
+        path + QStringLiteral(".damaged-") + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    if (QFile::exists(copy) || !QFile::copy(path, copy)) {
+        writesHeld = true;
+        Log::write(QStringLiteral("Settings file %1 is damaged and could not be copied to %2; left unchanged").arg(path, copy));
+        return;
+    }
+    Log::write(QStringLiteral("Settings file %1 is damaged; kept as %2").arg(path, copy));
+}
+
 // Values are kept with their type so that a number read back is a number and a
 // boolean a boolean: "type" and "value" under a group named after the key.
 std::optional<QVariant> readStored(const QString &key);
@@ -55,6 +84,7 @@ std::optional<QVariant> readStored(const QString &key)
 {
     QMutexLocker locker(&storeLock());
     QSettings settings(UserDefaults::filePath(), QSettings::IniFormat);
+    keepDamagedFile(settings);
     settings.beginGroup(key);
     if (!settings.contains(QStringLiteral("type")))
         return std::nullopt;
@@ -83,6 +113,9 @@ void write(const QString &key, const QString &type, const QVariant &value)
 {
     QMutexLocker locker(&storeLock());
     QSettings settings(UserDefaults::filePath(), QSettings::IniFormat);
+    keepDamagedFile(settings);
+    if (writesHeld)
+        return;
     settings.remove(key);
     settings.beginGroup(key);
     settings.setValue(QStringLiteral("type"), type);
@@ -107,6 +140,9 @@ void UserDefaults::remove(const QString &key)
 {
     QMutexLocker locker(&storeLock());
     QSettings settings(filePath(), QSettings::IniFormat);
+    keepDamagedFile(settings);
+    if (writesHeld)
+        return;
     settings.remove(key);
     settings.sync();
 }

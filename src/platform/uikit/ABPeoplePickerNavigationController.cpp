@@ -3,6 +3,9 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QThread>
+
+#include <memory>
 
 namespace platform {
 
@@ -11,9 +14,27 @@ const QString kPersonCell = QStringLiteral("person");
 } // namespace
 
 ABPeoplePickerNavigationController::ABPeoplePickerNavigationController(QObject *parent)
-    : ViewController(QString(), parent), people_(AddressBook::people())
+    : ViewController(QString(), parent)
 {
     setTitle(QStringLiteral("所有联系人"));
+    // The reading thread is nobody's child: a picker closed before the address
+    // book answers leaves it to finish on its own, and its people are dropped.
+    auto read = std::make_shared<QList<ABPerson>>();
+    QThread *reader = QThread::create([read] { *read = AddressBook::people(); });
+    connect(reader, &QThread::finished, this, [this, read] { showPeople(std::move(*read)); });
+    connect(reader, &QThread::finished, reader, &QObject::deleteLater);
+    reader->start();
+}
+
+void ABPeoplePickerNavigationController::showPeople(QList<ABPerson> people)
+{
+    people_ = std::move(people);
+    loaded_ = true;
+    if (table_)
+        table_->reloadData();
+    if (emptyLabel_)
+        emptyLabel_->setVisible(people_.isEmpty());
+    emit peopleLoaded();
 }
 
 QWidget *ABPeoplePickerNavigationController::loadView()
@@ -44,13 +65,12 @@ QWidget *ABPeoplePickerNavigationController::loadView()
     table_->setDelegate(this);
     table_->reloadData();
 
-    if (people_.isEmpty()) {
-        auto *empty = newLabel(view, QStringLiteral("没有联系人"));
-        empty->setObjectName(QStringLiteral("emptyLabel"));
-        empty->setGeometry(0, 160, 320, 40);
-        empty->setAlignment(Qt::AlignCenter);
-        empty->setStyleSheet(QStringLiteral("color: #8593a5; font-size: 16px;"));
-    }
+    emptyLabel_ = newLabel(view, QStringLiteral("没有联系人"));
+    emptyLabel_->setObjectName(QStringLiteral("emptyLabel"));
+    emptyLabel_->setGeometry(0, 160, 320, 40);
+    emptyLabel_->setAlignment(Qt::AlignCenter);
+    emptyLabel_->setStyleSheet(QStringLiteral("color: #8593a5; font-size: 16px;"));
+    emptyLabel_->setVisible(loaded_ && people_.isEmpty());
     return view;
 }
 

@@ -5,6 +5,11 @@
 
 #include "platform/foundation/Log.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace platform {
 
 namespace {
@@ -81,17 +86,57 @@ QList<QByteArray> records(const QByteArray &bytes)
     return found;
 }
 
+// Cancels its GCancellable when the time is up, unless it was destroyed
+// before: every call to the session bus that takes it then gives up, whether
+// or not the other side ever answers.
+class Deadline {
+public:
+    explicit Deadline(std::chrono::milliseconds limit)
+        : watcher_([this, limit] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (!done_.wait_for(lock, limit, [this] { return finished_; }))
+                  g_cancellable_cancel(cancellable_);
+          })
+    {
+    }
+    ~Deadline()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            finished_ = true;
+        }
+        done_.notify_one();
+        watcher_.join();
+        g_object_unref(cancellable_);
+    }
+    Deadline(const Deadline &) = delete;
+    Deadline &operator=(const Deadline &) = delete;
+
+    GCancellable *cancellable() const { return cancellable_; }
+
+private:
+    GCancellable *cancellable_ = g_cancellable_new();
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool finished_ = false;
+    std::thread watcher_;
+};
+
 } // namespace
 
 QList<ABPerson> readVCards(const QByteArray &bytes)
 {
     QList<ABPerson> people;
     for (const QByteArray &record : records(bytes)) {
+        // EContact takes a C string: a NUL byte would end the card inside a
+        // value, where the library reads on past the end (an encoded value
+        // cut after its "="). A NUL is never part of a card's text.
+        QByteArray text = record;
+        text.replace('\0', QByteArray());
         // EContact takes text; a record that is not UTF-8 is read as Latin-1
         // rather than dropped.
-        QByteArray text = record;
         if (!g_utf8_validate(text.constData(), text.size(), nullptr))
-            text = QString::fromLatin1(record).toUtf8();
+            text = QString::fromLatin1(text).toUtf8();
         EContact *contact = e_contact_new_from_vcard(text.constData());
         if (!contact)
             continue;
@@ -105,9 +150,14 @@ QList<ABPerson> readVCards(const QByteArray &bytes)
 
 std::optional<QList<ABPerson>> readEdsAddressBooks()
 {
+    // A bus or a service that takes the calls and never answers them costs
+    // this long, after which the session counts as offering no address book.
+    constexpr std::chrono::seconds kDeadline{10};
+    const Deadline deadline(kDeadline);
+    GCancellable *cancellable = deadline.cancellable();
     GError *error = nullptr;
     // No session bus, or no source registry on it: the session offers no address book.
-    GDBusConnection *bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    GDBusConnection *bus = g_bus_get_sync(G_BUS_TYPE_SESSION, cancellable, &error);
     if (!bus) {
         g_clear_error(&error);
         return std::nullopt;
@@ -120,22 +170,29 @@ std::optional<QList<ABPerson>> readEdsAddressBooks()
     if (!schema)
         return std::nullopt;
     g_settings_schema_unref(schema);
-    ESourceRegistry *registry = e_source_registry_new_sync(nullptr, &error);
+    ESourceRegistry *registry = e_source_registry_new_sync(cancellable, &error);
     if (!registry) {
+        Log::write(QStringLiteral("No address-book registry: %1").arg(QString::fromUtf8(error->message)));
         g_clear_error(&error);
+        return std::nullopt;
+    }
+    GList *sources = e_source_registry_list_enabled(registry, E_SOURCE_EXTENSION_ADDRESS_BOOK);
+    // A registry without books (its daemon not installed, say) is no address
+    // book of the session's.
+    if (!sources) {
+        g_object_unref(registry);
         return std::nullopt;
     }
     QList<ABPerson> people;
     EBookQuery *everyone = e_book_query_any_field_contains("");
     char *sexp = e_book_query_to_string(everyone);
-    GList *sources = e_source_registry_list_enabled(registry, E_SOURCE_EXTENSION_ADDRESS_BOOK);
     for (GList *it = sources; it; it = it->next) {
         auto *source = static_cast<ESource *>(it->data);
         // Opened without waiting for the book to be "connected" (a remote book
         // then answers from its cache; a local one may never report it). A book
         // that cannot be opened is left out; the others still count.
         constexpr guint32 kDoNotWaitForConnected = guint32(-1);
-        EClient *client = e_book_client_connect_sync(source, kDoNotWaitForConnected, nullptr, &error);
+        EClient *client = e_book_client_connect_sync(source, kDoNotWaitForConnected, cancellable, &error);
         if (!client) {
             Log::write(QStringLiteral("Address book %1 not opened: %2")
                            .arg(QString::fromUtf8(e_source_get_display_name(source)), QString::fromUtf8(error->message)));
@@ -143,7 +200,7 @@ std::optional<QList<ABPerson>> readEdsAddressBooks()
             continue;
         }
         GSList *contacts = nullptr;
-        if (e_book_client_get_contacts_sync(E_BOOK_CLIENT(client), sexp, &contacts, nullptr, &error)) {
+        if (e_book_client_get_contacts_sync(E_BOOK_CLIENT(client), sexp, &contacts, cancellable, &error)) {
             for (GSList *c = contacts; c; c = c->next) {
                 ABPerson person = personOf(E_CONTACT(c->data));
                 if (!person.compositeName.isEmpty() || !person.phones.isEmpty())
