@@ -33,6 +33,7 @@ constexpr int kTransferTimeoutMs = 15000;
 // without being copied. (Taking the body as it comes instead copied up to a
 // tile per reply on the main thread, some 10 ms each here.)
 constexpr qint64 kReadBufferBytes = BaseMapTiles::kMaxTileBytes + 8 * 1024 * 1024;
+constexpr int kQuietTakeMs = 500;
 
 QImage drawable(QImage image)
 {
@@ -269,9 +270,25 @@ void BaseMapTiles::startDownload(const TileKey &key)
     // The body is left in Qt's buffer until the reply is finished: Qt holds no
     // more than the read buffer size, and a body past the limit is given up
     // without one byte of it copied on the main thread.
-    connect(reply, &QNetworkReply::readyRead, this, [this, id, reply] {
-        if (reply->bytesAvailable() > kMaxTileBytes)
+    // Qt may also stop short of the limit, after a piece too large for the
+    // margin: what it holds is taken once the reply has been quiet for a
+    // moment, and Qt reads on.
+    auto *quiet = new QTimer(reply);
+    quiet->setSingleShot(true);
+    quiet->setInterval(kQuietTakeMs);
+    connect(reply, &QNetworkReply::readyRead, this, [this, id, reply, quiet] {
+        const auto it = downloads_.find(id);
+        if (it == downloads_.end() || it->reply != reply || it->givenUp)
+            return;
+        if (it->body.size() + reply->bytesAvailable() > kMaxTileBytes)
             giveUp(id, reply);
+        else
+            quiet->start();
+    });
+    connect(quiet, &QTimer::timeout, this, [this, id, reply] {
+        const auto it = downloads_.find(id);
+        if (it != downloads_.end() && it->reply == reply && !it->givenUp)
+            it->body += reply->readAll();
     });
     // The transfer time-out starts over with every byte; a server sending one
     // now and then would hold the slot for ever. The slot is freed at the
