@@ -49,6 +49,7 @@ struct Round {
     double wallMs = 0;
     int loaded = 0;
     int started = 0;       // downloads begun: past 4, a slot came free
+    double sentMb = 0;     // what the server got out of its hostile bodies
     bool stopped = false;  // passed the memory cap
     bool freed = true;     // every download slot came free
 };
@@ -99,6 +100,7 @@ Round runCase(const QString &name, Fault fault, bool bombOnDisk, int tiles, int 
     tick.stop();
     round.freed = made->downloadsInFlight() == 0;
     round.started = made->downloadsStarted();
+    round.sentMb = double(server.hostile().bytesSent()) / (1024 * 1024);
     for (const TileKey &key : keys)
         round.loaded += !made->cachedTile(key).isNull();
     round.peakMb = double(peak.growthMb());
@@ -107,9 +109,9 @@ Round runCase(const QString &name, Fault fault, bool bombOnDisk, int tiles, int 
     bench::waitFor([] { return false; }, 300);
     round.afterMb = double(testsupport::MemoryPeak::kilobytes("VmRSS:") - startKb) / 1024;
     std::printf("  %-14s peak +%6.0f MB  after +%6.0f MB  stall %7.1f ms  main CPU %8.1f ms  wall %7.0f ms  "
-                "tiles %d/%d  downloads begun %d%s%s\n",
+                "tiles %d/%d  downloads begun %d  sent %.0f MB%s%s\n",
                 qPrintable(name), round.peakMb, round.afterMb, round.stallMs, round.cpuMs, round.wallMs, round.loaded,
-                tiles, round.started, round.stopped ? "  STOPPED at 1.5 GB" : "", round.freed ? "" : "  slots still busy");
+                tiles, round.started, round.sentMb, round.stopped ? "  STOPPED at 1.5 GB" : "", round.freed ? "" : "  slots still busy");
     std::fflush(stdout);
     return round;
 }

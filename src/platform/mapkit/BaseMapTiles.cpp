@@ -25,12 +25,15 @@ constexpr int kMaxDiskReads = 2;
 // Tiles asked for long ago and still waiting are dropped past this many.
 constexpr int kMaxQueued = 96;
 constexpr int kTransferTimeoutMs = 15000;
-// What Qt hands on of a reply before it waits for us to take it: a whole
-// tile, so that a reply past the limit is seen (and given up) at once. The
-// socket under it goes on filling while Qt waits, so a small buffer, which
-// takes a turn of the loop for every piece, would let a fast server send far
-// more than the limit before the reply is given up.
-constexpr qint64 kReadBufferBytes = BaseMapTiles::kMaxTileBytes + 64 * 1024;
+// What Qt holds of a reply before it stops reading it. A body is left there
+// until the reply is finished, so this bounds what a reply may cost. Qt's
+// HTTP thread hands the body on in the pieces it read from the socket and may
+// stop a piece short of this size, so it is a whole tile and a margin of
+// several pieces: a body past the limit always shows as such, and is given up
+// without being copied. (Taking the body as it comes instead copied up to a
+// tile per reply on the main thread, some 10 ms each here.)
+constexpr qint64 kReadBufferBytes = BaseMapTiles::kMaxTileBytes + 8 * 1024 * 1024;
+constexpr int kQuietTakeMs = 500;
 
 QImage drawable(QImage image)
 {
@@ -254,8 +257,8 @@ void BaseMapTiles::startDownload(const TileKey &key)
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Kelvora/1.0 (desktop map view)"));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply *reply = network_->get(request);
-    // The body is taken as it comes: a reply with no length, or a false one,
-    // is given up as soon as it outgrows a tile.
+    // A reply with no length, or a false one, is given up as soon as it
+    // outgrows a tile.
     reply->setReadBufferSize(kReadBufferBytes);
     downloads_.insert(id, Download{reply, {}, false});
     ++downloadsStarted_;
@@ -264,13 +267,28 @@ void BaseMapTiles::startDownload(const TileKey &key)
         if (length.isValid() && length.toLongLong() > kMaxTileBytes)
             giveUp(id, reply);
     });
-    connect(reply, &QNetworkReply::readyRead, this, [this, id, reply] {
+    // The body is left in Qt's buffer until the reply is finished: Qt holds no
+    // more than the read buffer size, and a body past the limit is given up
+    // without one byte of it copied on the main thread.
+    // Qt may also stop short of the limit, after a piece too large for the
+    // margin: what it holds is taken once the reply has been quiet for a
+    // moment, and Qt reads on.
+    auto *quiet = new QTimer(reply);
+    quiet->setSingleShot(true);
+    quiet->setInterval(kQuietTakeMs);
+    connect(reply, &QNetworkReply::readyRead, this, [this, id, reply, quiet] {
         const auto it = downloads_.find(id);
         if (it == downloads_.end() || it->reply != reply || it->givenUp)
             return;
-        it->body += reply->readAll();
-        if (it->body.size() > kMaxTileBytes)
+        if (it->body.size() + reply->bytesAvailable() > kMaxTileBytes)
             giveUp(id, reply);
+        else
+            quiet->start();
+    });
+    connect(quiet, &QTimer::timeout, this, [this, id, reply] {
+        const auto it = downloads_.find(id);
+        if (it != downloads_.end() && it->reply == reply && !it->givenUp)
+            it->body += reply->readAll();
     });
     // The transfer time-out starts over with every byte; a server sending one
     // now and then would hold the slot for ever. The slot is freed at the

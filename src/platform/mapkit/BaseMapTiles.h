@@ -119,7 +119,7 @@ private:
     void count(const QImage &decodedImage, bool refused);
     void giveUp(quint64 id, QNetworkReply *reply);
 
-    // A download on its way: the body read so far and why it was given up.
+    // A download on its way: its body, read once it is finished, and whether it was given up.
     struct Download {
         QNetworkReply *reply = nullptr;
         QByteArray body;
