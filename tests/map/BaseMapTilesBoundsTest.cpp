@@ -149,9 +149,10 @@ TEST_F(BaseMapTilesBoundsTest, AReplyThatNeverEndsIsGivenUpPastTheTileLimit)
     for (const TileKey &key : keys)
         EXPECT_TRUE(tiles->cachedTile(key).isNull());
     // The client closed every connection; the server sent not much more than
-    // the limit (what the sockets' buffers hold besides).
+    // the limit: besides it, what Qt may buffer for a reply (about 10 MB) and
+    // what the kernel's receive buffer grows to (up to 32 MB here).
     EXPECT_TRUE(waitUntil([&] { return server.hostile().abandoned() == 4; }, 60000));
-    EXPECT_LT(server.hostile().bytesSent(), 4 * (BaseMapTiles::kMaxTileBytes + 16 * 1024 * 1024));
+    EXPECT_LT(server.hostile().bytesSent(), 4 * (BaseMapTiles::kMaxTileBytes + 48 * 1024 * 1024));
     EXPECT_LT(peak.growthMb(), 200);
     // Not asked again at once.
     tiles->request(keys);
