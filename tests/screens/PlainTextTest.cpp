@@ -245,7 +245,10 @@ TEST_F(PlainTextTest, ServerAndUserTextsAreShownAsSent)
                         + "\r\nTEL;TYPE=CELL:13812345678\r\nEND:VCARD\r\n");
              card.close();
              const testsupport::ScopedEnv env("KELVORA_CONTACTS_DIR", contacts.path());
-             openRoot(new platform::ABPeoplePickerNavigationController);
+             auto *picker = new platform::ABPeoplePickerNavigationController;
+             openRoot(picker);
+             // The address book is read off the main thread.
+             ASSERT_TRUE(testsupport::waitUntil([picker] { return picker->isLoaded(); }));
          }},
     };
     const QStringList texts{QStringLiteral("<h1>x</h1><img src=\"%1\">").arg(picture), QStringLiteral("a<b>c</b>d")};
