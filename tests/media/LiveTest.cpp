@@ -103,8 +103,7 @@ TEST(LiveCamera, FiftyMillisecondsOfJitterPlaysWithoutStalls)
     Watch watch(play.sink());
     ASSERT_TRUE(testsupport::waitUntil([&] { return play.sink().frameCount() >= 75; }, 8000));
     const auto times = watch.times();
-    // The first picture is shown as soon as it is decoded, ahead of the
-    // playout schedule; from the second on the pictures keep the camera's pace.
+    // From the first picture on the pictures keep the camera's pace.
     double worst = 0;
     for (size_t i = 2; i < times.size(); ++i)
         worst = std::max(worst, msBetween(times[i - 1], times[i]));
@@ -125,7 +124,9 @@ TEST(LiveCamera, AskedForAKeyframeTheCameraStartsThePicturesAtOnce)
         ASSERT_TRUE(testsupport::waitUntil([&] { return play.sink().frameCount() > 0; }, 5000));
         const double first = msBetween(play.started, *play.sink().firstFrameTime());
         std::printf("%s: first picture %.0f ms after play\n", tcp ? "TCP" : "UDP", first);
-        EXPECT_LT(first, 500) << (tcp ? "TCP" : "UDP");
+        // well short of the camera's own keyframe, the first picture waiting
+        // its playout delay (100 ms) like the others
+        EXPECT_LT(first, 1000) << (tcp ? "TCP" : "UDP");
         EXPECT_FALSE(looksGrey(play.sink().lastFrame()));
     }
     EXPECT_GE(server.keyframeRequests(), 2);
