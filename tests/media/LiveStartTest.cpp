@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <vector>
 
 using namespace mediatest;
 using platform::media::FrameSink;
@@ -124,4 +125,33 @@ TEST(LiveCamera, AWholeFirstKeyframeShowsTheStillPicture)
     QImage grey = still;
     grey.fill(QColor(128, 128, 128));
     EXPECT_FALSE(showsStillPicture(grey, still));
+}
+
+// libVLC shows a picture decoded while the playout delay still fills at once
+// and the pictures after it only when the delay has passed. Held until the
+// delay has passed, the first picture is due like the others and the second
+// follows it at the camera's pace. A long delay makes the difference plain:
+// a picture interval (40 ms) against the whole delay (800 ms).
+TEST(LiveCamera, TheVideoMovesFromItsFirstPicture)
+{
+    ClipRtspServer::Live live;
+    live.keyframeAfterMs = 50;
+    ClipRtspServer server;
+    ASSERT_TRUE(server.startLive(0, live));
+    for (int tcp : {1, 0}) {
+        Play play(server, tcp, {QStringLiteral(":rtsp-caching=800")});
+        std::mutex mutex;
+        std::vector<std::chrono::steady_clock::time_point> shown;
+        play.sink().setFrameListener([&] {
+            std::lock_guard lock(mutex);
+            shown.push_back(std::chrono::steady_clock::now());
+        });
+        ASSERT_TRUE(testsupport::waitUntil([&] { return play.sink().frameCount() >= 3; }, 10000));
+        play.sink().setFrameListener({});
+        std::lock_guard lock(mutex);
+        ASSERT_GE(shown.size(), 2u);
+        const double gap = std::chrono::duration<double, std::milli>(shown[1] - shown[0]).count();
+        std::printf("%s: second picture %.0f ms after the first\n", tcp ? "TCP" : "UDP", gap);
+        EXPECT_LT(gap, 400) << (tcp ? "TCP" : "UDP");
+    }
 }

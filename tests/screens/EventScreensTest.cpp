@@ -155,6 +155,24 @@ protected:
         return presented.isEmpty() ? nullptr : qobject_cast<MVLCMovieViewController *>(presented.last());
     }
 
+    // The event tab's banners in their order.
+    QList<MYUIButton *> banners() const
+    {
+        auto all = tab->photosView->findChildren<MYUIButton *>();
+        std::sort(all.begin(), all.end(), [](auto *a, auto *b) { return a->tag < b->tag; });
+        return all;
+    }
+
+    // Opens the event tab and, from its second banner, "春节灯会": three videos, three cameras.
+    ActionPageViewController *openPageWithVideos()
+    {
+        openTab();
+        tab->photosView->endAction();
+        banners()[1]->click();
+        settle();
+        return top<ActionPageViewController>();
+    }
+
     // Waits until each button has its picture.
     static void waitForPictures(const QList<platform::UIButton *> &buttons)
     {
@@ -383,14 +401,7 @@ TEST_F(EventScreensTest, APageWithVideosShowsTilesAndPlaysThemWithoutHistory)
 {
     Varlo favourite = Varlo::dic2Object(standin::SampleData::instance().camera(QStringLiteral("10004"))->object);
     CoreManager::addFavVarlo(favourite);
-    openTab();
-    tab->photosView->endAction();
-    // "春节灯会": three videos, three cameras.
-    auto banners = tab->photosView->findChildren<MYUIButton *>();
-    std::sort(banners.begin(), banners.end(), [](auto *a, auto *b) { return a->tag < b->tag; });
-    banners[1]->click();
-    settle();
-    ActionPageViewController *page = top<ActionPageViewController>();
+    ActionPageViewController *page = openPageWithVideos();
     ASSERT_TRUE(page);
     EXPECT_EQ(page->traveNameLable->text(), kRecommended[1]);
     ASSERT_EQ(page->videoArray()->size(), 3);
@@ -639,13 +650,7 @@ TEST_F(EventScreensTest, TheMapBeforeThePageHasLoadedHasNoCameras)
 
 TEST_F(EventScreensTest, AnEventPageScrollsUnderTheWheelAndTheTouchpad)
 {
-    openTab();
-    tab->photosView->endAction();
-    auto banners = tab->photosView->findChildren<MYUIButton *>();
-    std::sort(banners.begin(), banners.end(), [](auto *a, auto *b) { return a->tag < b->tag; });
-    banners[1]->click();
-    settle();
-    ActionPageViewController *page = top<ActionPageViewController>();
+    ActionPageViewController *page = openPageWithVideos();
     ASSERT_TRUE(page);
     QList<platform::UIButton *> tiles;
     for (QWidget *w : page->vedioGirdView->viewsFromGird())

@@ -290,6 +290,7 @@ void track_clean(track_t *t)
         vlc_demux_chained_Delete(t->chained);
     es_format_Clean(&t->fmt);
     block_ChainRelease(t->au);
+    block_ChainRelease(t->first_picture);
     if (t->fu != NULL)
         block_Release(t->fu);
     if (t->rtp_fd >= 0)
@@ -323,7 +324,7 @@ static mtime_t track_pts(track_t *t, uint32_t ts)
     return VLC_TS_0 + ticks * CLOCK_FREQ / t->clock_rate;
 }
 
-static void send_block(track_t *t, block_t *b)
+void track_send(track_t *t, block_t *b)
 {
     if (t->es != NULL)
         es_out_Send(t->demux->out, t->es, b);
@@ -411,13 +412,22 @@ static void h264_flush(track_t *t)
         t->clean = true;
         msg_Dbg(t->demux, "pictures start at a %s after %u dropped access units",
                 keyframe ? "keyframe" : "recovery point", t->dropped);
+        au->i_pts = au->i_dts = t->au_pts;
+        au->i_flags |= BLOCK_FLAG_TYPE_I;
+        /* the decoder gets it (and the pictures after it) once the input
+         * has buffered */
+        t->first_picture = au;
+        return;
     }
     if (au == NULL)
         return;
     au->i_pts = au->i_dts = t->au_pts;
     if (keyframe)
         au->i_flags |= BLOCK_FLAG_TYPE_I;
-    send_block(t, au);
+    if (t->first_picture != NULL)
+        block_ChainAppend(&t->first_picture, au);
+    else
+        track_send(t, au);
 }
 
 static void h264_add_nal(track_t *t, const uint8_t *nal, size_t len)
@@ -579,7 +589,7 @@ static void aac_packet(track_t *t, const uint8_t *p, size_t len, mtime_t pts)
             break;
         memcpy(b->p_buffer, data, size);
         b->i_pts = b->i_dts = pts + (mtime_t)index * 1024 * CLOCK_FREQ / t->clock_rate;
-        send_block(t, b);
+        track_send(t, b);
         data += size;
         data_len -= size;
         index++;
@@ -596,7 +606,7 @@ static void pcm_packet(track_t *t, const uint8_t *p, size_t len, mtime_t pts)
     unsigned channels = t->fmt.audio.i_channels ? t->fmt.audio.i_channels : 1;
     b->i_nb_samples = len / channels;
     b->i_length = (mtime_t)b->i_nb_samples * CLOCK_FREQ / t->clock_rate;
-    send_block(t, b);
+    track_send(t, b);
 }
 
 /* --- RTP and RTCP -------------------------------------------------------- */

@@ -74,6 +74,8 @@ typedef struct
     unsigned au_last_mb;
     bool au_lost;
     bool clean;                     /* a keyframe or recovery point came */
+    block_t *first_picture;         /* and those after it, held until the
+                                       input has buffered */
     unsigned dropped;               /* access units dropped before it */
     block_t *fu;
     bool fu_broken;
@@ -98,6 +100,9 @@ void track_clean(track_t *);
 void track_rtp(track_t *, const uint8_t *data, size_t len);
 /* One RTCP packet; remembers a BYE. */
 void track_rtcp(track_t *, const uint8_t *data, size_t len);
+
+/* Hands a block to the track's decoder. */
+void track_send(track_t *, block_t *);
 
 /* True when the track feeds the clock itself (and not a chained demuxer). */
 bool track_drives_pcr(const track_t *);

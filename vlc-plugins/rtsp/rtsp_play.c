@@ -53,7 +53,7 @@ static void read_udp(demux_t *demux, track_t *t, int fd, bool rtp)
     }
 }
 
-static void update_pcr(demux_t *demux)
+static mtime_t next_pcr(demux_t *demux)
 {
     demux_sys_t *sys = demux->p_sys;
     mtime_t now = mdate();
@@ -68,14 +68,68 @@ static void update_pcr(demux_t *demux)
         /* Until the pictures start at a keyframe the clock waits, so that
          * the playout delay counts from the first picture shown. */
         if (t->codec == TRACK_H264 && !t->clean)
-            return;
+            return INT64_MAX;
         if (t->last_pts < pcr)
             pcr = t->last_pts;
     }
-    if (pcr != INT64_MAX && pcr > sys->pcr)
+    return pcr;
+}
+
+/* How much later than libVLC would have it the first picture is due: the
+ * time the decoder has for it once the input has buffered. */
+#define FIRST_PICTURE_SLACK (CLOCK_FREQ * 3 / 100)
+
+/* libVLC shows a picture that reaches the decoder while the input still fills
+ * its playout delay at once, and the ones after it only when the delay has
+ * passed: the video would stand still that long after its first picture. The
+ * pictures are held here until the input has buffered, so that the first one
+ * is due then like the others. */
+static void update_pcr(demux_t *demux)
+{
+    demux_sys_t *sys = demux->p_sys;
+    mtime_t pcr = next_pcr(demux);
+    if (pcr == INT64_MAX)
+        return;
+    if (sys->pcr == 0)
+    {
+        /* the clock starts with the first picture, not after it */
+        for (size_t i = 0; i < sys->track_count; i++)
+            if (sys->tracks[i].first_picture != NULL
+             && sys->tracks[i].first_picture->i_pts < pcr)
+                pcr = sys->tracks[i].first_picture->i_pts;
+    }
+    if (pcr > sys->pcr)
     {
         sys->pcr = pcr;
         es_out_SetPCR(demux->out, pcr);
+    }
+    /* the input answers with the clock's origin only once it has buffered */
+    mtime_t origin, delay;
+    bool buffered = false;
+    for (size_t i = 0; i < sys->track_count; i++)
+    {
+        track_t *t = &sys->tracks[i];
+        block_t *b = t->first_picture;
+        if (b == NULL)
+            continue;
+        if (!buffered)
+        {
+            if (es_out_Control(demux->out, ES_OUT_GET_PCR_SYSTEM, &origin, &delay) == VLC_SUCCESS)
+                es_out_ControlModifyPcrSystem(demux->out, true, origin + FIRST_PICTURE_SLACK);
+            /* an input that never says so must not have them pile up */
+            else if (demux_Control(demux, DEMUX_GET_PTS_DELAY, &delay) != VLC_SUCCESS
+                  || sys->pcr - b->i_pts <= delay + CLOCK_FREQ)
+                return;
+        }
+        buffered = true;
+        t->first_picture = NULL;
+        while (b != NULL)
+        {
+            block_t *next = b->p_next;
+            b->p_next = NULL;
+            track_send(t, b);
+            b = next;
+        }
     }
 }
 
