@@ -149,11 +149,15 @@ void CoreManager::storeLastPassword(const QString &password, QObject *context, s
     const auto store = platform::SecureStore::shared();
     const bool guarded = context != nullptr;
     const QPointer<QObject> guard(context);
+    // Only a weak hold: the answer's callback may be let go on the store's own
+    // thread, which must never be the one that ends the store.
+    const std::weak_ptr<platform::SecureStore> weakStore = store;
     store->writeAsync(kMemberPasswordEntry, password,
-                      [store, done, guarded, guard](const platform::SecureStore::Answer &answer) {
+                      [weakStore, done, guarded, guard](const platform::SecureStore::Answer &answer) {
                           // An older password must not outlive the one the user has just typed.
                           if (!answer.ok)
-                              store->removeAsync(kMemberPasswordEntry, nullptr);
+                              if (const auto current = weakStore.lock())
+                                  current->removeAsync(kMemberPasswordEntry, nullptr);
                           if (done && (!guarded || guard))
                               done(answer.ok);
                       });
