@@ -27,12 +27,13 @@ protected:
             {"/endless", HostileBodies::Kind::Endless},
             {"/trickle", HostileBodies::Kind::Trickle},
         };
-        for (const auto &[path, kind] : routes) {
+        for (const auto &route : routes) {
+            const HostileBodies::Kind kind = route.second;
             auto serve = [this, kind](const httplib::Request &, httplib::Response &res) {
                 hostile.serve(kind, res, "application/json;charset=UTF-8");
             };
-            server.Get(path, serve);
-            server.Post(path, serve);
+            server.Get(route.first, serve);
+            server.Post(route.first, serve);
         }
         // n bytes of body, with its length or (chunked=1) without.
         server.Get("/sized", [](const httplib::Request &req, httplib::Response &res) {
