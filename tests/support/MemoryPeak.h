@@ -17,8 +17,13 @@ public:
             clear.write("5");
         start_ = kilobytes("VmRSS:");
     }
-    // How far the peak rose above the start, in megabytes.
-    qint64 growthMb() const { return std::max<qint64>(0, kilobytes("VmHWM:") - start_) / 1024; }
+    // How far the peak rose above the start, in megabytes. AddressSanitizer
+    // keeps what is freed in its quarantine (256 MB by default) rather than
+    // reusing it: that much is the sanitizer's hold, not the client's.
+    qint64 growthMb() const
+    {
+        return std::max<qint64>(0, (kilobytes("VmHWM:") - start_) / 1024 - kSanitizerQuarantineMb);
+    }
 
     static qint64 kilobytes(const char *field)
     {
@@ -32,6 +37,17 @@ public:
     }
 
 private:
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr qint64 kSanitizerQuarantineMb = 256;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    static constexpr qint64 kSanitizerQuarantineMb = 256;
+#else
+    static constexpr qint64 kSanitizerQuarantineMb = 0;
+#endif
+#else
+    static constexpr qint64 kSanitizerQuarantineMb = 0;
+#endif
     qint64 start_ = 0;
 };
 
