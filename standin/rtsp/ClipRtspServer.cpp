@@ -42,9 +42,6 @@ struct ClipRtspServer::Impl {
     int lostPort = -1;   // a UDP socket bound and never read
     int lostSockets[2] = {-1, -1};
     std::vector<GstElement *> sources;  // the live sessions' test sources
-    // Every session's elements: their streaming threads call back into this
-    // object, so they are stopped before it goes.
-    std::vector<GstElement *> sessionBins;
     std::optional<std::chrono::steady_clock::time_point> firstKeyframe;
     // The latest live session's numbered pictures: the keyframes sent, and
     // when each picture went out (by number; none while held back).
@@ -425,7 +422,6 @@ struct ClipRtspServer::Impl {
         join->server = self;
         {
             std::lock_guard lock(self->mutex);
-            self->sessionBins.push_back(GST_ELEMENT(gst_object_ref(bin)));
             join->id = ++self->latestJoin;
             self->keyframes.clear();
             self->picturesSent.clear();
@@ -680,16 +676,6 @@ void ClipRtspServer::stop()
             return G_SOURCE_REMOVE;
         }, d.get());
         d->thread.join();
-    }
-    // Media the server let go may still be streaming into our probes.
-    std::vector<GstElement *> bins;
-    {
-        std::lock_guard lock(d->mutex);
-        bins.swap(d->sessionBins);
-    }
-    for (GstElement *bin : bins) {
-        gst_element_set_state(bin, GST_STATE_NULL);
-        gst_object_unref(bin);
     }
     if (d->sourceId && d->context) {
         if (GSource *source = g_main_context_find_source_by_id(d->context, d->sourceId))
