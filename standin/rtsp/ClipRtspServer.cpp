@@ -24,7 +24,7 @@
 
 namespace standin::rtsp {
 
-struct ClipRtspServer::Impl {
+struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl> {
     GMainContext *context = nullptr;
     GMainLoop *loop = nullptr;
     GstRTSPServer *server = nullptr;
@@ -138,6 +138,9 @@ struct ClipRtspServer::Impl {
     // decoded alone); then the encoder is asked for one.
     struct Join {
         Impl *server = nullptr;
+        // A session's streaming threads may outlive the server that made it:
+        // what they record into stays until the last of them is gone.
+        std::shared_ptr<Impl> keepServer;
         GstElement *encoder = nullptr;
         gint64 keyframeDue = -1;  // monotonic microseconds; -1 before the first picture
         bool requested = false;   // a client's keyframe request is being answered
@@ -420,6 +423,7 @@ struct ClipRtspServer::Impl {
         GstElement *bin = gst_rtsp_media_get_element(media);
         auto *join = new Join;
         join->server = self;
+        join->keepServer = self->shared_from_this();
         {
             std::lock_guard lock(self->mutex);
             join->id = ++self->latestJoin;
@@ -516,7 +520,7 @@ static GstRTSPMediaFactory *clipFactory(const QString &clipPath, ClipRtspServer:
     return factory;
 }
 
-ClipRtspServer::ClipRtspServer() : d(std::make_unique<Impl>()) {}
+ClipRtspServer::ClipRtspServer() : d(std::make_shared<Impl>()) {}
 
 ClipRtspServer::~ClipRtspServer() { stop(); }
 

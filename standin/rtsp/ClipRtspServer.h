@@ -123,7 +123,7 @@ private:
     bool serve(uint16_t port, const QString &launch, const Options &options, const Live *live, QString *error);
 
     struct Impl;
-    std::unique_ptr<Impl> d;
+    std::shared_ptr<Impl> d;
 };
 
 } // namespace standin::rtsp
