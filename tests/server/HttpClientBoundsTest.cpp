@@ -108,8 +108,9 @@ TEST_F(HttpClientBoundsTest, AHostileReplyFailsSayingWhyAndTheServerSeesTheConne
         EXPECT_EQ(response.statusCode, 0);
         EXPECT_TRUE(testsupport::waitUntil([&] { return hostile.abandoned() == closed + 1; }, 60000));
         closed = hostile.abandoned();
-        // Not much more than the limit went out: what the sockets' buffers hold besides.
-        EXPECT_LT(hostile.bytesSent() - sentBefore, maxBytes + 32 * 1024 * 1024);
+        // Not much more than the limit went out: besides it, what the sockets'
+        // buffers hold (the receiving one grows to 32 MB here) and Qt's own.
+        EXPECT_LT(hostile.bytesSent() - sentBefore, maxBytes + 64 * 1024 * 1024);
         EXPECT_LT(peak.growthMb(), 200);
     }
 }
