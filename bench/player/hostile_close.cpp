@@ -6,12 +6,13 @@
 // the scripted server misbehaves, the player plays it for --hold-ms (4000)
 // and is then closed as the screen closes it (stop, then release). Measured:
 // the process's peak memory growth from before the play to a second after the
-// close, and the longest gap of a 5 ms timer on the main thread over the same
-// span. "after" is this build. "before" (with --before) loads main's RTSP
+// close, and the longest gap of a 5 ms timer on the main thread while it plays
+// and from the close to a second after it. "after" is this build. "before" (with --before) loads main's RTSP
 // access from the folder given and stops the library's player on the main
 // thread, as main's player does. Every server leaves TEARDOWN unanswered and
 // its end of the connection open.
 #include "BenchSupport.h"
+#include "platform/media/VLCLibrary.h"
 #include "player/VLCMediaPlayer.h"
 #include "rtsp/ScriptedRtspServer.h"
 #include "support/MemoryPeak.h"
@@ -78,7 +79,7 @@ const char *option(int argc, char **argv, const char *name)
     return nullptr;
 }
 
-// One case in this process; prints "<peak MB> <stall ms>".
+// One case in this process; prints "<peak MB> <stall playing ms> <stall closing ms>".
 int runCase(int argc, char **argv, const Case &c, bool before, int holdMs)
 {
     QApplication application(argc, argv);
@@ -91,6 +92,8 @@ int runCase(int argc, char **argv, const Case &c, bool before, int holdMs)
     auto player = std::make_unique<VLCMediaPlayer>();
     player->setTcpMode(1);
     player->setMedia(VLCMedia::mediaWithURL(QUrl(server.url())));
+    // Looked up once per process, on the first play: not part of what is measured.
+    platform::media::VLCLibrary::soundOutputUsable();
     testsupport::MemoryPeak peak;
     double longestGap = 0;
     auto last = bench::Clock::now();
@@ -104,6 +107,9 @@ int runCase(int argc, char **argv, const Case &c, bool before, int holdMs)
     ticker.start(5);
     player->play();
     bench::waitFor([] { return false; }, holdMs);
+    const double playingGap = longestGap;
+    longestGap = 0;
+    last = bench::Clock::now();
 
     if (before)
         libvlc_media_player_stop(player->libVLCMediaPlayer());
@@ -111,7 +117,7 @@ int runCase(int argc, char **argv, const Case &c, bool before, int holdMs)
         player->stop();
     player.reset();
     bench::waitFor([] { return false; }, 1000);
-    std::printf("%lld %.1f\n", static_cast<long long>(peak.growthMb()), longestGap);
+    std::printf("%lld %.1f %.1f\n", static_cast<long long>(peak.growthMb()), playingGap, longestGap);
     std::fflush(stdout);
     // The case's server goes with the process.
     std::_Exit(0);
@@ -132,7 +138,7 @@ int main(int argc, char **argv)
 
     const char *beforeDir = option(argc, argv, "--before");
     std::printf("Player closed while the server misbehaves (played %d ms first)\n", holdMs);
-    std::printf("%-38s %-7s %14s %22s\n", "case", "build", "peak memory", "longest main stall");
+    std::printf("%-38s %-7s %12s %28s\n", "case", "build", "peak memory", "longest main stall: playing  closing");
     for (size_t i = 0; i < std::size(kCases); ++i) {
         for (const char *variant : {"before", "after"}) {
             if (!std::strcmp(variant, "before") && !beforeDir)
@@ -146,11 +152,11 @@ int main(int argc, char **argv)
             child.start(QString::fromLocal8Bit(argv[0]), args);
             child.waitForFinished(-1);
             long long mb = -1;
-            double stall = -1;
-            if (std::sscanf(child.readAllStandardOutput().constData(), "%lld %lf", &mb, &stall) != 2)
+            double playing = -1, closing = -1;
+            if (std::sscanf(child.readAllStandardOutput().constData(), "%lld %lf %lf", &mb, &playing, &closing) != 3)
                 std::printf("%-38s %-7s   (no result, exit %d)\n", kCases[i].name, variant, child.exitCode());
             else
-                std::printf("%-38s %-7s %11lld MB %19.1f ms\n", kCases[i].name, variant, mb, stall);
+                std::printf("%-38s %-7s %9lld MB %20.1f ms %8.1f ms\n", kCases[i].name, variant, mb, playing, closing);
             std::fflush(stdout);
         }
     }
