@@ -56,46 +56,51 @@ INSTANTIATE_TEST_SUITE_P(Scripted, ManyStreams,
                                            ManyStreamsCase{"MpegTs", 20000, true, 1}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// Each reply comes within the time one reply may take, but together they take
-// longer: the play fails instead of loading on.
-TEST(OpeningDeadline, SlowRepliesTogetherFailThePlay)
+// The play fails, with the usual text (that of the last reply), when opening
+// outlasts the time one reply may take: each reply came in time but together
+// they took longer, or data keeps coming but never a whole picture.
+struct DeadlineCase {
+    const char *name;
+    void (*configure)(ScriptedRtspServer &);
+    const char *timeoutMs;
+    long plays;  // PLAY requests the server got
+};
+
+std::ostream &operator<<(std::ostream &out, const DeadlineCase &c) { return out << c.name; }
+
+class OpeningDeadline : public ::testing::TestWithParam<DeadlineCase> {};
+
+TEST_P(OpeningDeadline, FailsThePlay)
 {
+    const DeadlineCase &c = GetParam();
     ScriptedRtspServer server;
-    server.setReply(QStringLiteral("SETUP"), {ScriptedReply::Action::Answer, QStringLiteral("200 OK"), 1200});
+    c.configure(server);
     ASSERT_TRUE(server.start());
     VLCMediaPlayer player;
     StateLog log;
     player.setDelegate(&log);
     player.setTcpMode(1);
-    player.setMedia(mediaFor(server.url(), {QStringLiteral(":rtsp-reply-timeout=2000")}));
+    player.setMedia(mediaFor(server.url(), {QStringLiteral(":rtsp-reply-timeout=") + QLatin1String(c.timeoutMs)}));
     ASSERT_TRUE(player.play());
     ASSERT_TRUE(testsupport::waitUntil([&] { return log.saw(VLCMediaPlayer::PlayerStateError); }));
-    EXPECT_EQ(countOf(server, "PLAY"), 0);
-    // The usual failure: the text of the last reply (the first SETUP's).
+    EXPECT_EQ(countOf(server, "PLAY"), c.plays);
     ASSERT_EQ(log.errors.size(), 1u);
     EXPECT_EQ(log.errors[0], std::optional<QString>(QStringLiteral("200 OK")));
     player.stop();
 }
 
-// Data keeps coming, but never a whole picture: the play fails as a silent
-// one does.
-TEST(OpeningDeadline, APictureThatNeverEndsFailsThePlay)
-{
-    ScriptedRtspServer server;
-    server.setVideo(HostileVideo::EndlessFragment);
-    ASSERT_TRUE(server.start());
-    VLCMediaPlayer player;
-    StateLog log;
-    player.setDelegate(&log);
-    player.setTcpMode(1);
-    player.setMedia(mediaFor(server.url(), {QStringLiteral(":rtsp-reply-timeout=1000")}));
-    ASSERT_TRUE(player.play());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return log.saw(VLCMediaPlayer::PlayerStateError); }));
-    EXPECT_GT(server.videoBytesSent(), 0);
-    ASSERT_EQ(log.errors.size(), 1u);
-    EXPECT_EQ(log.errors[0], std::optional<QString>(QStringLiteral("200 OK")));
-    player.stop();
-}
+INSTANTIATE_TEST_SUITE_P(
+    Scripted, OpeningDeadline,
+    ::testing::Values(
+        // the first SETUP is answered in 1.2 s of the 2, the second would be after them
+        DeadlineCase{"SlowReplies",
+                     [](ScriptedRtspServer &s) {
+                         s.setReply(QStringLiteral("SETUP"), {ScriptedReply::Action::Answer, QStringLiteral("200 OK"), 1200});
+                     },
+                     "2000", 0},
+        DeadlineCase{"APictureThatNeverEnds",
+                     [](ScriptedRtspServer &s) { s.setVideo(HostileVideo::EndlessFragment); }, "1000", 1}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // The server streams without end, never answers TEARDOWN and keeps its end of
 // the connection open: the stop still returns, having only sent the TEARDOWN,
