@@ -36,9 +36,12 @@ std::vector<VLCMediaPlayer *> &livePlayers()
 
 } // namespace
 
-// Read and written on the main thread only; libVLC's threads only copy the pointer.
-struct VLCMediaPlayer::Target {
+// What libVLC's events reach the facade through. It lives until the library's
+// player is released (on the control thread), after the facade may have gone.
+struct VLCMediaPlayer::Target : std::enable_shared_from_this<Target> {
+    // Read and written on the main thread only; libVLC's threads only copy the pointer.
     VLCMediaPlayer *player = nullptr;
+    libvlc_media_player_t *instance = nullptr;
 };
 
 VLCMediaPlayer::VLCMediaPlayer(QObject *parent) : VLCMediaPlayer(nullptr, parent) {}
@@ -49,10 +52,12 @@ VLCMediaPlayer::VLCMediaPlayer(QWidget *drawable, QObject *parent)
     target_->player = this;
     if (libvlc_instance_t *library = platform::media::VLCLibrary::sharedInstance())
         instance_ = libvlc_media_player_new(library);
+    target_->instance = instance_;
     if (instance_) {
+        control_ = std::make_unique<platform::media::ControlQueue>();
         libvlc_event_manager_t *events = libvlc_media_player_event_manager(instance_);
         for (libvlc_event_type_t type : kEvents)
-            libvlc_event_attach(events, type, &VLCMediaPlayer::handleEvent, this);
+            libvlc_event_attach(events, type, &VLCMediaPlayer::handleEvent, target_.get());
         libvlc_media_player_prefer_software_decoding(instance_);
     }
     static std::once_flag soundWatch;
@@ -64,7 +69,7 @@ VLCMediaPlayer::VLCMediaPlayer(QWidget *drawable, QObject *parent)
                 platform::Log::write(QStringLiteral("The sound output failed; playing without sound"));
                 for (VLCMediaPlayer *player : livePlayers())
                     if (player->instance_)
-                        libvlc_media_player_switch_off_audio(player->instance_);
+                        player->control(libvlc_media_player_switch_off_audio);
             });
         });
     });
@@ -81,18 +86,43 @@ VLCMediaPlayer::~VLCMediaPlayer()
     if (!instance_)
         return;
     const libvlc_state_t state = libvlc_media_player_get_state(instance_);
-    if (state != libvlc_Stopped && state != libvlc_NothingSpecial) {
+    if (!stopAsked_ && state != libvlc_Stopped && state != libvlc_NothingSpecial)
         platform::Log::write(QStringLiteral("You released the media player before ensuring that it is stopped"));
-        libvlc_media_player_stop(instance_);
-    }
-    // Detaching waits for a handler that is running, so none runs after this.
-    libvlc_event_manager_t *events = libvlc_media_player_event_manager(instance_);
-    for (libvlc_event_type_t type : kEvents)
-        libvlc_event_detach(events, type, &VLCMediaPlayer::handleEvent, this);
+    // The stop and the release run after the calls posted before, on the
+    // control thread; the queue is let go of without waiting for them.
     for (const auto &sink : sinks_)
-        sink->detach();
-    libvlc_media_player_release(instance_);
+        sink->holdQueries();
+    control_->post([target = target_, sinks = std::move(sinks_)] {
+        libvlc_media_player_t *instance = target->instance;
+        libvlc_media_player_stop(instance);
+        // Detaching waits for a handler that is running, so none runs after this.
+        libvlc_event_manager_t *events = libvlc_media_player_event_manager(instance);
+        for (libvlc_event_type_t type : kEvents)
+            libvlc_event_detach(events, type, &VLCMediaPlayer::handleEvent, target.get());
+        for (const auto &sink : sinks) {
+            sink->detach();
+            sink->releaseQueries();
+        }
+        libvlc_media_player_release(instance);
+    });
+    control_.reset();
     instance_ = nullptr;
+}
+
+void VLCMediaPlayer::control(std::function<void(libvlc_media_player_t *)> call)
+{
+    if (!instance_)
+        return;
+    // The sinks ask the library's player nothing until the call has run.
+    ++*controlsPending_;
+    for (const auto &sink : sinks_)
+        sink->holdQueries();
+    control_->post([instance = instance_, call = std::move(call), sinks = sinks_, pending = controlsPending_] {
+        call(instance);
+        for (const auto &sink : sinks)
+            sink->releaseQueries();
+        --*pending;
+    });
 }
 
 void VLCMediaPlayer::setDrawable(QWidget *view)
@@ -123,8 +153,10 @@ void VLCMediaPlayer::setMedia(std::shared_ptr<VLCMedia> media)
     if (media && media_ && media->libVLCMediaDescriptor() == media_->libVLCMediaDescriptor())
         return;
     media_ = std::move(media);
-    if (instance_)
-        libvlc_media_player_set_media(instance_, media_ ? media_->libVLCMediaDescriptor() : nullptr);
+    // Replacing the media stops the play of the one before.
+    control([media = media_](libvlc_media_player_t *instance) {
+        libvlc_media_player_set_media(instance, media ? media->libVLCMediaDescriptor() : nullptr);
+    });
     Q_EMIT mediaChanged();
 }
 
@@ -140,21 +172,28 @@ bool VLCMediaPlayer::play()
         });
         return false;
     }
-    if (!platform::media::VLCLibrary::soundOutputUsable())
-        libvlc_media_player_switch_off_audio(instance_);
-    return libvlc_media_player_play(instance_) == 0;
+    if (!media_)
+        return false;
+    stopAsked_ = false;
+    const bool sound = platform::media::VLCLibrary::soundOutputUsable();
+    control([sound](libvlc_media_player_t *instance) {
+        if (!sound)
+            libvlc_media_player_switch_off_audio(instance);
+        if (libvlc_media_player_play(instance) != 0)
+            platform::Log::write(QStringLiteral("The library's player did not start"));
+    });
+    return true;
 }
 
 void VLCMediaPlayer::stop()
 {
-    if (instance_)
-        libvlc_media_player_stop(instance_);
+    stopAsked_ = true;
+    control(libvlc_media_player_stop);
 }
 
 void VLCMediaPlayer::pause()
 {
-    if (instance_)
-        libvlc_media_player_pause(instance_);
+    control(libvlc_media_player_pause);
 }
 
 bool VLCMediaPlayer::isPlaying() const
@@ -177,13 +216,13 @@ void VLCMediaPlayer::jumpBackward(int seconds)
 
 void VLCMediaPlayer::setTime(const VLCTime &time)
 {
-    if (instance_)
+    if (instance_ && !controlPending())
         libvlc_media_player_set_time(instance_, time.intValue());
 }
 
 void VLCMediaPlayer::setPosition(float position)
 {
-    if (instance_)
+    if (instance_ && !controlPending())
         libvlc_media_player_set_position(instance_, position);
 }
 
@@ -194,13 +233,19 @@ void VLCMediaPlayer::setRate(float rate)
 }
 
 float VLCMediaPlayer::rate() const { return instance_ ? libvlc_media_player_get_rate(instance_) : 1.0f; }
-bool VLCMediaPlayer::isSeekable() const { return instance_ && libvlc_media_player_is_seekable(instance_); }
-bool VLCMediaPlayer::canPause() const { return instance_ && libvlc_media_player_can_pause(instance_); }
-bool VLCMediaPlayer::willPlay() const { return instance_ && libvlc_media_player_will_play(instance_); }
-bool VLCMediaPlayer::hasVideoOut() const { return instance_ && libvlc_media_player_has_vout(instance_) > 0; }
+bool VLCMediaPlayer::isSeekable() const
+{
+    return instance_ && !controlPending() && libvlc_media_player_is_seekable(instance_);
+}
+bool VLCMediaPlayer::canPause() const { return instance_ && !controlPending() && libvlc_media_player_can_pause(instance_); }
+bool VLCMediaPlayer::willPlay() const { return instance_ && !controlPending() && libvlc_media_player_will_play(instance_); }
+bool VLCMediaPlayer::hasVideoOut() const
+{
+    return instance_ && !controlPending() && libvlc_media_player_has_vout(instance_) > 0;
+}
 float VLCMediaPlayer::framesPerSecond() const
 {
-    if (!instance_)
+    if (!instance_ || controlPending())
         return 0.0f;
     // libVLC 3 keeps the call only for compatibility; it still answers.
     QT_WARNING_PUSH
@@ -211,21 +256,21 @@ float VLCMediaPlayer::framesPerSecond() const
 
 void VLCMediaPlayer::gotoNextFrame()
 {
-    if (instance_)
+    if (instance_ && !controlPending())
         libvlc_media_player_next_frame(instance_);
 }
 
 std::optional<QSizeF> VLCMediaPlayer::videoSize() const
 {
     unsigned width = 0, height = 0;
-    if (!instance_ || libvlc_video_get_size(instance_, 0, &width, &height) != 0)
+    if (!instance_ || controlPending() || libvlc_video_get_size(instance_, 0, &width, &height) != 0)
         return std::nullopt;
     return QSizeF(width, height);
 }
 
 bool VLCMediaPlayer::saveVideoSnapshotAt(const QString &path, int width, int height)
 {
-    return instance_ && libvlc_video_take_snapshot(instance_, 0, path.toLocal8Bit().constData(),
+    return instance_ && !controlPending() && libvlc_video_take_snapshot(instance_, 0, path.toLocal8Bit().constData(),
                                                    unsigned(width), unsigned(height)) == 0;
 }
 
@@ -234,8 +279,7 @@ bool VLCMediaPlayer::saveVideoSnapshotAt(const QString &path, int width, int hei
 void VLCMediaPlayer::handleEvent(const libvlc_event_t *event, void *opaque)
 {
     // libVLC's thread: build the values and queue the calls, nothing more.
-    auto *self = static_cast<VLCMediaPlayer *>(opaque);
-    auto target = self->target_;
+    auto target = static_cast<Target *>(opaque)->shared_from_this();
     switch (event->type) {
     case libvlc_MediaPlayerMediaChanged: {
         auto media = platform::media::VLCMedia::mediaWithDescriptor(event->u.media_player_media_changed.new_media);
@@ -287,7 +331,7 @@ void VLCMediaPlayer::handleEvent(const libvlc_event_t *event, void *opaque)
     case libvlc_MediaPlayerEncounteredError: {
         state = PlayerStateError;
         // The input still exists while its error is being reported.
-        char *text = libvlc_media_player_get_resultString(self->instance_);
+        char *text = libvlc_media_player_get_resultString(target->instance);
         error = QString::fromLocal8Bit(text ? text : "");
         std::free(text);
         break;

@@ -2,6 +2,7 @@
 
 #include "player/VLCAudio.h"
 #include "player/VLCMediaPlayerDelegate.h"
+#include "platform/media/ControlQueue.h"
 #include "platform/media/FrameSink.h"
 #include "platform/media/VLCMedia.h"
 #include "platform/media/VLCTime.h"
@@ -13,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -25,6 +28,10 @@ using VLCTime = platform::media::VLCTime;
 // One libVLC player on the shared library instance. libVLC raises its events on
 // its own threads; the player stores what they carry and tells its delegate on
 // the main thread, in the order the events came. Use it on the main thread.
+// Media changes, play, pause and stop run in order on the player's control
+// thread: a libVLC stop waits for the input, which may be reading from a
+// server, and the main thread does not wait with it. While one is to run, the
+// queries that need the input answer as for a stopped player.
 class VLCMediaPlayer : public QObject {
     Q_OBJECT
 public:
@@ -41,6 +48,7 @@ public:
     explicit VLCMediaPlayer(QObject *parent = nullptr);
     explicit VLCMediaPlayer(QWidget *drawable, QObject *parent = nullptr);
     // Stop the player first; one still playing is stopped here, with a log line.
+    // The library's player is stopped and released on the control thread.
     ~VLCMediaPlayer() override;
 
     void setDelegate(VLCMediaPlayerDelegate *delegate) { delegate_ = delegate; }
@@ -58,7 +66,8 @@ public:
     void setMedia(std::shared_ptr<VLCMedia> media);
     std::shared_ptr<VLCMedia> media() const { return media_; }
 
-    // False when the library could not start; the player then reports an error.
+    // False when the library could not start (the player then reports an
+    // error) or there is no media.
     bool play();
     void stop();
     void pause();
@@ -146,6 +155,11 @@ private:
     void deliverState(int state, std::optional<QString> error, std::optional<float> buffering);
     void deliverTime(qint64 ms);
     void notifyDelegate(const QString &name);
+    // Runs the call on the control thread, after those posted before it.
+    void control(std::function<void(libvlc_media_player_t *)> call);
+    // Whether a control call is still to run: the library's player may then
+    // hold the lock that queries of its input wait for.
+    bool controlPending() const { return *controlsPending_ > 0; }
 
     VLCMediaPlayerDelegate *delegate_ = nullptr;
     libvlc_media_player_t *instance_ = nullptr;
@@ -160,6 +174,9 @@ private:
 
     // What queued calls reach the player through; cleared when it goes.
     std::shared_ptr<Target> target_;
+    std::unique_ptr<platform::media::ControlQueue> control_;
+    std::shared_ptr<std::atomic<int>> controlsPending_ = std::make_shared<std::atomic<int>>(0);
+    bool stopAsked_ = false;  // since the last play
     std::unique_ptr<VLCAudio> audio_;
     // Sinks the library player may still draw into; they live as long as it.
     std::vector<std::shared_ptr<platform::media::FrameSink>> sinks_;

@@ -3,13 +3,16 @@
 #include <QStringList>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -63,12 +66,74 @@ QString header(const QString &request, const QString &name)
     return {};
 }
 
+// Whether a compound RTCP packet asks for a keyframe: a PLI (RFC 4585) or a
+// FIR (RFC 5104), both payload-specific feedback.
+bool asksForKeyframe(const QByteArray &rtcp)
+{
+    const auto *p = reinterpret_cast<const uint8_t *>(rtcp.constData());
+    const size_t len = size_t(rtcp.size());
+    for (size_t off = 0; off + 4 <= len;) {
+        const unsigned format = p[off] & 0x1f;
+        if (p[off + 1] == 206 && (format == 1 || format == 4))
+            return true;
+        off += 4 * ((size_t(p[off + 2]) << 8 | p[off + 3]) + 1);
+    }
+    return false;
+}
+
+// One interleaved RTP frame of the hostile video: a keyframe slice (or a
+// fragment of one) behind a header of one timestamp throughout.
+QByteArray hostileFrame(HostileVideo video, int channel, uint16_t seq, bool first)
+{
+    QByteArray payload;
+    bool marker = false;
+    switch (video) {
+    case HostileVideo::EndlessAccessUnit:
+        // an IDR slice starting at the first macroblock
+        payload = QByteArray("\x65\x88", 2) + QByteArray(1398, '\x5a');
+        break;
+    case HostileVideo::FrozenKeyframes:
+        payload = QByteArray("\x65\x88", 2) + QByteArray(59998, '\x5a');
+        marker = true;
+        break;
+    case HostileVideo::EndlessFragment:
+        // FU-A of an IDR slice: the start, then middle fragments
+        payload = first ? QByteArray("\x7c\x85\x88", 3) + QByteArray(1397, '\x5a')
+                        : QByteArray("\x7c\x05", 2) + QByteArray(1398, '\x5a');
+        break;
+    case HostileVideo::None:
+        return {};
+    }
+    QByteArray rtp(12, '\0');
+    rtp[0] = char(0x80);
+    rtp[1] = char((marker ? 0x80 : 0) | 96);
+    rtp[2] = char(seq >> 8);
+    rtp[3] = char(seq);
+    rtp[4] = 0x12;  // the timestamp never moves
+    rtp[5] = 0x34;
+    rtp[6] = 0x56;
+    rtp[7] = 0x78;
+    rtp[8] = 0x4b;  // SSRC
+    rtp[9] = 0x56;
+    rtp += payload;
+    QByteArray frame(4, '\0');
+    frame[0] = '$';
+    frame[1] = char(channel);
+    frame[2] = char(rtp.size() >> 8);
+    frame[3] = char(rtp.size());
+    return frame + rtp;
+}
+
 } // namespace
 
 struct ScriptedRtspServer::Impl {
     std::map<QString, ScriptedReply> replies;
     AfterPlay afterPlay;
+    HostileVideo video = HostileVideo::None;
+    int videoRate = 0;
     int sessionTimeout = 60;
+    QByteArray description = kSdp;
+    std::atomic<bool> connected{false};
     int listenFd = -1, videoFd = -1, audioFd = -1;
     int wake[2] = {-1, -1};
     uint16_t port = 0, videoPort = 0, audioPort = 0;
@@ -76,15 +141,37 @@ struct ScriptedRtspServer::Impl {
     mutable std::mutex mutex;
     std::vector<QString> requests;
     std::vector<Datagram> datagrams;
+    int keyframeRequests = 0;
+    qint64 videoBytesSent = 0;
 
     // server thread only
     int client = -1;
     QByteArray pending;
     std::optional<Clock::time_point> afterPlayAt;
+    // the hostile video: its channel, and what waits to go out while it streams
+    int videoChannel = 0;
+    bool streaming = false;
+    qint64 framesMade = 0;
+    QByteArray outgoing;
+    qsizetype outgoingSent = 0;
+    Clock::time_point streamStart;
+    qint64 streamed = 0;
+    std::deque<std::pair<Clock::time_point, QByteArray>> delayed;  // replies not yet due, in order
 
     void run();
     void handle(const QByteArray &request);
-    void sendText(const QByteArray &text) { ::send(client, text.constData(), size_t(text.size()), MSG_NOSIGNAL); }
+    void readClient();
+    void stream();
+    bool streamAhead() const;
+    int pollTimeoutMs() const;
+    void sendText(const QByteArray &text)
+    {
+        // behind the video frames already queued, never inside one
+        if (streaming)
+            outgoing += text;
+        else
+            ::send(client, text.constData(), size_t(text.size()), MSG_NOSIGNAL);
+    }
     void resetClient()
     {
         linger hard{1, 0};
@@ -98,6 +185,12 @@ struct ScriptedRtspServer::Impl {
         client = -1;
         pending.clear();
         afterPlayAt.reset();
+        streaming = false;
+        outgoing.clear();
+        outgoingSent = 0;
+        streamed = 0;
+        delayed.clear();
+        connected = false;
     }
     void sendGarbage()
     {
@@ -137,11 +230,14 @@ void ScriptedRtspServer::Impl::handle(const QByteArray &raw)
         if (method == QLatin1String("OPTIONS"))
             out += "Public: OPTIONS, DESCRIBE, SETUP, TEARDOWN, PLAY, GET_PARAMETER\r\n";
         else if (method == QLatin1String("DESCRIBE")) {
-            body = kSdp;
+            body = description;
             out += "Content-Type: application/sdp\r\nContent-Base: " + url.toLatin1() + "/\r\n";
         } else if (method == QLatin1String("SETUP")) {
             QString transport = header(request, QStringLiteral("Transport"));
-            if (!transport.contains(QLatin1String("interleaved="))) {
+            const int interleaved = transport.indexOf(QLatin1String("interleaved="));
+            if (interleaved >= 0 && !url.contains(QLatin1String("trackID=1")))
+                videoChannel = transport.mid(interleaved + 12).section(QLatin1Char('-'), 0, 0).toInt();
+            if (interleaved < 0) {
                 const uint16_t rtp = url.contains(QLatin1String("trackID=1")) ? audioPort : videoPort;
                 transport += QStringLiteral(";server_port=%1-%2").arg(rtp).arg(rtp + 1);
             }
@@ -156,21 +252,114 @@ void ScriptedRtspServer::Impl::handle(const QByteArray &raw)
     if (!body.isEmpty())
         out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     out += "\r\n" + body;
+    if (reply.delayMs > 0 || !delayed.empty()) {
+        const auto due = Clock::now() + std::chrono::milliseconds(reply.delayMs);
+        delayed.emplace_back(delayed.empty() ? due : std::max(due, delayed.back().first), out);
+        return;
+    }
     sendText(out);
+    if (method == QLatin1String("PLAY") && reply.status.startsWith(QLatin1String("200"))
+        && video != HostileVideo::None && !streaming) {
+        streaming = true;
+        framesMade = 0;
+        streamStart = Clock::now();
+    }
+}
+
+// Requests, and interleaved frames (RTCP from the client) between them.
+void ScriptedRtspServer::Impl::readClient()
+{
+    char buf[4096];
+    const ssize_t n = recv(client, buf, sizeof(buf), MSG_DONTWAIT);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+        closeClient();
+        return;
+    }
+    if (n < 0)
+        return;
+    pending.append(buf, int(n));
+    while (client >= 0 && !pending.isEmpty()) {
+        if (pending.at(0) == '$') {
+            if (pending.size() < 4)
+                return;
+            const int len = int(uint8_t(pending.at(2))) << 8 | uint8_t(pending.at(3));
+            if (pending.size() < 4 + len)
+                return;
+            if (asksForKeyframe(pending.mid(4, len))) {
+                std::lock_guard lock(mutex);
+                ++keyframeRequests;
+            }
+            pending.remove(0, 4 + len);
+            continue;
+        }
+        const int end = pending.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const QByteArray request = pending.left(end + 4);
+        pending.remove(0, end + 4);
+        handle(request);
+    }
+}
+
+// Tops the queue up with video frames and sends what the connection takes.
+void ScriptedRtspServer::Impl::stream()
+{
+    if (outgoing.size() - outgoingSent < 256 * 1024) {
+        outgoing.remove(0, outgoingSent);
+        outgoingSent = 0;
+        for (int i = 0; i < 64; ++i, ++framesMade)
+            outgoing += hostileFrame(video, videoChannel, uint16_t(framesMade), framesMade == 0);
+    }
+    qint64 allowed = outgoing.size() - outgoingSent;
+    if (videoRate > 0) {
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - streamStart);
+        allowed = std::min(allowed, videoRate * qint64(elapsed.count()) / 1000 - streamed);
+    }
+    if (allowed <= 0)
+        return;
+    const ssize_t n = ::send(client, outgoing.constData() + outgoingSent, size_t(allowed), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+        outgoingSent += n;
+        streamed += n;
+        std::lock_guard lock(mutex);
+        videoBytesSent += n;
+    } else if (n < 0 && errno != EAGAIN && errno != EINTR)
+        closeClient();
+}
+
+// Whether a video sent at its rate has gone out as far as it may for now.
+bool ScriptedRtspServer::Impl::streamAhead() const
+{
+    if (videoRate <= 0)
+        return false;
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - streamStart);
+    return streamed >= videoRate * qint64(elapsed.count()) / 1000;
+}
+
+int ScriptedRtspServer::Impl::pollTimeoutMs() const
+{
+    std::optional<Clock::time_point> next = afterPlayAt;
+    if (!delayed.empty() && (!next || delayed.front().first < *next))
+        next = delayed.front().first;
+    int timeout = -1;
+    if (next) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*next - Clock::now());
+        timeout = int(std::max<qint64>(0, left.count()));
+    }
+    // a video at its rate goes on in steps
+    if (streaming && videoRate > 0 && (timeout < 0 || timeout > 10))
+        timeout = 10;
+    return timeout;
 }
 
 void ScriptedRtspServer::Impl::run()
 {
     for (;;) {
         pollfd fds[5] = {{wake[0], POLLIN, 0}, {listenFd, POLLIN, 0}, {videoFd, POLLIN, 0},
-                         {audioFd, POLLIN, 0}, {client, POLLIN, 0}};
+                         {audioFd, POLLIN, 0},
+                         {client, short(POLLIN | (streaming && !streamAhead() ? POLLOUT : 0)), 0}};
         const nfds_t count = client >= 0 ? 5 : 4;
-        int timeout = -1;
-        if (afterPlayAt) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*afterPlayAt - Clock::now());
-            timeout = int(std::max<qint64>(0, left.count()));
-        }
-        if (poll(fds, count, timeout) < 0)
+        if (poll(fds, count, pollTimeoutMs()) < 0)
             continue;
         if (fds[0].revents)
             break;
@@ -179,6 +368,7 @@ void ScriptedRtspServer::Impl::run()
             if (fd >= 0) {
                 closeClient();
                 client = fd;
+                connected = true;
             }
         }
         for (int i : {2, 3}) {
@@ -191,20 +381,13 @@ void ScriptedRtspServer::Impl::run()
                 datagrams.push_back({i == 2 ? videoPort : audioPort, QByteArray(buf, int(n))});
             }
         }
-        if (count == 5 && client >= 0 && (fds[4].revents & (POLLIN | POLLHUP | POLLERR))) {
-            char buf[4096];
-            const ssize_t n = recv(client, buf, sizeof(buf), 0);
-            if (n <= 0)
-                closeClient();
-            else {
-                pending.append(buf, int(n));
-                int end;
-                while (client >= 0 && (end = pending.indexOf("\r\n\r\n")) >= 0) {
-                    const QByteArray request = pending.left(end + 4);
-                    pending.remove(0, end + 4);
-                    handle(request);
-                }
-            }
+        if (count == 5 && client >= 0 && (fds[4].revents & (POLLIN | POLLHUP | POLLERR)))
+            readClient();
+        if (count == 5 && client >= 0 && streaming && (fds[4].revents & POLLOUT))
+            stream();
+        while (client >= 0 && !delayed.empty() && Clock::now() >= delayed.front().first) {
+            sendText(delayed.front().second);
+            delayed.pop_front();
         }
         if (afterPlayAt && Clock::now() >= *afterPlayAt && client >= 0) {
             afterPlayAt.reset();
@@ -229,6 +412,28 @@ void ScriptedRtspServer::setReply(const QString &method, const ScriptedReply &re
 void ScriptedRtspServer::setAfterPlay(const AfterPlay &afterPlay) { d->afterPlay = afterPlay; }
 
 void ScriptedRtspServer::setSessionTimeout(int seconds) { d->sessionTimeout = seconds; }
+
+void ScriptedRtspServer::setVideo(HostileVideo video) { d->video = video; }
+
+void ScriptedRtspServer::setVideoRate(int bytesPerSecond) { d->videoRate = bytesPerSecond; }
+
+void ScriptedRtspServer::setDescription(const QByteArray &sdp) { d->description = sdp; }
+
+QByteArray ScriptedRtspServer::manyStreams(int count, bool mpegTs)
+{
+    QByteArray sdp = "v=0\r\no=- 0 0 IN IP4 127.0.0.1\r\ns=Many\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\na=control:*\r\n";
+    for (int i = 0; i < count; ++i) {
+        if (mpegTs)
+            sdp += "m=video 0 RTP/AVP 33\r\n";
+        else
+            sdp += "m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=fmtp:96 packetization-mode=1\r\n";
+        sdp += "a=control:trackID=" + QByteArray::number(i) + "\r\n";
+    }
+    if (!mpegTs)
+        sdp += "m=audio 0 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\na=control:trackID=" + QByteArray::number(count)
+               + "\r\n";
+    return sdp;
+}
 
 bool ScriptedRtspServer::start(QString *error)
 {
@@ -282,6 +487,20 @@ std::vector<ScriptedRtspServer::Datagram> ScriptedRtspServer::datagrams() const
 {
     std::lock_guard lock(d->mutex);
     return d->datagrams;
+}
+
+int ScriptedRtspServer::keyframeRequests() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->keyframeRequests;
+}
+
+bool ScriptedRtspServer::clientConnected() const { return d->connected; }
+
+qint64 ScriptedRtspServer::videoBytesSent() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->videoBytesSent;
 }
 
 } // namespace standin::rtsp

@@ -20,6 +20,7 @@ struct ScriptedReply {
     };
     Action action = Action::Answer;
     QString status = QStringLiteral("200 OK");  // code and reason phrase
+    int delayMs = 0;  // an answer comes this long after the request
 };
 
 // What the server does once it has answered PLAY.
@@ -29,10 +30,28 @@ struct AfterPlay {
     int delayMs = 0;
 };
 
+// What the server streams once it has answered PLAY, inside the RTSP
+// connection on the video stream's channel: H.264 as a broken camera sends
+// it, as fast as the connection takes it, until the client goes. Such a
+// camera does not answer keyframe requests.
+enum class HostileVideo {
+    None,
+    // Keyframe slices of one timestamp, never with the marker: one access
+    // unit without end.
+    EndlessAccessUnit,
+    // Whole keyframes, each in one packet with the marker, all of one
+    // timestamp: the stream's time never moves.
+    FrozenKeyframes,
+    // A keyframe slice in fragments (FU-A): its start, then middle fragments
+    // without end.
+    EndlessFragment,
+};
+
 // An RTSP server of our own on 127.0.0.1 whose answers a test scripts: error
 // replies, silence, resets and garbage. It describes one H.264 stream and one
-// G.711 stream and sends no media; over UDP it records the datagrams that
-// reach its RTP ports. One client at a time; runs on its own thread.
+// G.711 stream and sends no media unless told to (HostileVideo); over UDP it
+// records the datagrams that reach its RTP ports. One client at a time; runs
+// on its own thread.
 class ScriptedRtspServer {
 public:
     struct Datagram {
@@ -50,6 +69,14 @@ public:
     void setAfterPlay(const AfterPlay &afterPlay);
     // The session time-out named in SETUP replies (60 s unless set).
     void setSessionTimeout(int seconds);
+    void setVideo(HostileVideo video);
+    // At most so many bytes of that video a second (unbounded unless set).
+    void setVideoRate(int bytesPerSecond);
+    // The session description DESCRIBE answers, instead of the usual one.
+    void setDescription(const QByteArray &sdp);
+    // A description of so many H.264 streams ("trackID=0".."trackID=<n-1>")
+    // and one G.711 stream after them; or of so many MPEG-TS streams alone.
+    static QByteArray manyStreams(int count, bool mpegTs = false);
 
     bool start(QString *error = nullptr);
     void stop();
@@ -64,6 +91,12 @@ public:
     // The methods received, oldest first.
     std::vector<QString> requests() const;
     std::vector<Datagram> datagrams() const;
+    // RTCP packets asking for a keyframe (PLI or FIR) that came inside the
+    // connection, and the video bytes sent.
+    int keyframeRequests() const;
+    qint64 videoBytesSent() const;
+    // Whether a client's connection is open at the server's end.
+    bool clientConnected() const;
 
 private:
     struct Impl;

@@ -24,6 +24,7 @@ struct demux_sys_t
     mtime_t last_data;
     mtime_t pcr;
     mtime_t udp_deadline;  /* over UDP, until the first RTP packet; 0 after */
+    mtime_t open_deadline; /* until the first picture; 0 after */
     uint32_t ssrc;         /* ours, in RTCP */
     bool fir_offered;      /* the description offers "ccm fir" */
 };
@@ -33,6 +34,8 @@ int rtsp_session_open(demux_t *);
 /* Over UDP nothing arrived (a firewall or NAT drops it): ends that session
  * and sets the streams up again inside the RTSP connection. */
 int rtsp_session_retry_tcp(demux_t *);
+/* Until the first picture: whether the deadline of opening has passed. */
+bool rtsp_session_open_expired(demux_t *);
 /* Sends TEARDOWN (without waiting) and frees everything. */
 void rtsp_session_close(demux_t *);
 

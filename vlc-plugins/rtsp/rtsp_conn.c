@@ -544,9 +544,12 @@ int rtsp_conn_pump(rtsp_conn_t *c, int timeout_ms, rtsp_frame_cb cb, void *opaqu
         return interrupted ? RTSP_IO_INTERRUPTED : RTSP_IO_ERROR;
     if (n == 0)
         return RTSP_IO_TIMEOUT;
-    /* bounded, so that the input thread gets back to its controls */
+    /* bounded, so that the input thread gets back to its controls; a stop
+     * ends it at once, however fast the server sends */
     for (int rounds = 0; rounds < 64; rounds++)
     {
+        if (vlc_killed())
+            return RTSP_IO_INTERRUPTED;
         int f = fill(c);
         if (f == RTSP_IO_TIMEOUT)
             break;

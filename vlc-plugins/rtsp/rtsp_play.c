@@ -288,6 +288,8 @@ int rtsp_session_pump(demux_t *demux, int timeout_ms)
     if (sys->udp_deadline != 0 && mdate() > sys->udp_deadline)
         return rtsp_session_retry_tcp(demux) == VLC_SUCCESS
             ? VLC_DEMUXER_SUCCESS : VLC_DEMUXER_EGENERIC;
+    if (rtsp_session_open_expired(demux))
+        return VLC_DEMUXER_EGENERIC;
     if (mdate() - sys->last_data > sys->reply_timeout)
     {
         msg_Err(demux, "no data received for %"PRId64" ms", sys->reply_timeout / 1000);

@@ -34,7 +34,13 @@ static void result_store(demux_t *demux, const char *text)
 
 static mtime_t reply_deadline(demux_sys_t *sys)
 {
-    return mdate() + sys->reply_timeout;
+    mtime_t deadline = mdate() + sys->reply_timeout;
+    /* Until the first picture every step counts against the one deadline of
+     * opening: a server answering each request just in time cannot keep the
+     * player loading. */
+    if (sys->open_deadline != 0 && sys->open_deadline < deadline)
+        deadline = sys->open_deadline;
+    return deadline;
 }
 
 static void log_io(demux_t *demux, const char *method, int io)
@@ -375,6 +381,83 @@ int rtsp_session_retry_tcp(demux_t *demux)
     return VLC_SUCCESS;
 }
 
+static bool is_video(const track_t *t)
+{
+    return t->codec == TRACK_H264 || t->codec == TRACK_MP2T;
+}
+
+/* The player shows one picture and plays one sound: of the streams described,
+ * the first usable video stream (H.264, or MPEG-TS carrying its own) and the
+ * first usable audio stream are set up, and no other. A description listing
+ * thousands would otherwise cost a SETUP each, and each MPEG-TS stream a
+ * demuxer thread of its own. */
+static int choose_tracks(demux_t *demux)
+{
+    demux_sys_t *sys = demux->p_sys;
+    sys->tracks = calloc(2, sizeof(*sys->tracks));
+    if (sys->tracks == NULL)
+        return VLC_ENOMEM;
+    bool video = false, audio = false;
+    size_t skipped = 0;
+    for (size_t i = 0; i < sys->sdp.count && !(video && audio); i++)
+    {
+        const sdp_media_t *m = &sys->sdp.medias[i];
+        if (m->media == NULL || (video && !strcasecmp(m->media, "video"))
+         || (audio && !strcasecmp(m->media, "audio")))
+            continue;
+        track_t *t = &sys->tracks[sys->track_count];
+        if (track_init(t, demux, m, sys->base_url) != VLC_SUCCESS
+         || (is_video(t) ? video : audio))
+        {
+            if (skipped++ < 8)
+                msg_Warn(demux, "skipping %s stream %s", m->media,
+                         m->encoding ? m->encoding : "(unknown)");
+            track_clean(t);
+            continue;
+        }
+        if (is_video(t))
+            video = true;
+        else
+            audio = true;
+        sys->track_count++;
+    }
+    if (sys->track_count == 0)
+    {
+        msg_Err(demux, "no stream of the session can be played");
+        return VLC_EGENERIC;
+    }
+    if (sys->sdp.count > sys->track_count)
+        msg_Dbg(demux, "setting up %zu of %zu streams described",
+                sys->track_count, sys->sdp.count);
+    return VLC_SUCCESS;
+}
+
+bool rtsp_session_open_expired(demux_t *demux)
+{
+    demux_sys_t *sys = demux->p_sys;
+    if (sys->open_deadline == 0)
+        return false;
+    /* with a video stream, opening ends at its first whole picture */
+    bool has_h264 = false, started = false;
+    for (size_t i = 0; i < sys->track_count; i++)
+        has_h264 = has_h264 || sys->tracks[i].codec == TRACK_H264;
+    for (size_t i = 0; i < sys->track_count; i++)
+    {
+        const track_t *t = &sys->tracks[i];
+        started = started || (has_h264 ? t->codec == TRACK_H264 && t->clean : t->started);
+    }
+    if (started)
+    {
+        sys->open_deadline = 0;
+        return false;
+    }
+    if (mdate() <= sys->open_deadline)
+        return false;
+    msg_Err(demux, "no picture within %"PRId64" ms of opening",
+            sys->reply_timeout / 1000);
+    return true;
+}
+
 int rtsp_session_open(demux_t *demux)
 {
     demux_sys_t *sys = calloc(1, sizeof(*sys));
@@ -385,6 +468,8 @@ int rtsp_session_open(demux_t *demux)
     vlc_rand_bytes(&sys->ssrc, sizeof(sys->ssrc));
     int64_t timeout_ms = var_InheritInteger(demux, "rtsp-reply-timeout");
     sys->reply_timeout = (timeout_ms > 0 ? timeout_ms : 10000) * 1000;
+    /* From the connection to the first picture, as long as one reply may take. */
+    sys->open_deadline = mdate() + sys->reply_timeout;
 
     char *url;
     if (asprintf(&url, "rtsp://%s", demux->psz_location) < 0)
@@ -408,27 +493,8 @@ int rtsp_session_open(demux_t *demux)
     if (do_options(demux) != VLC_SUCCESS || do_describe(demux) != VLC_SUCCESS)
         goto error;
 
-    sys->tracks = calloc(sys->sdp.count, sizeof(*sys->tracks));
-    if (sys->tracks == NULL)
+    if (choose_tracks(demux) != VLC_SUCCESS)
         goto error;
-    for (size_t i = 0; i < sys->sdp.count; i++)
-    {
-        const sdp_media_t *m = &sys->sdp.medias[i];
-        track_t *t = &sys->tracks[sys->track_count];
-        if (track_init(t, demux, m, sys->base_url) != VLC_SUCCESS)
-        {
-            msg_Warn(demux, "skipping %s stream %s", m->media,
-                     m->encoding ? m->encoding : "(unknown)");
-            track_clean(t);
-            continue;
-        }
-        sys->track_count++;
-    }
-    if (sys->track_count == 0)
-    {
-        msg_Err(demux, "no stream of the session can be played");
-        goto error;
-    }
 
     /* Frame threading holds the first picture back by one frame per thread;
      * a live picture matters more than decoding throughput here. A thread

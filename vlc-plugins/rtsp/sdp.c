@@ -114,10 +114,16 @@ int sdp_parse(sdp_t *sdp, const char *text)
             vlen--;
         if (line[0] == 'm')
         {
-            sdp_media_t *medias = realloc(sdp->medias, (sdp->count + 1) * sizeof(*medias));
-            if (medias == NULL)
-                break;
-            sdp->medias = medias;
+            /* A description may list thousands of streams: the array grows
+             * by doubling, not by one. */
+            if ((sdp->count & (sdp->count - 1)) == 0)
+            {
+                size_t capacity = sdp->count < 4 ? 4 : 2 * sdp->count;
+                sdp_media_t *medias = realloc(sdp->medias, capacity * sizeof(*medias));
+                if (medias == NULL)
+                    break;
+                sdp->medias = medias;
+            }
             cur = &sdp->medias[sdp->count++];
             memset(cur, 0, sizeof(*cur));
             cur->payload_type = -1;

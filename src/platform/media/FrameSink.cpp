@@ -111,7 +111,7 @@ QSize FrameSink::visibleSize() const
     // the player knows the visible size. Asked outside the lock, which libVLC's
     // video thread takes.
     unsigned width = 0, height = 0;
-    libvlc_media_player_t *player = player_;
+    libvlc_media_player_t *player = queryHolds_.load() > 0 ? nullptr : player_.load();
     const bool known = player && libvlc_video_get_size(player, 0, &width, &height) == 0 && width && height;
     std::lock_guard lock(mutex_);
     if (known)

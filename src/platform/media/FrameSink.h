@@ -53,6 +53,12 @@ public:
     QImage lastFrameFitted(const QSize &size) const;
     // The player lets go of the sink (before it is released).
     void detach();
+    // While a control call (a stop above all) is to run on the player, libVLC
+    // may hold the lock its queries need until the input has ended: the sink
+    // then asks the player nothing, and keeps the visible size it knows. One
+    // holdQueries() before each call is posted, one releaseQueries() after it ran.
+    void holdQueries() { queryHolds_.fetch_add(1); }
+    void releaseQueries() { queryHolds_.fetch_sub(1); }
 
     // Called on libVLC's thread after each new picture; set to nothing to stop.
     void setFrameListener(std::function<void()> listener);
@@ -79,6 +85,7 @@ private:
     QImage scaleRgb(const QSize &visible, const QSize &out) const;
 
     std::atomic<libvlc_media_player_t *> player_{nullptr};
+    std::atomic<int> queryHolds_{0};
     bool windowed_ = false;
     mutable std::mutex mutex_;
     mutable QSize visible_;

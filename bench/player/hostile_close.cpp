@@ -1,0 +1,164 @@
+// Hostile RTSP servers against the player, closed while they misbehave:
+//
+//   player_close_bench [--before <folder of main's RTSP access>] [--hold-ms N]
+//
+// Each case runs in a process of its own, so that its peak memory is its own:
+// the scripted server misbehaves, the player plays it for --hold-ms (4000)
+// and is then closed as the screen closes it (stop, then release). Measured:
+// the process's peak memory growth from before the play to a second after the
+// close, and the longest gap of a 5 ms timer on the main thread while it plays
+// and from the close to a second after it. "after" is this build. "before" (with --before) loads main's RTSP
+// access from the folder given and stops the library's player on the main
+// thread, as main's player does. Every server leaves TEARDOWN unanswered and
+// its end of the connection open.
+#include "BenchSupport.h"
+#include "platform/media/VLCLibrary.h"
+#include "player/VLCMediaPlayer.h"
+#include "rtsp/ScriptedRtspServer.h"
+#include "support/MemoryPeak.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+using standin::rtsp::HostileVideo;
+using standin::rtsp::ScriptedReply;
+using standin::rtsp::ScriptedRtspServer;
+
+// A fast camera sends about 1 MB/s; these send a LAN's flood, bounded so that
+// the build before (which gathers without a limit) does not take the machine.
+constexpr int kFloodBytesPerSecond = 16 * 1024 * 1024;
+
+struct Case {
+    const char *name;
+    void (*configure)(ScriptedRtspServer &);
+};
+
+const Case kCases[] = {
+    {"endless FU-A fragments", [](ScriptedRtspServer &s) {
+         s.setVideo(HostileVideo::EndlessFragment);
+         s.setVideoRate(kFloodBytesPerSecond);
+     }},
+    {"endless one-timestamp unit", [](ScriptedRtspServer &s) {
+         s.setVideo(HostileVideo::EndlessAccessUnit);
+         s.setVideoRate(kFloodBytesPerSecond);
+     }},
+    {"frozen-timestamp keyframes", [](ScriptedRtspServer &s) {
+         s.setVideo(HostileVideo::FrozenKeyframes);
+         s.setVideoRate(kFloodBytesPerSecond);
+     }},
+    {"5,000 H.264 streams, SETUP 2 s each", [](ScriptedRtspServer &s) {
+         s.setDescription(ScriptedRtspServer::manyStreams(5000));
+         s.setReply(QStringLiteral("SETUP"), {ScriptedReply::Action::Answer, QStringLiteral("200 OK"), 2000});
+     }},
+    // 2,000 rather than 20,000: before, each is a thread of its own.
+    {"2,000 MPEG-TS streams", [](ScriptedRtspServer &s) {
+         s.setDescription(ScriptedRtspServer::manyStreams(2000, true));
+     }},
+    {"silent server (DESCRIBE)", [](ScriptedRtspServer &s) {
+         s.setReply(QStringLiteral("DESCRIBE"), {ScriptedReply::Action::Silent});
+     }},
+    {"trickling server (20 B/s)", [](ScriptedRtspServer &s) {
+         s.setVideo(HostileVideo::EndlessFragment);
+         s.setVideoRate(20);
+     }},
+};
+
+const char *option(int argc, char **argv, const char *name)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (!std::strcmp(argv[i], name))
+            return argv[i + 1];
+    return nullptr;
+}
+
+// One case in this process; prints "<peak MB> <stall playing ms> <stall closing ms>".
+int runCase(int argc, char **argv, const Case &c, bool before, int holdMs)
+{
+    QApplication application(argc, argv);
+    ScriptedRtspServer server;
+    c.configure(server);
+    server.setReply(QStringLiteral("TEARDOWN"), {ScriptedReply::Action::Silent});
+    if (!server.start())
+        return 1;
+
+    auto player = std::make_unique<VLCMediaPlayer>();
+    player->setTcpMode(1);
+    player->setMedia(VLCMedia::mediaWithURL(QUrl(server.url())));
+    // Looked up once per process, on the first play: not part of what is measured.
+    platform::media::VLCLibrary::soundOutputUsable();
+    testsupport::MemoryPeak peak;
+    double longestGap = 0;
+    auto last = bench::Clock::now();
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const auto now = bench::Clock::now();
+        longestGap = std::max(longestGap, bench::msBetween(last, now));
+        last = now;
+    });
+    ticker.start(5);
+    player->play();
+    bench::waitFor([] { return false; }, holdMs);
+    const double playingGap = longestGap;
+    longestGap = 0;
+    last = bench::Clock::now();
+
+    if (before)
+        libvlc_media_player_stop(player->libVLCMediaPlayer());
+    else
+        player->stop();
+    player.reset();
+    bench::waitFor([] { return false; }, 1000);
+    std::printf("%lld %.1f %.1f\n", static_cast<long long>(peak.growthMb()), playingGap, longestGap);
+    std::fflush(stdout);
+    // The case's server goes with the process.
+    std::_Exit(0);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int holdMs = bench::intOption(argc, argv, "--hold-ms", 4000, 100);
+    QTemporaryDir documents;
+    bench::prepareRun(documents);
+    if (const char *index = option(argc, argv, "--case")) {
+        const bool before = option(argc, argv, "--variant") && !std::strcmp(option(argc, argv, "--variant"), "before");
+        qputenv("VLC_PLUGIN_PATH", before ? QByteArray(option(argc, argv, "--before")) : QByteArray(KELVORA_VLC_PLUGIN_DIR));
+        return runCase(argc, argv, kCases[std::atoi(index)], before, holdMs);
+    }
+
+    const char *beforeDir = option(argc, argv, "--before");
+    std::printf("Player closed while the server misbehaves (played %d ms first)\n", holdMs);
+    std::printf("%-38s %-7s %12s %28s\n", "case", "build", "peak memory", "longest main stall: playing  closing");
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+        for (const char *variant : {"before", "after"}) {
+            if (!std::strcmp(variant, "before") && !beforeDir)
+                continue;
+            QStringList args{QStringLiteral("--case"), QString::number(i), QStringLiteral("--variant"),
+                             QLatin1String(variant), QStringLiteral("--hold-ms"), QString::number(holdMs)};
+            if (beforeDir)
+                args << QStringLiteral("--before") << QString::fromLocal8Bit(beforeDir);
+            QProcess child;
+            child.setStandardErrorFile(QProcess::nullDevice());
+            child.start(QString::fromLocal8Bit(argv[0]), args);
+            child.waitForFinished(-1);
+            long long mb = -1;
+            double playing = -1, closing = -1;
+            if (std::sscanf(child.readAllStandardOutput().constData(), "%lld %lf %lf", &mb, &playing, &closing) != 3)
+                std::printf("%-38s %-7s   (no result, exit %d)\n", kCases[i].name, variant, child.exitCode());
+            else
+                std::printf("%-38s %-7s %9lld MB %20.1f ms %8.1f ms\n", kCases[i].name, variant, mb, playing, closing);
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}
