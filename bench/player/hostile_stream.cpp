@@ -7,8 +7,9 @@
 //
 // For each case, a bare player (with its view) plays over TCP with the shipped
 // settings until the error state: the peak resident memory above the start
-// and in all, the longest the main loop went without turning (a 1 ms timer's
-// longest gap), the time to the error, how long stop() took, the keyframe
+// and in all, the longest the main loop went without turning while it played
+// (a 1 ms timer's longest gap), the time to the error, how long stop() then
+// took (the close path, apart from the stalls while playing), the keyframe
 // requests the camera received and what it sent. A case that passes 1.5 GB
 // above the start, or plays on past the limit (60 s), is stopped there (the
 // machine is shared). With --before, the same cases run first in a child
@@ -84,12 +85,13 @@ Outcome play(const QString &url, int limitSeconds)
     else
         o.ended = overMemory ? "STOPPED at 1.5 GB" : "still playing at the limit";
     o.pictures = view.frameSink()->frameCount();
+    o.stallMs = std::max(o.stallMs, double(gap.nsecsElapsed()) / 1e6);
+    tick.stop();
     QElapsedTimer stopping;
     stopping.start();
     player.stop();
     o.stopMs = double(stopping.nsecsElapsed()) / 1e6;
     bench::waitFor([] { return false; }, 100);
-    tick.stop();
     o.peakMb = double(peak.growthMb());
     o.peakTotalMb = double(MemoryPeak::kilobytes("VmHWM:")) / 1024;
     return o;

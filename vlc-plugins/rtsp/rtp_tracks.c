@@ -13,14 +13,15 @@
 static const uint8_t start_code[4] = { 0, 0, 0, 1 };
 
 /* What one H.264 picture may take before it is dropped as no camera's. H.264
- * bounds a macroblock to about 400 bytes (its raw samples and a header), so a
- * 4K picture (32,400 macroblocks) cannot pass 13 MB; real cameras' 4K
+ * keeps a macroblock within about 400 bytes (its raw samples and a header),
+ * so a 4K picture (32,400 macroblocks) cannot pass 13 MB; real cameras' 4K
  * keyframes are 1-3 MB. A picture comes in at most some 1,400 slices at 4K
  * and 30 pictures a second (the slice rate of level 5.1), with a few
- * parameter sets and SEI beside them. One NAL unit may be the whole picture. */
+ * parameter sets and SEI beside them. One NAL unit may be the whole picture
+ * (behind its start code). */
 #define AU_MAX_BYTES (16u << 20)
 #define AU_MAX_NALS 4096u
-#define FU_MAX_BYTES AU_MAX_BYTES
+#define FU_MAX_BYTES (AU_MAX_BYTES - 4)
 /* The pictures held until the input has buffered span the playout delay
  * (100 ms unless set) and a little more: 64 MB is half a minute of a 16 Mbps
  * 4K camera, 2,048 pictures a minute at 30 a second. */
