@@ -16,6 +16,7 @@
 // process whose libVLC loads the RTSP access from PLUGIN_DIR (a build of an
 // earlier version), so that both stand in one run.
 #include "BenchSupport.h"
+#include "LoopWatch.h"
 #include "platform/media/VideoSurface.h"
 #include "player/VLCMediaPlayer.h"
 #include "rtsp/ClipRtspServer.h"
@@ -24,7 +25,6 @@
 
 #include <QApplication>
 #include <QProcess>
-#include <QTimer>
 #include <QUrl>
 
 #include <cstdio>
@@ -56,37 +56,27 @@ Outcome play(const QString &url, int limitSeconds)
 {
     Outcome o;
     MemoryPeak peak;
-    const qint64 startKb = MemoryPeak::kilobytes("VmRSS:");
     platform::media::VideoSurface view;
     view.resize(320, 240);
     VLCMediaPlayer player(&view);
     player.setTcpMode(1);
-    bool failed = false, overMemory = false;
+    bool failed = false;
     QObject::connect(&player, &VLCMediaPlayer::stateChanged, [&] {
         failed = failed || player.state() == VLCMediaPlayer::PlayerStateError;
     });
-    QElapsedTimer gap;
-    gap.start();
-    QTimer tick;
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        o.stallMs = std::max(o.stallMs, double(gap.nsecsElapsed()) / 1e6);
-        gap.restart();
-        overMemory = overMemory || MemoryPeak::kilobytes("VmRSS:") - startKb > kStopAtKb;
-    });
-    tick.start();
+    bench::LoopWatch watch(kStopAtKb);
     QElapsedTimer wall;
     wall.start();
     player.setMedia(VLCMedia::mediaWithURL(QUrl(url)));
     player.play();
-    bench::waitFor([&] { return failed || overMemory; }, limitSeconds * 1000);
+    bench::waitFor([&] { return failed || watch.overMemory(); }, limitSeconds * 1000);
     if (failed)
         o.errorAfterMs = double(wall.elapsed());
     else
-        o.ended = overMemory ? "STOPPED at 1.5 GB" : "still playing at the limit";
+        o.ended = watch.overMemory() ? "STOPPED at 1.5 GB" : "still playing at the limit";
     o.pictures = view.frameSink()->frameCount();
-    o.stallMs = std::max(o.stallMs, double(gap.nsecsElapsed()) / 1e6);
-    tick.stop();
+    watch.stop();
+    o.stallMs = watch.longestGapMs();
     QElapsedTimer stopping;
     stopping.start();
     player.stop();

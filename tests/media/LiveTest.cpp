@@ -57,17 +57,22 @@ double medianDelayMs(const ClipRtspServer &server, FrameSink &sink)
     return delays[delays.size() / 2];
 }
 
+// A camera whose next keyframe is 9 s away: a keyframe before then is one the
+// camera made because the player asked for it.
+bool startFarFromAKeyframe(ClipRtspServer &server)
+{
+    ClipRtspServer::Live live;
+    live.keyframeSeconds = 10;
+    live.keyframeAfterMs = 9000;
+    return server.startLive(0, live);
+}
+
 } // namespace
 
 TEST(LiveCamera, AskedForAKeyframeTheCameraStartsThePicturesWithIt)
 {
-    // A camera whose next keyframe is 9 s away: a keyframe before then is one
-    // the camera made because the player asked for it.
     ClipRtspServer server;
-    ClipRtspServer::Live live;
-    live.keyframeSeconds = 10;
-    live.keyframeAfterMs = 9000;
-    ASSERT_TRUE(server.startLive(0, live));
+    ASSERT_TRUE(startFarFromAKeyframe(server));
     int requests = 0;
     for (int tcp : {1, 0}) {
         SCOPED_TRACE(tcp ? "TCP" : "UDP");
@@ -99,10 +104,7 @@ TEST(LiveCamera, AskedForAKeyframeTheCameraStartsThePicturesWithIt)
 TEST(LiveCamera, OneKeyframeRequestForTheJoinAndOneForALostPacket)
 {
     ClipRtspServer server;
-    ClipRtspServer::Live live;
-    live.keyframeSeconds = 10;
-    live.keyframeAfterMs = 9000;
-    ASSERT_TRUE(server.startLive(0, live));
+    ASSERT_TRUE(startFarFromAKeyframe(server));
     const auto requestedKeyframes = [&] {
         const auto keyframes = server.sentKeyframes();
         return std::count_if(keyframes.begin(), keyframes.end(), [](const auto &k) { return k.requested; });
