@@ -1,7 +1,7 @@
 // What a hostile camera costs the player: the scripted RTSP server streams,
-// as fast as the connection takes it, one access unit without end, keyframes
-// whose time never moves, or a fragmented NAL unit without end; beside them a
-// live camera that behaves.
+// at 100 MB a second (about what such a camera was seen to send), one access
+// unit without end, keyframes whose time never moves, or a fragmented NAL
+// unit without end; beside them a live camera that behaves.
 //
 //   player_hostile_bench [--before PLUGIN_DIR] [--limit SECONDS]
 //
@@ -38,6 +38,7 @@ using testsupport::MemoryPeak;
 namespace {
 
 constexpr qint64 kStopAtKb = qint64(1536) * 1024;
+constexpr int kVideoRate = 100 << 20;
 
 struct Outcome {
     double peakMb = 0;       // above the start
@@ -112,6 +113,7 @@ int runCases(const char *label, int limitSeconds)
     for (const auto &c : cases) {
         ScriptedRtspServer server;
         server.setVideo(c.video);
+        server.setVideoRate(kVideoRate);
         if (!server.start()) {
             std::fprintf(stderr, "the scripted server did not start\n");
             return 1;
