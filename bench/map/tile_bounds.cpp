@@ -13,6 +13,7 @@
 // passes 1.5 GB is stopped there (the machine is shared). The trickle waits
 // up to 40 s for its download slots to come free.
 #include "BenchSupport.h"
+#include "LoopWatch.h"
 #include "platform/mapkit/BaseMapTiles.h"
 #include "support/MemoryPeak.h"
 #include "tiles/BaseMapTileServer.h"
@@ -21,7 +22,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTimer>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -78,26 +78,17 @@ Round runCase(const QString &name, Fault fault, bool bombOnDisk, int tiles, int 
 
     Round round;
     testsupport::MemoryPeak peak;
-    const qint64 startKb = testsupport::MemoryPeak::kilobytes("VmRSS:");
-    QElapsedTimer gap;
-    gap.start();
-    QTimer tick;
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        round.stallMs = std::max(round.stallMs, double(gap.nsecsElapsed()) / 1e6);
-        gap.restart();
-        if (testsupport::MemoryPeak::kilobytes("VmRSS:") - startKb > kStopAtKb)
-            round.stopped = true;
-    });
-    tick.start();
+    bench::LoopWatch watch(kStopAtKb);
     const double cpu0 = threadMs();
     QElapsedTimer wall;
     wall.start();
     made->request(keys);
-    bench::waitFor([&] { return made->isIdle() || round.stopped; }, waitMs);
+    bench::waitFor([&] { return made->isIdle() || watch.overMemory(); }, waitMs);
     round.cpuMs = threadMs() - cpu0;
     round.wallMs = double(wall.elapsed());
-    tick.stop();
+    watch.stop();
+    round.stallMs = watch.longestGapMs();
+    round.stopped = watch.overMemory();
     round.freed = made->downloadsInFlight() == 0;
     round.started = made->downloadsStarted();
     round.sentMb = double(server.hostile().bytesSent()) / (1024 * 1024);
@@ -107,7 +98,7 @@ Round runCase(const QString &name, Fault fault, bool bombOnDisk, int tiles, int 
     made.reset();
     server.stop();
     bench::waitFor([] { return false; }, 300);
-    round.afterMb = double(testsupport::MemoryPeak::kilobytes("VmRSS:") - startKb) / 1024;
+    round.afterMb = double(testsupport::MemoryPeak::kilobytes("VmRSS:") - watch.startKb()) / 1024;
     std::printf("  %-14s peak +%6.0f MB  after +%6.0f MB  stall %7.1f ms  main CPU %8.1f ms  wall %7.0f ms  "
                 "tiles %d/%d  downloads begun %d  sent %.0f MB%s%s\n",
                 qPrintable(name), round.peakMb, round.afterMb, round.stallMs, round.cpuMs, round.wallMs, round.loaded,

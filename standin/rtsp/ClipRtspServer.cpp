@@ -43,6 +43,7 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
     int lostSockets[2] = {-1, -1};
     std::vector<GstElement *> sources;  // the live sessions' test sources
     std::optional<std::chrono::steady_clock::time_point> firstKeyframe;
+    std::atomic<bool> loseOne{false};
     // The latest live session's numbered pictures: the keyframes sent, and
     // when each picture went out (by number; none while held back).
     int latestJoin = 0;
@@ -312,6 +313,19 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
         return nullptr;
     }
 
+    // One packet on its way: lost when a test asked for it, else as the
+    // first keyframe's cut has it.
+    static GstBuffer *passPacket(Join *join, GstBuffer *buffer)
+    {
+        if (join->server->loseOne.exchange(false)) {
+            gst_buffer_unref(buffer);
+            return nullptr;
+        }
+        if (join->server->live->firstKeyframe == Live::FirstKeyframe::Whole)
+            return buffer;
+        return cutPacket(join, buffer);
+    }
+
     // The payloader sends a fragmented NAL unit's packets as one list.
     static GstPadProbeReturn onRtp(GstPad *, GstPadProbeInfo *info, gpointer data)
     {
@@ -320,7 +334,7 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
             GstBufferList *list = GST_PAD_PROBE_INFO_BUFFER_LIST(info);
             GstBufferList *kept = gst_buffer_list_new();
             for (guint i = 0; i < gst_buffer_list_length(list); ++i)
-                if (GstBuffer *b = cutPacket(join, gst_buffer_ref(gst_buffer_list_get(list, i))))
+                if (GstBuffer *b = passPacket(join, gst_buffer_ref(gst_buffer_list_get(list, i))))
                     gst_buffer_list_add(kept, b);
             gst_buffer_list_unref(list);
             if (gst_buffer_list_length(kept) == 0) {
@@ -331,7 +345,7 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
             GST_PAD_PROBE_INFO_DATA(info) = kept;
             return GST_PAD_PROBE_OK;
         }
-        GstBuffer *b = cutPacket(join, GST_PAD_PROBE_INFO_BUFFER(info));
+        GstBuffer *b = passPacket(join, GST_PAD_PROBE_INFO_BUFFER(info));
         GST_PAD_PROBE_INFO_DATA(info) = b;
         return b ? GST_PAD_PROBE_OK : GST_PAD_PROBE_HANDLED;
     }
@@ -435,7 +449,7 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
         if (GstElement *pay = gst_bin_get_by_name(GST_BIN(bin), "pay0")) {
             GstPad *src = gst_element_get_static_pad(pay, "src");
             gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, onUpstreamEvent, join, nullptr);
-            if (self->live && self->live->firstKeyframe != Live::FirstKeyframe::Whole)
+            if (self->live)
                 gst_pad_add_probe(src, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST), onRtp,
                                   join, nullptr);
             if (self->options.jitterMs > 0)
@@ -739,6 +753,8 @@ void ClipRtspServer::setPattern(const QString &pattern)
     for (GstElement *source : d->sources)
         gst_util_set_object_arg(G_OBJECT(source), "pattern", pattern.toUtf8().constData());
 }
+
+void ClipRtspServer::loseNextPacket() { d->loseOne = true; }
 
 int ClipRtspServer::keyframeRequests() const
 {

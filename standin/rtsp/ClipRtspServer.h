@@ -96,6 +96,10 @@ public:
     // videotestsrc pattern ("white", "black", "smpte"), from now on.
     void setPattern(const QString &pattern);
 
+    // Live only: the next RTP packet a session sends is lost on the way (the
+    // packets after it keep their numbers, so the gap shows).
+    void loseNextPacket();
+
     // Keyframe requests (RTCP PLI or FIR) that reached the live encoder, and
     // RTCP receiver reports received.
     int keyframeRequests() const;

@@ -57,17 +57,22 @@ double medianDelayMs(const ClipRtspServer &server, FrameSink &sink)
     return delays[delays.size() / 2];
 }
 
+// A camera whose next keyframe is 9 s away: a keyframe before then is one the
+// camera made because the player asked for it.
+bool startFarFromAKeyframe(ClipRtspServer &server)
+{
+    ClipRtspServer::Live live;
+    live.keyframeSeconds = 10;
+    live.keyframeAfterMs = 9000;
+    return server.startLive(0, live);
+}
+
 } // namespace
 
 TEST(LiveCamera, AskedForAKeyframeTheCameraStartsThePicturesWithIt)
 {
-    // A camera whose next keyframe is 9 s away: a keyframe before then is one
-    // the camera made because the player asked for it.
     ClipRtspServer server;
-    ClipRtspServer::Live live;
-    live.keyframeSeconds = 10;
-    live.keyframeAfterMs = 9000;
-    ASSERT_TRUE(server.startLive(0, live));
+    ASSERT_TRUE(startFarFromAKeyframe(server));
     int requests = 0;
     for (int tcp : {1, 0}) {
         SCOPED_TRACE(tcp ? "TCP" : "UDP");
@@ -90,6 +95,35 @@ TEST(LiveCamera, AskedForAKeyframeTheCameraStartsThePicturesWithIt)
             << keyframes[0].picture;
     }
     EXPECT_GE(server.receiverReports(), 2);
+}
+
+// Joined between keyframes, the player asks once: the camera's answer starts
+// the pictures whole, and nothing more is asked until a picture is lost. Two
+// seconds of pictures after that answer leave room for several requests at
+// the pace the player keeps.
+TEST(LiveCamera, OneKeyframeRequestForTheJoinAndOneForALostPacket)
+{
+    ClipRtspServer server;
+    ASSERT_TRUE(startFarFromAKeyframe(server));
+    const auto requestedKeyframes = [&] {
+        const auto keyframes = server.sentKeyframes();
+        return std::count_if(keyframes.begin(), keyframes.end(), [](const auto &k) { return k.requested; });
+    };
+    for (int tcp : {1, 0}) {
+        SCOPED_TRACE(tcp ? "TCP" : "UDP");
+        const int before = server.keyframeRequests();
+        LivePlay play(server, tcp);
+        ASSERT_TRUE(waitUntil([&] { return play.sink().frameCount() >= 50; }, kWaitLimitMs));
+        EXPECT_EQ(server.keyframeRequests() - before, 1);
+        EXPECT_EQ(requestedKeyframes(), 1);
+
+        server.loseNextPacket();
+        ASSERT_TRUE(waitUntil([&] { return server.keyframeRequests() - before >= 2; }, kWaitLimitMs));
+        const int shown = play.sink().frameCount();
+        ASSERT_TRUE(waitUntil([&] { return play.sink().frameCount() >= shown + 50; }, kWaitLimitMs));
+        EXPECT_EQ(server.keyframeRequests() - before, 2);
+        EXPECT_EQ(requestedKeyframes(), 2);
+    }
 }
 
 TEST(LiveCamera, PicturesTrailTheCameraByThePlayoutDelay)

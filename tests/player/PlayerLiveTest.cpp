@@ -7,6 +7,7 @@
 #include "platform/uikit/Screenshot.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "rtsp/PictureChecks.h"
+#include "rtsp/ScriptedRtspServer.h"
 #include "support/ShownPictures.h"
 
 #include <QImage>
@@ -16,6 +17,8 @@
 
 using namespace playertest;
 using standin::rtsp::ClipRtspServer;
+using standin::rtsp::HostileVideo;
+using standin::rtsp::ScriptedRtspServer;
 using standin::rtsp::looksGrey;
 using testsupport::kWaitLimitMs;
 using testsupport::lookAtScreen;
@@ -135,6 +138,27 @@ TEST_F(PlayerLiveTest, TheStateTextStaysReadableOverAWhitePicture)
     const QRect band = label()->geometry().translated(label()->parentWidget()->mapTo(window.get(), QPoint()));
     EXPECT_GT(meanGrey(shot, band.adjusted(0, -30, 0, -band.height() - 10)), 200);
     EXPECT_LT(meanGrey(shot, band), 140);
+}
+
+// A camera whose time never moves (the same keyframe over and over, time
+// stamp and all) would leave "视频加载中 0%" up for ever: once nothing
+// playable has come for the silence limit, the screen shows its failure text.
+TEST_F(PlayerLiveTest, ACameraWhoseTimeNeverMovesEndsInTheFailureText)
+{
+    ScriptedRtspServer frozen;
+    frozen.setVideo(HostileVideo::FrozenKeyframes);
+    ASSERT_TRUE(frozen.start());
+    Varlo camera = goodCamera();
+    camera.rtspAddr = frozen.url();
+    camera.netType = QStringLiteral("1");
+    camera.linkType = QStringLiteral("0");
+    camera.showPlayErrorFlag = QStringLiteral("1");
+    presentCamera(camera);
+    ASSERT_TRUE(waitUntil([&] { return player->playSubStatus() == QStringLiteral("3"); }, kWaitLimitMs))
+        << "state text: " << stateText().toStdString();
+    EXPECT_EQ(stateText(), QStringLiteral("视频加载失败，错误信息：200 OK"));
+    // The pictures held for the start passed their cap and were dropped.
+    EXPECT_GE(frozen.keyframeRequests(), 1);
 }
 
 // Transports a camera's server refuses or loses: the play finds the other one.

@@ -12,6 +12,29 @@
 
 static const uint8_t start_code[4] = { 0, 0, 0, 1 };
 
+/* What one H.264 picture may take before it is dropped as no camera's. H.264
+ * keeps a macroblock within about 400 bytes (its raw samples and a header),
+ * so a 4K picture (32,400 macroblocks) cannot pass 13 MB; real cameras' 4K
+ * keyframes are 1-3 MB. A picture comes in at most some 1,400 slices at 4K
+ * and 30 pictures a second (the slice rate of level 5.1), with a few
+ * parameter sets and SEI beside them. One NAL unit may be the whole picture
+ * (behind its start code). */
+#define AU_MAX_BYTES (16u << 20)
+#define AU_MAX_NALS 4096u
+#define FU_MAX_BYTES (AU_MAX_BYTES - 4)
+/* The pictures held until the input has buffered span the playout delay
+ * (100 ms unless set) and a little more: 64 MB is half a minute of a 16 Mbps
+ * 4K camera, 2,048 pictures a minute at 30 a second. */
+#define HELD_MAX_BYTES (64u << 20)
+#define HELD_MAX_PICTURES 2048u
+
+/* Keyframe requests: no closer together than a picture or two at the
+ * camera's end and the way back; while joining, asked again only when no
+ * keyframe came for longer than a camera takes to answer, as the request or
+ * its answer may have been lost on the way. */
+#define KEYFRAME_REQUEST_INTERVAL (CLOCK_FREQ * 3 / 10)
+#define KEYFRAME_RETRY_INTERVAL CLOCK_FREQ
+
 /* --- the picture size an SPS names ----------------------------------------- */
 
 typedef struct
@@ -291,8 +314,7 @@ void track_clean(track_t *t)
     es_format_Clean(&t->fmt);
     block_ChainRelease(t->au);
     block_ChainRelease(t->first_picture);
-    if (t->fu != NULL)
-        block_Release(t->fu);
+    free(t->fu);
     if (t->rtp_fd >= 0)
         close(t->rtp_fd);
     if (t->rtcp_fd >= 0)
@@ -305,6 +327,35 @@ void track_clean(track_t *t)
 bool track_drives_pcr(const track_t *t)
 {
     return t->codec != TRACK_MP2T;
+}
+
+static void track_progress(track_t *t, mtime_t pts)
+{
+    if (pts > t->progress_pts)
+    {
+        t->progress_pts = pts;
+        t->last_progress = t->last_arrival;
+    }
+}
+
+bool track_time_stands_still(const track_t *t, mtime_t limit)
+{
+    return t->started && t->last_arrival - t->last_progress > limit;
+}
+
+bool track_keyframe_due(const track_t *t, mtime_t now)
+{
+    mtime_t since = now - t->last_keyframe_request;
+    if (t->want_keyframe)
+        return since >= KEYFRAME_REQUEST_INTERVAL;
+    return t->keyframe_asked && !t->clean && since >= KEYFRAME_RETRY_INTERVAL;
+}
+
+void track_keyframe_asked(track_t *t, mtime_t now)
+{
+    t->want_keyframe = t->dropped_over_cap = false;
+    t->keyframe_asked = !t->clean;
+    t->last_keyframe_request = now;
 }
 
 /* The RTP timestamp on the demuxer's clock. Each track counts from the
@@ -368,12 +419,29 @@ static void h264_au_reset(track_t *t)
     t->au_slices = t->au_from_top = t->au_lost = false;
     t->au_in_order = true;
     t->au_last_mb = 0;
+    t->au_bytes = 0;
+    t->au_nals = 0;
+    t->au_overrun = false;
+}
+
+/* A picture that passed a cap is no camera's: it is dropped whole, and the
+ * pictures after it need a keyframe to decode. */
+static void h264_overrun(track_t *t, const char *what)
+{
+    msg_Warn(t->demux, "dropped %s, asking for a keyframe", what);
+    block_ChainRelease(t->au);
+    t->au = NULL;
+    t->au_tail = &t->au;
+    t->au_overrun = true;
+    t->dropped++;
+    t->want_keyframe = t->dropped_over_cap = true;
 }
 
 static void h264_flush(track_t *t)
 {
-    /* nothing gathered, and no keyframe seen going by in pieces */
-    if (t->au == NULL && !t->au_keyframe)
+    /* nothing gathered, and no keyframe seen going by in pieces; or dropped
+     * already */
+    if ((t->au == NULL && !t->au_keyframe) || t->au_overrun)
     {
         h264_au_reset(t);
         return;
@@ -381,6 +449,8 @@ static void h264_flush(track_t *t)
     block_t *au = t->au != NULL ? block_ChainGather(t->au) : NULL;
     t->au = NULL;
     t->au_tail = &t->au;
+    if (au != NULL)
+        track_progress(t, t->au_pts);
     bool keyframe = t->au_keyframe, starts = keyframe || t->au_recovery;
     /* Every packet from the one holding the first macroblock's slice to the
      * access unit's end arrived (no sequence gap), so the slices in between
@@ -395,14 +465,18 @@ static void h264_flush(track_t *t)
     {
         if (!starts || !whole)
         {
-            /* the camera is asked for a keyframe instead of waiting for one */
+            /* the camera is asked for a keyframe instead of waiting for one,
+             * once: the pictures that go on coming until it answers are no
+             * news */
             t->dropped++;
-            t->want_keyframe = true;
+            if (!t->keyframe_asked)
+                t->want_keyframe = true;
             if (starts)
             {
                 /* the camera may well have answered an earlier request with
                  * this one: ask again without the usual pause */
                 msg_Dbg(t->demux, "dropped a keyframe with a part missing");
+                t->want_keyframe = true;
                 t->last_keyframe_request = 0;
             }
             if (au != NULL)
@@ -410,6 +484,10 @@ static void h264_flush(track_t *t)
             return;
         }
         t->clean = true;
+        /* what asked for a keyframe while joining is answered */
+        if (!t->dropped_over_cap)
+            t->want_keyframe = false;
+        t->keyframe_asked = false;
         msg_Dbg(t->demux, "pictures start at a %s after %u dropped access units",
                 keyframe ? "keyframe" : "recovery point", t->dropped);
         au->i_pts = au->i_dts = t->au_pts;
@@ -417,6 +495,8 @@ static void h264_flush(track_t *t)
         /* the decoder gets it (and the pictures after it) once the input
          * has buffered */
         t->first_picture = au;
+        t->held_bytes = au->i_buffer;
+        t->held_count = 1;
         return;
     }
     if (au == NULL)
@@ -424,16 +504,39 @@ static void h264_flush(track_t *t)
     au->i_pts = au->i_dts = t->au_pts;
     if (keyframe)
         au->i_flags |= BLOCK_FLAG_TYPE_I;
-    if (t->first_picture != NULL)
-        block_ChainAppend(&t->first_picture, au);
-    else
+    if (t->first_picture == NULL)
+    {
         track_send(t, au);
+        return;
+    }
+    if (t->held_count >= HELD_MAX_PICTURES || t->held_bytes + au->i_buffer > HELD_MAX_BYTES)
+    {
+        /* The input never buffers (the time does not move on): the pictures
+         * start again at the next keyframe, as the ones held lead up to this
+         * one and the ones after it. */
+        msg_Warn(t->demux, "dropped %u pictures held for the start (%zu bytes), asking for a keyframe",
+                 t->held_count + 1, t->held_bytes + au->i_buffer);
+        block_ChainRelease(t->first_picture);
+        block_Release(au);
+        t->first_picture = NULL;
+        t->clean = false;
+        t->want_keyframe = t->dropped_over_cap = true;
+        return;
+    }
+    block_ChainAppend(&t->first_picture, au);
+    t->held_bytes += au->i_buffer;
+    t->held_count++;
 }
 
 static void h264_add_nal(track_t *t, const uint8_t *nal, size_t len)
 {
-    if (len == 0)
+    if (len == 0 || t->au_overrun)
         return;
+    if (t->au_bytes + 4 + len > AU_MAX_BYTES || t->au_nals >= AU_MAX_NALS)
+    {
+        h264_overrun(t, "an access unit of over 16 MB or 4096 NAL units");
+        return;
+    }
     block_t *b = block_Alloc(4 + len);
     if (b == NULL)
         return;
@@ -465,6 +568,44 @@ static void h264_add_nal(track_t *t, const uint8_t *nal, size_t len)
     }
     *t->au_tail = b;
     t->au_tail = &b->p_next;
+    t->au_bytes += 4 + len;
+    t->au_nals++;
+}
+
+/* Adds a fragment's bytes to the NAL unit being put together; its buffer
+ * grows by doubling, so a large one is not copied over and over. */
+static void h264_fu_append(track_t *t, const uint8_t *data, size_t len)
+{
+    if (len > FU_MAX_BYTES - t->fu_len)
+    {
+        free(t->fu);
+        t->fu = NULL;
+        t->fu_len = t->fu_size = 0;
+        t->fu_open = false;
+        t->fu_broken = true;
+        h264_overrun(t, "a fragmented NAL unit of over 16 MB");
+        return;
+    }
+    if (t->fu_len + len > t->fu_size)
+    {
+        size_t size = t->fu_size ? t->fu_size : 4096;
+        while (size < t->fu_len + len)
+            size *= 2;
+        if (size > FU_MAX_BYTES)
+            size = FU_MAX_BYTES;
+        uint8_t *grown = realloc(t->fu, size);
+        if (grown == NULL)
+        {
+            t->fu_open = false;
+            t->fu_broken = true;
+            t->au_lost = true;
+            return;
+        }
+        t->fu = grown;
+        t->fu_size = size;
+    }
+    memcpy(t->fu + t->fu_len, data, len);
+    t->fu_len += len;
 }
 
 static void h264_packet(track_t *t, const uint8_t *p, size_t len, mtime_t pts,
@@ -484,10 +625,9 @@ static void h264_packet(track_t *t, const uint8_t *p, size_t len, mtime_t pts,
     {
         /* what went missing may be this picture's start as well */
         t->au_lost = true;
-        if (t->fu != NULL)
+        if (t->fu_open)
         {
-            block_Release(t->fu);
-            t->fu = NULL;
+            t->fu_open = false;
             t->fu_broken = true;
         }
     }
@@ -513,18 +653,15 @@ static void h264_packet(track_t *t, const uint8_t *p, size_t len, mtime_t pts,
         bool start = p[1] & 0x80, end = p[1] & 0x40;
         if (start)
         {
-            if (t->fu != NULL)
-                block_Release(t->fu);
-            t->fu = block_Alloc(len - 1);
+            uint8_t header = (p[0] & 0xe0) | (p[1] & 0x1f);
+            t->fu_len = 0;
+            t->fu_open = true;
             t->fu_broken = false;
-            if (t->fu != NULL)
-            {
-                t->fu->p_buffer[0] = (p[0] & 0xe0) | (p[1] & 0x1f);
-                memcpy(t->fu->p_buffer + 1, p + 2, len - 2);
-                t->fu->i_buffer = len - 1;
-            }
+            h264_fu_append(t, &header, 1);
+            if (t->fu_open)
+                h264_fu_append(t, p + 2, len - 2);
         }
-        else if (t->fu == NULL && !t->fu_broken)
+        else if (!t->fu_open && !t->fu_broken)
         {
             /* joined inside a fragmented NAL unit: its start is missing */
             t->fu_broken = true;
@@ -532,18 +669,13 @@ static void h264_packet(track_t *t, const uint8_t *p, size_t len, mtime_t pts,
             if ((p[1] & 0x1f) == 5)
                 t->au_keyframe = true;
         }
-        else if (t->fu != NULL && !t->fu_broken)
+        else if (t->fu_open)
+            h264_fu_append(t, p + 2, len - 2);
+        if (end && t->fu_open)
         {
-            size_t old = t->fu->i_buffer;
-            t->fu = block_Realloc(t->fu, 0, old + len - 2);
-            if (t->fu != NULL)
-                memcpy(t->fu->p_buffer + old, p + 2, len - 2);
-        }
-        if (end && t->fu != NULL)
-        {
-            h264_add_nal(t, t->fu->p_buffer, t->fu->i_buffer);
-            block_Release(t->fu);
-            t->fu = NULL;
+            h264_add_nal(t, t->fu, t->fu_len);
+            t->fu_open = false;
+            t->fu_len = 0;
         }
     }
     /* STAP-B, MTAP and FU-B belong to interleaved mode, which we do not offer */
@@ -650,12 +782,17 @@ void track_rtp(track_t *t, const uint8_t *p, size_t len)
     t->have_seq = true;
     t->next_seq = seq + 1;
     t->last_arrival = mdate();
+    if (!t->started)
+        t->last_progress = t->last_arrival;
 
     mtime_t pts = track_pts(t, ts);
     t->last_pts = pts;
+    if (t->codec != TRACK_H264)
+        track_progress(t, pts);
     const uint8_t *payload = p + off;
     size_t payload_len = len - off;
-    if (t->codec == TRACK_H264 && !t->clean && !t->want_keyframe && payload_len > 1)
+    if (t->codec == TRACK_H264 && !t->clean && !t->want_keyframe && !t->keyframe_asked
+     && payload_len > 1)
     {
         /* The first packets already tell a joining mid-interval: a slice of
          * a picture that is not a keyframe (alone or in a fragment). */

@@ -62,6 +62,9 @@ typedef struct
     /* H.264: NAL units of the access unit being gathered */
     block_t *au;
     block_t **au_tail;
+    size_t au_bytes;
+    unsigned au_nals;
+    bool au_overrun;                /* passed a cap: the rest is left out */
     mtime_t au_pts;
     bool au_keyframe;
     bool au_recovery;               /* SEI recovery point in the access unit */
@@ -76,14 +79,27 @@ typedef struct
     bool clean;                     /* a keyframe or recovery point came */
     block_t *first_picture;         /* and those after it, held until the
                                        input has buffered */
+    size_t held_bytes;
+    unsigned held_count;
     unsigned dropped;               /* access units dropped before it */
-    block_t *fu;
+    /* the fragmented NAL unit being put together */
+    uint8_t *fu;
+    size_t fu_len, fu_size;
+    bool fu_open;
     bool fu_broken;
+
+    /* when the stream's time last moved on: a later timestamp, in a whole
+     * access unit for H.264 */
+    mtime_t progress_pts;
+    mtime_t last_progress;
 
     /* RTCP */
     rtcp_state_t rtcp;
     mtime_t next_report;
     bool want_keyframe;             /* joined between keyframes, or pictures lost */
+    bool keyframe_asked;            /* while joining: asked, none came yet */
+    bool dropped_over_cap;          /* asked for what was dropped, whatever
+                                       keyframe comes next */
     mtime_t last_keyframe_request;
     int fir_seq;
 
@@ -106,5 +122,16 @@ void track_send(track_t *, block_t *);
 
 /* True when the track feeds the clock itself (and not a chained demuxer). */
 bool track_drives_pcr(const track_t *);
+
+/* True when packets have kept coming for longer than the limit without the
+ * stream's time moving on: the same timestamp over and over, or pictures
+ * too large to take. */
+bool track_time_stands_still(const track_t *, mtime_t limit);
+
+/* Whether RTCP should carry a keyframe request now: the stream joined between
+ * keyframes or lost a picture, and the last request is far enough back. */
+bool track_keyframe_due(const track_t *, mtime_t now);
+/* Notes that a keyframe request went out. */
+void track_keyframe_asked(track_t *, mtime_t now);
 
 #endif

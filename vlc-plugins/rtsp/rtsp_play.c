@@ -134,7 +134,6 @@ static void update_pcr(demux_t *demux)
 }
 
 #define RTCP_REPORT_INTERVAL (2 * CLOCK_FREQ)
-#define KEYFRAME_REQUEST_INTERVAL (CLOCK_FREQ * 3 / 10)
 
 static void send_rtcp(demux_t *demux, track_t *t, const uint8_t *data, size_t len)
 {
@@ -199,8 +198,7 @@ void rtsp_rtcp_send_due(demux_t *demux)
     for (size_t i = 0; i < sys->track_count; i++)
     {
         track_t *t = &sys->tracks[i];
-        bool keyframe = t->want_keyframe
-            && now - t->last_keyframe_request >= KEYFRAME_REQUEST_INTERVAL;
+        bool keyframe = track_keyframe_due(t, now);
         if (t->bye || (!keyframe && now < t->next_report))
             continue;
         uint8_t packet[256];
@@ -215,8 +213,7 @@ void rtsp_rtcp_send_due(demux_t *demux)
         {
             msg_Dbg(demux, "asked the camera for a keyframe (%s)",
                     t->clean ? "pictures lost" : "joined between keyframes");
-            t->want_keyframe = false;
-            t->last_keyframe_request = now;
+            track_keyframe_asked(t, now);
         }
     }
 }
@@ -295,6 +292,12 @@ int rtsp_session_pump(demux_t *demux, int timeout_ms)
         msg_Err(demux, "no data received for %"PRId64" ms", sys->reply_timeout / 1000);
         return VLC_DEMUXER_EGENERIC;
     }
+    for (size_t i = 0; i < sys->track_count; i++)
+        if (track_time_stands_still(&sys->tracks[i], sys->reply_timeout))
+        {
+            msg_Err(demux, "nothing playable received for %"PRId64" ms", sys->reply_timeout / 1000);
+            return VLC_DEMUXER_EGENERIC;
+        }
     keep_alive(demux);
     return VLC_DEMUXER_SUCCESS;
 }
