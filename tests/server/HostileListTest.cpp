@@ -9,6 +9,7 @@
 #include "support/MemoryPeak.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 using Fault = standin::PlatformServer::Fault;
 using standin::PlatformServer;
@@ -16,6 +17,14 @@ using standin::PlatformServer;
 namespace {
 
 constexpr qint64 kMostGrowthMb = 300;
+
+// A count of the peak from here, what the heap holds freed given back first:
+// else a case would be served from the pages of the one before and read low.
+testsupport::MemoryPeak countFromHere()
+{
+    malloc_trim(0);
+    return testsupport::MemoryPeak();
+}
 
 // A camera with every field the record reads set to the text given.
 QByteArray cameraWithEveryField(const QByteArray &text)
@@ -65,7 +74,7 @@ TEST_F(HostileListTest, AListPastAnyCityIsRefusedAsAnUnreadableReply)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         server.setFlood(c.item, c.count);
-        testsupport::MemoryPeak peak;
+        const testsupport::MemoryPeak peak = countFromHere();
         HttpHelper h;
         EXPECT_TRUE(h.queryVarloByCityCode(QStringLiteral("350100"), std::nullopt, std::nullopt).isEmpty());
         ASSERT_TRUE(h.error.has_value());
@@ -95,7 +104,7 @@ TEST_F(HostileListTest, AListUpToTheMostIsReadWithinTheBound)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         server.setFlood(c.item, HttpHelper::kMaxListItems);
-        testsupport::MemoryPeak peak;
+        const testsupport::MemoryPeak peak = countFromHere();
         HttpHelper h;
         const QList<Varlo> list = h.queryVarloByCityCode(QStringLiteral("350100"), std::nullopt, std::nullopt);
         EXPECT_FALSE(h.error.has_value()) << UITools::getErrorMsg(h.error.value_or(platform::Error{})).toStdString();

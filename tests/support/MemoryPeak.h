@@ -5,18 +5,13 @@
 #include <QFile>
 #include <QtGlobal>
 
-#include <malloc.h>
-
 namespace testsupport {
 
 class MemoryPeak {
 public:
     // Starts counting: the kernel's peak is set back to what is resident now.
-    // What the heap holds freed goes back first, or a second count in one
-    // process would be served from the first one's pages and read low.
     MemoryPeak()
     {
-        malloc_trim(0);
         QFile clear(QStringLiteral("/proc/self/clear_refs"));
         if (clear.open(QIODevice::WriteOnly))
             clear.write("5");
