@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -62,6 +63,41 @@ inline void prepareRun(const QTemporaryDir &documents)
     defaultEnv("QT_QPA_PLATFORM", "offscreen");
     qputenv("KELVORA_DOCUMENTS", documents.path().toUtf8());
 }
+
+// The longest gap between two ticks of a timer on the main thread: how long
+// the main thread went without handling events.
+class StallWatch {
+public:
+    StallWatch()
+    {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+    }
+    void start()
+    {
+        longest_ = 0;
+        last_ = Clock::now();
+        timer_.start();
+    }
+    double stop()
+    {
+        tick();
+        timer_.stop();
+        return longest_;
+    }
+
+private:
+    void tick()
+    {
+        const auto now = Clock::now();
+        longest_ = std::max(longest_, msBetween(last_, now));
+        last_ = now;
+    }
+    QTimer timer_;
+    Clock::time_point last_;
+    double longest_ = 0;
+};
 
 inline double median(std::vector<double> v)
 {

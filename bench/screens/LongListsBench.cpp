@@ -48,6 +48,7 @@ namespace {
 using bench::Clock;
 using bench::msBetween;
 using bench::Series;
+using bench::StallWatch;
 using bench::waitFor;
 
 double residentMb()
@@ -74,41 +75,6 @@ double processCpuMs()
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
 }
-
-// The longest gap between two ticks of a timer on the main thread: how long
-// the main thread went without handling events.
-class StallWatch {
-public:
-    StallWatch()
-    {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(1);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
-    }
-    void start()
-    {
-        longest_ = 0;
-        last_ = Clock::now();
-        timer_.start();
-    }
-    double stop()
-    {
-        tick();
-        timer_.stop();
-        return longest_;
-    }
-
-private:
-    void tick()
-    {
-        const auto now = Clock::now();
-        longest_ = std::max(longest_, msBetween(last_, now));
-        last_ = now;
-    }
-    QTimer timer_;
-    Clock::time_point last_;
-    double longest_ = 0;
-};
 
 struct ListFigures {
     Series replyToRows;

@@ -67,10 +67,16 @@ void RecommendListViewController::hudWasHidden(ProgressHUD *)
             recommendCells_.append(cell);
     if (tableView)
         tableView->reloadData();
-    if (error) {
-        error.reset();
-        UITools::easyAlert(QStringLiteral("加载数据失败，请确保手机可以正常访问网络!"), QStringLiteral("确定"));
+    if (!error)
+        return;
+    // A store that cannot be read says so: under the network's text, an
+    // empty table would read as no feedback at all.
+    if (*error == RecommedHelper::storeError()) {
+        UITools::alertError(error);
+        return;
     }
+    error.reset();
+    UITools::easyAlert(QStringLiteral("加载数据失败，请确保手机可以正常访问网络!"), QStringLiteral("确定"));
 }
 
 int RecommendListViewController::numberOfRowsInSection(platform::UITableView *, int)

@@ -17,6 +17,7 @@
 #include <QStringEncoder>
 #include <QTextStream>
 #include <QUrl>
+#include <algorithm>
 #include <chrono>
 #include <httplib.h>
 #include <optional>
@@ -102,6 +103,8 @@ struct PlatformServer::Impl {
     Fault fault = Fault::None;
     int dripIntervalMs = 1000;
     int drips = 20;
+    QByteArray floodItem = "{}";
+    qint64 floodCount = 0;
     QList<Request> requests;
     QString base;  // http://127.0.0.1:<port>
 
@@ -268,6 +271,48 @@ QString PlatformServer::baseUrl() const
 
 namespace {
 
+// The key of the reply's list; empty when it has none.
+QString listKey(const QJsonObject &reply)
+{
+    for (auto it = reply.begin(); it != reply.end(); ++it)
+        if (it.value().isArray())
+            return it.key();
+    return QString();
+}
+
+QByteArray floodPrefix(const QString &key)
+{
+    return R"({"returnCode":"1","msg":"ok",")" + key.toUtf8() + R"(":[)";
+}
+
+const QByteArray kFloodSuffix = "]}";
+
+// Sends the success with `count` copies of the item under the key, made piece
+// by piece as the client takes them.
+void serveFlood(httplib::Response &res, const QString &key, const QByteArray &item, qint64 count)
+{
+    const QByteArray prefix = floodPrefix(key);
+    const qint64 length = prefix.size() + count * item.size() + std::max<qint64>(0, count - 1) + kFloodSuffix.size();
+    // A piece is whole items (each after a comma but the first), so an offset
+    // past the prefix tells how many items went before.
+    const QByteArray unit = "," + item;
+    static constexpr qint64 kItemsPerPiece = 4096;
+    res.set_content_provider(
+        size_t(length), kJsonType, [prefix, unit, count](size_t offset, size_t, httplib::DataSink &sink) {
+            if (offset == 0) {
+                QByteArray first = prefix;
+                if (count > 0)
+                    first += unit.mid(1);
+                return sink.write(first.constData(), size_t(first.size()));
+            }
+            const qint64 sent = (qint64(offset) - prefix.size() - (unit.size() - 1)) / unit.size() + 1;
+            if (sent >= count)
+                return sink.write(kFloodSuffix.constData(), size_t(kFloodSuffix.size()));
+            const QByteArray piece = unit.repeated(qsizetype(std::min(kItemsPerPiece, count - sent)));
+            return sink.write(piece.constData(), size_t(piece.size()));
+        });
+}
+
 std::optional<HostileBodies::Kind> hostileKind(PlatformServer::Fault fault)
 {
     switch (fault) {
@@ -309,12 +354,16 @@ int PlatformServer::start(int port)
         Fault fault;
         int dripInterval;
         int drips;
+        QByteArray floodItem;
+        qint64 floodCount;
         {
             QMutexLocker locker(&impl->mutex);
             impl->requests.append(record);
             fault = impl->fault;
             dripInterval = impl->dripIntervalMs;
             drips = impl->drips;
+            floodItem = impl->floodItem;
+            floodCount = impl->floodCount;
         }
         if (fault == Fault::Redirect && !moved) {
             res.set_redirect("/moved" + req.target, 302);
@@ -355,6 +404,12 @@ int PlatformServer::start(int port)
             break;
         case Fault::EmptyPayload:
             reply = envelope();
+            break;
+        case Fault::FloodedList:
+            if (const QString key = listKey(reply); !key.isEmpty()) {
+                serveFlood(res, key, floodItem, floodCount);
+                return;
+            }
             break;
         default: break;
         }
@@ -473,6 +528,20 @@ void PlatformServer::setFault(Fault fault)
 {
     QMutexLocker locker(&d->mutex);
     d->fault = fault;
+}
+
+void PlatformServer::setFlood(const QByteArray &item, qint64 count)
+{
+    QMutexLocker locker(&d->mutex);
+    d->floodItem = item;
+    d->floodCount = count;
+}
+
+qint64 PlatformServer::floodCountFilling(const QByteArray &item, qint64 bodyBytes)
+{
+    // The longest list key ("actions") sets the frame every reply fits in.
+    const qint64 frame = floodPrefix(QStringLiteral("actions")).size() + kFloodSuffix.size();
+    return std::max<qint64>(0, (bodyBytes - frame + 1) / (item.size() + 1));
 }
 
 void PlatformServer::setDrip(int intervalMs, int drips)

@@ -50,6 +50,7 @@ public:
         HugeReply,          // the bodies of HostileBodies: a length of 3 GB,
         EndlessReply,       // a chunked body that never ends,
         TrickleReply,       // one byte now and then, never ending
+        FloodedList,        // a success whose list holds the flood's items (setFlood)
     };
 
     // One request as it arrived: its path after the signed part, and its query.
@@ -88,6 +89,11 @@ public:
     // The play address the server gives for a camera key or a video.
     QString playAddress(const QString &camera) const;
     void setFault(Fault fault);
+    // The items of Fault::FloodedList's list: the item text (one JSON value)
+    // count times. The reply is made as it is sent, never held whole.
+    void setFlood(const QByteArray &item, qint64 count);
+    // The count of items whose flooded reply fills a body of the bytes given.
+    static qint64 floodCountFilling(const QByteArray &item, qint64 bodyBytes);
     // The pause between the drips of Fault::SlowDrip, and how many drips.
     void setDrip(int intervalMs, int drips);
 

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <SQLiteCpp/Database.h>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -376,6 +377,48 @@ TEST_F(FeedbackScreenTest, AFailedPollStillListsTheStoredRecordsUnderTheAlert)
     ASSERT_TRUE(list);
     EXPECT_EQ(alerts.size(), 1);
     EXPECT_EQ(list->tableView->numberOfRowsInSection(0), 2);
+}
+
+// A store locked by another program past the wait, or damaged, is told as
+// such: the alert says the stored feedback cannot be read, and no empty list
+// passes for "no feedback". Once the lock is gone the records are all there.
+TEST_F(FeedbackScreenTest, AStoreThatCannotBeReadIsToldNotListedAsEmpty)
+{
+    const QString path = documents.filePath(QStringLiteral("recommend.db"));
+    const QString unreadable = QStringLiteral("|读取本机保存的反馈记录失败，请稍候重试|确定");
+    for (const char *serial : {"S1", "S2"})
+        ASSERT_TRUE(RecommedHelper::addRecommendToDB(
+            stored(QString::fromLatin1(serial), QStringLiteral("一"), QStringLiteral("2026-12-14 09:00:01"), 1)));
+    {
+        SQLite::Database holder(QFile::encodeName(path).toStdString(), SQLite::OPEN_READWRITE);
+        holder.exec("begin exclusive");
+        RecommendListViewController *list = openList(form);
+        ASSERT_TRUE(list);
+        EXPECT_EQ(alerts, QStringList{unreadable});
+        EXPECT_EQ(list->tableView->numberOfRowsInSection(0), 0);
+        EXPECT_TRUE(server.polledSerials().isEmpty());
+        nav->popViewControllerAnimated(false);
+        settle();
+    }
+    alerts.clear();
+    RecommendListViewController *list = openList(form);
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_EQ(list->tableView->numberOfRowsInSection(0), 2);
+    nav->popViewControllerAnimated(false);
+    settle();
+
+    const QStringList polled = server.polledSerials();
+    QFile damaged(path);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write(QByteArray("SQLite format 3") + QByteArray(4096, '\x5a'));
+    damaged.close();
+    alerts.clear();
+    list = openList(form);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(alerts, QStringList{unreadable});
+    EXPECT_EQ(list->tableView->numberOfRowsInSection(0), 0);
+    EXPECT_EQ(server.polledSerials(), polled);
 }
 
 TEST_F(FeedbackScreenTest, NoRecordsListNothingAndTheDemoServerAnswersOnTheSecondPoll)

@@ -11,7 +11,9 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <SQLiteCpp/Database.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 using Fault = standin::FeedbackServer::Fault;
 using Items = RecommedHelper::Items;
@@ -176,8 +178,54 @@ TEST_F(RecommendTest, AStoreThatCannotBeOpenedReadsAsNothing)
 
     std::optional<platform::Error> error;
     EXPECT_FALSE(RecommedHelper::queryRecommendALL(&error));
-    EXPECT_FALSE(error);
+    EXPECT_EQ(error, RecommedHelper::storeError());
     EXPECT_TRUE(server.polledSerials().isEmpty());
+}
+
+// Locked by another program past the wait, or damaged: the list load fails
+// with the store's error (never an empty list), asks the server nothing and
+// leaves the file as it was.
+TEST_F(RecommendTest, AStoreThatCannotBeReadFailsTheLoadAndIsLeftAlone)
+{
+    const QString path = documents.filePath(QStringLiteral("recommend.db"));
+    const QByteArray damaged = QByteArray("SQLite format 3") + QByteArray(4096, '\x5a');
+    const struct {
+        const char *what;
+        std::function<std::shared_ptr<void>()> spoil;  // holds the spoiling until released
+    } cases[] = {
+        {"locked",
+         [&]() -> std::shared_ptr<void> {
+             auto holder = std::make_shared<SQLite::Database>(QFile::encodeName(path).toStdString(), SQLite::OPEN_READWRITE);
+             holder->exec("begin exclusive");
+             return holder;
+         }},
+        {"damaged",
+         [&]() -> std::shared_ptr<void> {
+             QFile file(path);
+             EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             file.write(damaged);
+             return nullptr;
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path);
+        storeThree();
+        const std::shared_ptr<void> spoiled = c.spoil();
+        QFile before(path);
+        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+        const QByteArray bytes = before.readAll();
+
+        std::optional<platform::Error> error;
+        EXPECT_FALSE(RecommedHelper::queryRecommendALL(&error));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(*error, RecommedHelper::storeError());
+        EXPECT_EQ(UITools::getErrorMsg(*error), QStringLiteral("读取本机保存的反馈记录失败，请稍候重试"));
+        EXPECT_TRUE(server.polledSerials().isEmpty());
+        QFile after(path);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), bytes);
+    }
 }
 
 TEST_F(RecommendTest, SubmitsTheFormFieldsInOrder)

@@ -1,9 +1,10 @@
 // Screens whose server means harm: a reply of 3 GB, one that never ends, one
-// that trickles. The load ends, its overlay goes, the user sees the alert of
-// a failed exchange, and nothing stored (favourites, history, the chosen
-// city, feedback records) is lost.
+// that trickles, a list of millions of tiny items. The load ends, its overlay
+// goes, the user sees the alert of a failed exchange, and nothing stored
+// (favourites, history, the chosen city, feedback records) is lost.
 #include "screens/TabScreenFixture.h"
 
+#include "core/manager/HttpHelper.h"
 #include "core/recommend/RecommedHelper.h"
 #include "core/recommend/RecommendEntity.h"
 #include "feedback/FeedbackServer.h"
@@ -116,6 +117,46 @@ TEST_F(HostileServerScreenTest, TheHomeListFailsWithTheNetworkAlertAndKeepsWhatI
     EXPECT_EQ(CoreManager::queryHistoryVarlosByTypeCode(QStringLiteral("1"), QStringLiteral("350100")).size(), 1);
     ASSERT_TRUE(CoreManager::queryLastArea().has_value());
     EXPECT_EQ(CoreManager::queryLastArea()->areaCode, QStringLiteral("350100"));
+}
+
+// A list past what any city holds, within the reply limit: 32 MB of tiny
+// items, or one camera more than a list may hold. The load fails with the
+// alert of an unreadable reply, and the client holds less than 300 MB more.
+TEST_F(HostileServerScreenTest, AListPastAnyCityFailsWithTheServerAlertAndKeepsWhatIsStored)
+{
+    platformServer.answer("/version/check", ScriptedPlatform::version("9", "0"));
+    CoreManager::addLastArea(tabtest::fuzhou());
+    tabtest::addFuzhouFavourite(QStringLiteral("350100001"), QStringLiteral("五一广场"), QStringLiteral("1"));
+    auto *home = new HomeViewController;
+    open(home);
+    ASSERT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
+
+    const qint64 limit = platform::HttpClient::maxReplyBytes();
+    const struct {
+        const char *name;
+        QByteArray item;
+        qint64 count;
+    } cases[] = {
+        {"32 MB of empty objects", "{}", standin::PlatformServer::floodCountFilling("{}", limit)},
+        {"32 MB of one-key objects", R"({"a":0})", standin::PlatformServer::floodCountFilling(R"({"a":0})", limit)},
+        {"one camera too many", R"({"varloId":"1","cityId":"350100"})", HttpHelper::kMaxListItems + 1},
+    };
+    pointAtServer();
+    server().setFault(Fault::FloodedList);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        server().setFlood(c.item, c.count);
+        testsupport::MemoryPeak peak;
+        shown.clear();
+        platform::UIButton *mode = buttonWithTag(home, 911);
+        ASSERT_TRUE(mode);
+        mode->click();
+        settle();
+        EXPECT_EQ(shown, QStringList{"|远程服务器交互失败，请稍候重试|确定"});
+        EXPECT_EQ(home->tav_list->numberOfRowsInSection(0), 0);
+        EXPECT_LT(peak.growthMb(), 300);
+    }
+    EXPECT_EQ(CoreManager::queryFavVarloByTypeCode(QStringLiteral("1"), QStringLiteral("350100")).size(), 1);
 }
 
 TEST_F(HostileServerScreenTest, FeedbackFailsWithItsAlertAndKeepsTheStoredRecords)

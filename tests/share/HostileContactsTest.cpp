@@ -1,11 +1,13 @@
 // The address book against what a contacts folder may hold besides cards: a
-// link to a device, a FIFO, a card with NUL bytes, ten thousand cards. Nothing
+// link to a device, a FIFO, cards of binary junk, ten thousand cards. Nothing
 // of it holds the reader or the picker, and no card beside it is lost.
 #include "platform/uikit/ABPeoplePickerNavigationController.h"
+#include "platform/foundation/Log.h"
 #include "platform/uikit/AddressBook.h"
 #include "support/TempDocuments.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -42,6 +44,19 @@ QByteArray bytes(const char (&text)[N])
     return QByteArray(text, N - 1);
 }
 
+// Bytes of every value but the line break, the same on every run.
+QByteArray binaryJunk(qsizetype size)
+{
+    QByteArray junk(size, Qt::Uninitialized);
+    QRandomGenerator random(29);
+    for (char &c : junk) {
+        c = char(random.bounded(256));
+        if (c == '\n')
+            c = '\x01';
+    }
+    return junk;
+}
+
 constexpr qint64 kMaxGrowth = 200 * 1024 * 1024;
 
 TEST(HostileContactsTest, SpecialFilesAmongTheCardsAreSkippedAndTheCardsRead)
@@ -59,23 +74,54 @@ TEST(HostileContactsTest, SpecialFilesAmongTheCardsAreSkippedAndTheCardsRead)
     EXPECT_LT(peakMemory() - before, kMaxGrowth);
 }
 
-TEST(HostileContactsTest, NulBytesNeverReachTheCardReader)
+// Bytes that are no card text: a megabyte of them took the card library
+// minutes, a warning per byte. Such a card is skipped (said once in the log)
+// and never reaches the library; the cards beside it are read.
+TEST(HostileContactsTest, CardsThatAreNotTextAreSkippedAndTheOthersRead)
 {
     const struct {
         const char *what;
-        QByteArray text;
-        QStringList names;
+        QByteArray card;
     } cases[] = {
-        // A quoted-printable value cut after its "=" by the NUL: the library
-        // would read on past the end of the card.
-        {"encoded value ending in NUL",
-         bytes("BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Q\r\nN;ENCODING=QUOTED-PRINTABLE:=\0\r\nEND:VCARD\r\n"),
-         {"Q"}},
-        {"NUL inside a name", bytes("BEGIN:VCARD\nVERSION:3.0\nFN:Zh\0ang\nEND:VCARD\n"), {"Zhang"}},
-        {"NULs only", bytes("BEGIN:VCARD\n\0\0\0\nEND:VCARD\n"), {}},
+        // A NUL would also end the card inside a value: a quoted-printable
+        // value cut after its "=" made the library read on past the end.
+        {"encoded value ending in NUL", bytes("BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Q\r\nN;ENCODING=QUOTED-PRINTABLE:=\0\r\nEND:VCARD\r\n")},
+        {"NUL inside a name", bytes("BEGIN:VCARD\nVERSION:3.0\nFN:Zh\0ang\nEND:VCARD\n")},
+        {"NULs only", bytes("BEGIN:VCARD\n\0\0\0\nEND:VCARD\n")},
+        {"a control byte", "BEGIN:VCARD\nVERSION:3.0\nFN:Bell\x07\nEND:VCARD\n"},
+        {"DEL", "BEGIN:VCARD\nVERSION:3.0\nFN:Del\x7f\nEND:VCARD\n"},
+        {"bytes that are no UTF-8", "BEGIN:VCARD\nVERSION:3.0\nFN:Jos\xe9\nEND:VCARD\n"},
+        {"a megabyte of binary junk", "BEGIN:VCARD\nVERSION:3.0\nFN:Junk\nNOTE:" + binaryJunk(1024 * 1024) + "\nEND:VCARD\n"},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(namesOf(platform::readVCards(c.text)), c.names) << c.what;
+    const QByteArray before = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:甲\r\nNOTE:tab\tand CR are text\r\nEND:VCARD\r\n";
+    const QByteArray after = "BEGIN:VCARD\nVERSION:3.0\nFN:乙\nEND:VCARD\n";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList log;
+        platform::Log::setWatcher([&](const QString &line) { log << line; });
+        EXPECT_EQ(namesOf(platform::readVCards(before + c.card + after)), (QStringList{"甲", "乙"}));
+        platform::Log::setWatcher(nullptr);
+        EXPECT_EQ(log, QStringList{"1 vCard records that are not UTF-8 text were skipped"});
+    }
+}
+
+// Two cards beside a megabyte of junk in the contacts folder: the picker
+// lists the two.
+TEST(HostileContactsTest, ThePickerListsTheCardsBesideAMegabyteOfJunk)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("contacts.vcf")),
+                          "BEGIN:VCARD\nVERSION:3.0\nFN:甲\nTEL;TYPE=CELL:13800000001\nEND:VCARD\n"
+                          "BEGIN:VCARD\nVERSION:3.0\nFN:Junk\nNOTE:" + binaryJunk(1024 * 1024) + "\nEND:VCARD\n"
+                          "BEGIN:VCARD\nVERSION:3.0\nFN:乙\nTEL;TYPE=CELL:13800000002\nEND:VCARD\n"));
+    testsupport::ScopedEnv folder("KELVORA_CONTACTS_DIR", dir.path());
+    testsupport::ScopedEnv noBus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.filePath(QStringLiteral("no-bus")));
+
+    ABPeoplePickerNavigationController picker;
+    picker.view();
+    ASSERT_TRUE(waitUntil([&] { return picker.isLoaded(); }, testsupport::kWaitLimitMs));
+    EXPECT_EQ(namesOf(picker.people()), (QStringList{"甲", "乙"}));
+    EXPECT_EQ(picker.tableView()->numberOfRowsInSection(0), 2);
 }
 
 TEST(HostileContactsTest, ThePickerShowsTenThousandCardsReadOffTheMainThread)

@@ -1,6 +1,7 @@
 #include "core/manager/HttpHelper.h"
 
 #include "core/manager/CoreManager.h"
+#include "core/utils/JsonTally.h"
 #include "core/utils/UITools.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
@@ -91,6 +92,13 @@ void HttpHelper::failWithMessage(const QString &message)
     fail(e);
 }
 
+void HttpHelper::failUnreadable(const QString &reason)
+{
+    if (!reason.isEmpty())
+        platform::Log::write(reason);
+    failWithMessage(kUnreadableText);
+}
+
 QString HttpHelper::loadUrlByKey(const QString &key)
 {
     const QVariantMap table = loadDictionary();
@@ -145,10 +153,18 @@ std::optional<QJsonObject> HttpHelper::exchange(const QString &url, const QStrin
         fail(*response.error);
         return std::nullopt;
     }
+    const QByteArray body = response.utf8Body();
+    const JsonTally tally = tallyJson(body);
+    if (!tally.withinReplyLimits()) {
+        failUnreadable(QStringLiteral("A reply of %1 objects and lists and %2 values is more than any the server sends")
+                           .arg(tally.containers)
+                           .arg(tally.entries));
+        return std::nullopt;
+    }
     QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(response.utf8Body(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-        failWithMessage(kUnreadableText);
+        failUnreadable();
         return std::nullopt;
     }
     QJsonObject reply = document.object();

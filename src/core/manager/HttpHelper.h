@@ -35,6 +35,12 @@ public:
     // The signed URL of a request, the request's own placeholders still open.
     QString loadUrlByKey(const QString &key);
 
+    // The most items a list reply may hold, far above the cameras of any city:
+    // a record takes about a kilobyte, so a reply of millions of tiny items
+    // would hold gigabytes. A longer list is refused as an unreadable reply.
+    // A reply past the limits of JsonTally is refused the same way, unparsed.
+    static constexpr qsizetype kMaxListItems = 20000;
+
     // The list under the reply key, one record per item; empty on any failure.
     template <class Record>
     QList<Record> httpQuerylistByUrl(const QString &url, const QString &replyKey);
@@ -94,6 +100,9 @@ private:
     std::optional<QJsonObject> exchange(const QString &url, const QString &logged);
     void fail(const platform::Error &e);
     void failWithMessage(const QString &message);
+    // The failure of a reply that cannot be read, or holds more than it may;
+    // the reason, when there is one, goes to the log.
+    void failUnreadable(const QString &reason = QString());
 
     template <class Record>
     QList<Record> listFrom(const std::optional<QJsonObject> &reply, const QString &replyKey);
@@ -113,6 +122,10 @@ QList<Record> HttpHelper::listFrom(const std::optional<QJsonObject> &reply, cons
     if (!payload.isArray())
         return records;
     const QJsonArray items = payload.toArray();
+    if (items.size() > kMaxListItems) {
+        failUnreadable(QStringLiteral("A list of %1 items is longer than any the server sends").arg(items.size()));
+        return records;
+    }
     records.reserve(items.size());
     for (const QJsonValue &item : items) {
         // Anything but an object holds no record; read as one it would be a

@@ -2,6 +2,7 @@
 
 #include "core/manager/SqliteStore.h"
 
+#include "core/utils/JsonTally.h"
 #include "core/utils/ReplyValue.h"
 #include "core/utils/UITools.h"
 #include "platform/foundation/Bundle.h"
@@ -94,8 +95,12 @@ std::optional<QJsonObject> acceptedReply(const platform::HttpResponse &response)
 {
     if (response.statusCode != 200)
         return std::nullopt;
-    // Decoded as the platform's replies are: by the character set named.
-    const QJsonDocument document = QJsonDocument::fromJson(response.utf8Body());
+    // Decoded as the platform's replies are: by the character set named, and
+    // left unparsed when it holds more than any reply does.
+    const QByteArray body = response.utf8Body();
+    if (!tallyJson(body).withinReplyLimits())
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(body);
     if (!document.isObject())
         return std::nullopt;
     const QJsonValue code = document.object().value(QLatin1String("resp_code"));
@@ -119,6 +124,13 @@ QString RecommedHelper::dbinit()
 platform::Error RecommedHelper::myError()
 {
     return platform::Error{QStringLiteral("ERROR_MYERROR"), -1, {}};
+}
+
+platform::Error RecommedHelper::storeError()
+{
+    platform::Error e{QStringLiteral("ERROR_MYTYPE"), 1, {}};
+    e.userInfo.insert(QStringLiteral("ERROR_MESSAGE"), QStringLiteral("读取本机保存的反馈记录失败，请稍候重试"));
+    return e;
 }
 
 bool RecommedHelper::addRecommendToDB(const RecommendEntity &item)
@@ -226,7 +238,13 @@ std::optional<RecommedHelper::Items> RecommedHelper::queryRecommendFromServer(Re
 std::optional<RecommedHelper::Items> RecommedHelper::queryRecommendALL(std::optional<platform::Error> *error)
 {
     const std::optional<Items> unanswered = querNoResponsyRecommendFromDB();
-    for (RecommendEntity item : unanswered.value_or(Items{})) {
+    // Once the store has failed, reading it again would only wait out the
+    // busy time a second time.
+    if (!unanswered) {
+        fill(error, storeError());
+        return std::nullopt;
+    }
+    for (RecommendEntity item : *unanswered) {
         std::optional<platform::Error> failure;
         const std::optional<Items> answers = queryRecommendFromServer(item, &failure);
         if (failure) {
@@ -243,5 +261,8 @@ std::optional<RecommedHelper::Items> RecommedHelper::queryRecommendALL(std::opti
             break;
         }
     }
-    return queryRecommendFromDB();
+    std::optional<Items> all = queryRecommendFromDB();
+    if (!all)
+        fill(error, storeError());
+    return all;
 }

@@ -41,9 +41,14 @@ public:
 
     // Asks the server about every unanswered item, oldest first, stores the
     // answers found, and returns all stored items. The first failure ends the
-    // asking and is handed over, with the stored items.
+    // asking and is handed over, with the stored items. A store that cannot
+    // be read gives nothing and storeError(), whatever the server did: no
+    // items is not the same as items that cannot be read.
     static std::optional<Items> queryRecommendALL(std::optional<platform::Error> *error);
 
     // The error of a feedback server that refused or answered unreadably.
     static platform::Error myError();
+    // The error of a store that cannot be read (locked by another program past
+    // the wait, or damaged), with the text the user is shown.
+    static platform::Error storeError();
 };

@@ -122,22 +122,34 @@ private:
     std::thread watcher_;
 };
 
+// Whether a record is text the card reader may be given: UTF-8 without NUL
+// or control bytes but tab, CR and LF. For each byte it cannot take the
+// library prints a warning holding the rest of the card, so a card of binary
+// junk costs time and output that grow with the square of its size; a NUL
+// would also end the C string inside a value, where the library reads on past
+// the end (an encoded value cut after its "=").
+bool isCardText(const QByteArray &record)
+{
+    for (const char c : record) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\t' && c != '\r' && c != '\n') || byte == 0x7f)
+            return false;
+    }
+    return g_utf8_validate(record.constData(), record.size(), nullptr);
+}
+
 } // namespace
 
 QList<ABPerson> readVCards(const QByteArray &bytes)
 {
     QList<ABPerson> people;
+    int skipped = 0;
     for (const QByteArray &record : records(bytes)) {
-        // EContact takes a C string: a NUL byte would end the card inside a
-        // value, where the library reads on past the end (an encoded value
-        // cut after its "="). A NUL is never part of a card's text.
-        QByteArray text = record;
-        text.replace('\0', QByteArray());
-        // EContact takes text; a record that is not UTF-8 is read as Latin-1
-        // rather than dropped.
-        if (!g_utf8_validate(text.constData(), text.size(), nullptr))
-            text = QString::fromLatin1(text).toUtf8();
-        EContact *contact = e_contact_new_from_vcard(text.constData());
+        if (!isCardText(record)) {
+            ++skipped;
+            continue;
+        }
+        EContact *contact = e_contact_new_from_vcard(record.constData());
         if (!contact)
             continue;
         ABPerson person = personOf(contact);
@@ -145,6 +157,8 @@ QList<ABPerson> readVCards(const QByteArray &bytes)
         if (!person.compositeName.isEmpty() || !person.phones.isEmpty())
             people.append(person);
     }
+    if (skipped > 0)
+        Log::write(QStringLiteral("%1 vCard records that are not UTF-8 text were skipped").arg(skipped));
     return people;
 }
 
