@@ -160,6 +160,12 @@ void start()
     // Our RTSP access lives outside libVLC's own plugin folder.
     if (qEnvironmentVariableIsEmpty("VLC_PLUGIN_PATH"))
         qputenv("VLC_PLUGIN_PATH", QByteArray(KELVORA_VLC_PLUGIN_DIR));
+    // Until the log callback is set, the library writes its start-up lines to
+    // the console itself, as verbose as the start options say; its console
+    // logger stays off instead (unless the user sets VLC_VERBOSE), the options
+    // unchanged.
+    if (!qEnvironmentVariableIsSet("VLC_VERBOSE"))
+        qputenv("VLC_VERBOSE", "-1");
 
     std::vector<QByteArray> ascii;
     const QStringList options = VLCLibrary::startOptions();
