@@ -1,6 +1,7 @@
 #include "platform/foundation/Log.h"
 #include "screens/MYUIButton.h"
 #include "screens/PageGirdView.h"
+#include "support/LogLines.h"
 #include "support/TempDocuments.h"
 #include "support/UserInput.h"
 
@@ -66,13 +67,6 @@ struct Grid {
         grid.setDataSource(&source);
         grid.show();
     }
-};
-
-class LogCapture {
-public:
-    LogCapture() { platform::Log::setWatcher([this](const QString &l) { lines << l; }); }
-    ~LogCapture() { platform::Log::setWatcher(nullptr); }
-    QStringList lines;
 };
 
 } // namespace
@@ -278,17 +272,17 @@ TEST(PageGirdViewTest, GoingToAPageMovesDotsAndTitleAndLogsThePage)
     g.source.titles = {"a", "b", "c"};
     g.grid.titleLabelStyle = 1;
     g.grid.reloadData();
-    LogCapture log;
+    testsupport::LogLines log;
     g.grid.loadScrollViewWithPage(-1);
     g.grid.loadScrollViewWithPage(3);
-    EXPECT_TRUE(log.lines.isEmpty());
+    EXPECT_TRUE(log.lines().isEmpty());
     EXPECT_EQ(g.grid.pageIndex(), -1);
 
     g.grid.pageControl()->setCurrentPage(2);
     g.grid.pageControlVauleChanged();
     EXPECT_EQ(g.grid.pageIndex(), 2);
     EXPECT_EQ(g.grid.titleLabel()->text(), QStringLiteral("c"));
-    EXPECT_EQ(log.lines, QStringList{"2"});
+    EXPECT_EQ(log.lines(), QStringList{"2"});
     ASSERT_TRUE(testsupport::waitUntil([&] { return !g.grid.scrollView()->isAnimating(); }));
     EXPECT_EQ(g.grid.scrollView()->contentOffset(), QPointF(640, 0));
 
