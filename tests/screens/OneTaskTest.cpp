@@ -54,18 +54,25 @@ protected:
     }
 
     bool overlayRuns() const { return ProgressHUD::runningTasks() > 0; }
+
+    // Once the login's cities are in: a Fuzhou member's name and password
+    // typed, the focus in the password field, where Return logs in.
+    void fillLogin(MemberLoginViewController *login)
+    {
+        settle();
+        ASSERT_FALSE(login->areaArray().isEmpty());
+        login->actionSheet(nullptr, 0);
+        login->txf_userName->setText(QStringLiteral("fzhome"));
+        login->txf_password->setText(QStringLiteral("Kv-2026 home"));
+        login->txf_password->setFocus();
+    }
 };
 
 TEST_F(OneTaskTest, KeysWhileALoginRunsDoNotLogInAgain)
 {
     auto *login = new MemberLoginViewController(QStringLiteral("MemberLoginViewController"));
     open(login);
-    settle();
-    ASSERT_FALSE(login->areaArray().isEmpty());
-    login->actionSheet(nullptr, 0);
-    login->txf_userName->setText(QStringLiteral("fzhome"));
-    login->txf_password->setText(QStringLiteral("Kv-2026 home"));
-    login->txf_password->setFocus();
+    ASSERT_NO_FATAL_FAILURE(fillLogin(login));
 
     platformServer.hold("/user/auth");
     press(Qt::Key_Return);
@@ -147,12 +154,7 @@ TEST_F(OneTaskTest, EscapeLeavesAScreenWhileItLoadsAndTheAnswerIsDropped)
         if (c.login) {
             auto *login = new MemberLoginViewController(QStringLiteral("MemberLoginViewController"));
             nav->pushViewController(login, false);
-            settle();
-            ASSERT_FALSE(login->areaArray().isEmpty());
-            login->actionSheet(nullptr, 0);
-            login->txf_userName->setText(QStringLiteral("fzhome"));
-            login->txf_password->setText(QStringLiteral("Kv-2026 home"));
-            login->txf_password->setFocus();
+            ASSERT_NO_FATAL_FAILURE(fillLogin(login));
             press(Qt::Key_Return);
             screen = login;
         } else {
