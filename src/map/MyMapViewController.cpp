@@ -22,7 +22,9 @@ namespace {
 // only the first one zooms in.
 int isCenter = 0;
 
-const QRect kMapFrame(0, 47, 320, 413);
+// Below the title bar down to the window's bottom edge: on the desktop no
+// status bar takes 20 points off the screen.
+const QRect kMapFrame(0, 47, 320, platform::ViewController::screenSize().height() - 47);
 
 // The tile key a traffic overlay shows: its image file's name without the
 // "image.png" the service appends.

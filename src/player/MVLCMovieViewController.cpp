@@ -352,7 +352,8 @@ void MVLCMovieViewController::mediaPlayerStateChanged(VLCMediaPlayer *player)
     default:
         break;
     }
-    platform::Log::write(mediaPlayer_->remainingTime().stringValue());
+    // Every state change gives one: a line for the debug rule, not the console.
+    platform::Log::debug(mediaPlayer_->remainingTime().stringValue());
     // The library keeps reporting buffering after the stream has started to
     // play; that is still playing, so only the other states let the screen dim.
     const int state = mediaPlayer_->state();

@@ -393,6 +393,7 @@ platform::UITableViewCell *HomeViewController::cellForRowAtIndexPath(platform::U
     auto *cell = static_cast<HomeListCell *>(tableView->dequeueReusableCellWithIdentifier(identifier));
     if (!cell)
         cell = new HomeListCell(platform::UITableViewCell::StyleDefault, identifier);
+    cell->setDelegate(this);
     cell->initWithVarlo(varlo, varlo.typeName.value_or(QString()));
     // The row's star changes the camera the list holds too, as it would if the
     // row held the list's own record.
@@ -505,7 +506,7 @@ void HomeViewController::searchBarCancelButtonClicked(platform::UISearchBar *bar
     searchBarSearchButtonClicked(bar);
 }
 
-void HomeViewController::favSelected(QObject *)
+void HomeViewController::favSelected(HomeListCell *)
 {
     if (orderType_ == HomeListModeFav)
         loadHud();

@@ -10,6 +10,7 @@
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/ViewController.h"
 #include "screens/AddressLocating.h"
+#include "screens/HomeListCell.h"
 #include "screens/PageGirdView.h"
 #include "screens/VersionPrompt.h"
 
@@ -42,7 +43,8 @@ class HomeViewController : public platform::ViewController,
                            public platform::UITableViewDataSource,
                            public platform::UITableViewDelegate,
                            public platform::UISearchBarDelegate,
-                           public PageGirdViewDataSource {
+                           public PageGirdViewDataSource,
+                           public HomeListCellDelegate {
     Q_OBJECT
 public:
     explicit HomeViewController(const QString &nibName = QStringLiteral("HomeViewController"), QObject *parent = nullptr);
@@ -78,6 +80,9 @@ public:
     platform::UITableViewCell *cellForRowAtIndexPath(platform::UITableView *tableView,
                                                      const platform::IndexPath &indexPath) override;
     void didSelectRowAtIndexPath(platform::UITableView *tableView, const platform::IndexPath &indexPath) override;
+    // A row's star: the favourites list loads again, so a camera no longer a
+    // favourite leaves it.
+    void favSelected(HomeListCell *cell) override;
 
     // Banner.
     std::optional<int> numberViewOfPageGirdView(PageGirdView *grid) override;
@@ -122,8 +127,6 @@ public slots:
     void loginAction(QObject *sender = nullptr);
     void reloadLoaction(QObject *sender = nullptr);
     void didImageSelected(QObject *sender);
-    // The cell-delegate answer; nothing sends it (the screen is no cell's delegate).
-    void favSelected(QObject *cell);
 
 private:
     enum class Shown { None, All, History, Fav };

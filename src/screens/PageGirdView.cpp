@@ -202,13 +202,28 @@ void PageGirdView::goToPage(int page, bool animated)
     if (page < 0 || page >= pageCount_)
         return;
     platform::Log::debug(QString::number(page));
-    pageIndex_ = page;
     const double w = scrollView_->width();
     scrollView_->scrollRectToVisible(QRectF(w * page, 0, w, scrollView_->height()), animated);
+    showPage(page);
+}
+
+void PageGirdView::showPage(int page)
+{
+    pageIndex_ = page;
     if (pageControl_)
         pageControl_->setCurrentPage(page);
     if (titleLabelStyle != 0 && titleLabel_)
         titleLabel_->setText(titleArray_.value(page));
+}
+
+void PageGirdView::scrollViewDidTurnPage(UIScrollView *, int page)
+{
+    if (page < 0 || page >= pageCount_)
+        return;
+    platform::Log::debug(QString::number(page));
+    showPage(page);
+    if (actionAble_)
+        beginAction();
 }
 
 void PageGirdView::scrollViewDidScroll(UIScrollView *scrollView)

@@ -61,6 +61,9 @@ public:
     QList<QWidget *> viewsFromGird() const;
 
     void scrollViewDidScroll(platform::UIScrollView *scrollView) override;
+    // The user's own turn: that page is the one shown, and the next turn by
+    // the timer comes a whole period later.
+    void scrollViewDidTurnPage(platform::UIScrollView *scrollView, int page) override;
 
     // 1: the bottom strip is black at half alpha; otherwise clear.
     int pageControllBackgroundColorStyle = 0;
@@ -87,6 +90,7 @@ protected:
 private:
     void _sharedGridViewInit();
     void goToPage(int page, bool animated);
+    void showPage(int page);
     PageGirdViewDataSource *source() const;
 
     QPointer<QObject> dataSource_;

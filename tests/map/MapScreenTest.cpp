@@ -71,7 +71,7 @@ TEST_F(MapScreenTest, CentresOnTheChosenAreaElseTheFirstCameraWithAUsablePositio
         // A centre was found: no position is asked for.
         EXPECT_FALSE(mapView()->showsUserLocation());
         EXPECT_EQ(map->locationManager(), nullptr);
-        EXPECT_EQ(mapView()->geometry(), QRect(0, 47, 320, 413));
+        EXPECT_EQ(mapView()->geometry(), QRect(0, 47, 320, 433));
         ASSERT_TRUE(close());
     }
 }
@@ -224,6 +224,30 @@ TEST_F(PinTaps, ScreenshotsOfPinsOverTheBaseMapAndAnOpenCallout)
     QTest::mouseClick(pin, Qt::LeftButton, {}, pin->rect().center());
     ASSERT_NE(mapView()->calloutView(), nullptr);
     EXPECT_TRUE(platform::saveScreenshot(window.get(), screenshotPath(QStringLiteral("map_callout.png"))));
+}
+
+// The map goes down to the window's bottom edge: its last rows on screen are
+// the map's own, not the screen's light ground.
+TEST_F(MapScreenTest, TheMapReachesTheWindowsBottomEdge)
+{
+    open(QList<Varlo>{sampleCamera(0)});
+    ASSERT_TRUE(waitForBaseMap());
+    const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage map = mapView()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shot.height(), 480);
+    const QPoint mapOrigin = mapView()->mapTo(window.get(), QPoint(0, 0));
+    const QRgb ground = qRgb(0xee, 0xf2, 0xf7);
+    int groundPixels = 0;
+    int differing = 0;
+    for (int y = 460; y < 480; ++y)
+        for (int x = 0; x < 320; x += 4) {
+            const QPoint inMap = QPoint(x, y) - mapOrigin;
+            groundPixels += shot.pixel(x, y) == ground;
+            differing += !map.rect().contains(inMap) || shot.pixel(x, y) != map.pixel(inMap);
+        }
+    EXPECT_EQ(differing, 0) << "the bottom rows are the map's";
+    EXPECT_EQ(groundPixels, 0);
+    EXPECT_TRUE(shot.save(screenshotPath(QStringLiteral("map_bottom_edge.png"))));
 }
 
 TEST_F(MapScreenTest, TrafficServiceFromLevelTenOnThenOnlyRefreshed)

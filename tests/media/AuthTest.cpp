@@ -4,9 +4,7 @@
 #include "platform/media/VLCLibrary.h"
 #include "platform/media/VideoSurface.h"
 
-#include <QTemporaryFile>
-#include <cstdio>
-#include <unistd.h>
+#include "support/LogLines.h"
 
 using namespace mediatest;
 
@@ -32,30 +30,6 @@ const AuthCase kCases[] = {
 
 class Authentication : public ::testing::TestWithParam<AuthCase> {};
 
-// Sends the process's error output to a file while it lives.
-class StderrCapture {
-public:
-    StderrCapture()
-    {
-        file_.open();
-        std::fflush(stderr);
-        saved_ = ::dup(2);
-        ::dup2(file_.handle(), 2);
-    }
-    QString finish()
-    {
-        std::fflush(stderr);
-        ::dup2(saved_, 2);
-        ::close(saved_);
-        file_.seek(0);
-        return QString::fromUtf8(file_.readAll());
-    }
-
-private:
-    QTemporaryFile file_;
-    int saved_ = -1;
-};
-
 } // namespace
 
 TEST_P(Authentication, PlaysOnlyWithTheRightCredentials)
@@ -77,7 +51,8 @@ TEST_P(Authentication, PlaysOnlyWithTheRightCredentials)
     player.setDelegate(&log);
     player.setTcpMode(1);
     player.setMedia(mediaFor(QStringLiteral("rtsp://") + c.userInfo + QStringLiteral("127.0.0.1:%1/clip").arg(server.port())));
-    StderrCapture stderrText;
+    testsupport::LogLines logLines;
+    testsupport::ConsoleCapture console;
     ASSERT_TRUE(player.play());
     if (c.plays) {
         EXPECT_TRUE(testsupport::waitUntil([&] { return view.frameSink()->frameCount() > 0; }));
@@ -87,7 +62,12 @@ TEST_P(Authentication, PlaysOnlyWithTheRightCredentials)
         EXPECT_EQ(player.errDescript(), std::optional<QString>(c.errorText));
     }
     player.stop();
-    const QString logged = stderrText.finish();
+    const QString shown = console.finish();
+    const QString logged = logLines.text();
+    // The library's lines are the client's debug lines: in its log, on the
+    // console only with the debug rule.
+    EXPECT_TRUE(logged.contains(QStringLiteral("libvlc: "))) << logged.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("libvlc"))) << shown.toStdString();
     if (!c.userInfo.isEmpty()) {
         const QString password = c.userInfo.section(':', 1).chopped(1);
         for (const QString &line : logged.split(QLatin1Char('\n')))

@@ -7,6 +7,7 @@
 
 #include "platform/media/VideoSurface.h"
 #include "platform/uikit/Screenshot.h"
+#include "support/LogLines.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,43 +95,6 @@ const char *nameOf(Colour c)
     }
 }
 
-// libVLC's log (the library writes it to the error output) while alive.
-class LibraryLog {
-public:
-    LibraryLog()
-    {
-        std::fflush(stderr);
-        saved_ = dup(2);
-        file_ = std::tmpfile();
-        dup2(fileno(file_), 2);
-    }
-    ~LibraryLog() { restore(); }
-    QByteArray text()
-    {
-        restore();
-        QByteArray all;
-        std::rewind(file_);
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, file_)) > 0)
-            all.append(buffer, qsizetype(n));
-        return all;
-    }
-
-private:
-    void restore()
-    {
-        if (saved_ < 0)
-            return;
-        std::fflush(stderr);
-        dup2(saved_, 2);
-        close(saved_);
-        saved_ = -1;
-    }
-    int saved_ = -1;
-    FILE *file_ = nullptr;
-};
-
 class PaddedPicture : public ::testing::TestWithParam<Case> {};
 
 } // namespace
@@ -150,7 +114,7 @@ TEST_P(PaddedPicture, ShowsTheWholeVisiblePictureWithoutPadding)
     view.resize(390, 300);
     VLCMediaPlayer player(&view);
     player.setTcpMode(1);
-    LibraryLog log;
+    testsupport::LogLines log;
     player.setMedia(mediaFor(server.url()));
     ASSERT_TRUE(player.play());
     // A still picture: the sink counts it once.
@@ -158,7 +122,7 @@ TEST_P(PaddedPicture, ShowsTheWholeVisiblePictureWithoutPadding)
     const QImage frame = view.frameSink()->lastFrame();
     const QImage fitted = view.frameSink()->lastFrameFitted(view.size());
     player.stop();
-    const QByteArray library = log.text();
+    const QString library = log.text();
     ASSERT_TRUE(shown);
 
     // Every row and column of the picture, and nothing more.

@@ -10,10 +10,12 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/IdleTimer.h"
 #include "platform/uikit/Screenshot.h"
+#include "support/LogLines.h"
 
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QRegularExpression>
 #include <set>
 
 using namespace playertest;
@@ -106,6 +108,31 @@ TEST_F(PlayerTest, ACameraPlaysAndItsReportArrivesWhenTheScreenCloses)
     EXPECT_EQ(r.value("subStatus"), QStringLiteral("1"));
     EXPECT_EQ(r.value("playTime"), QStringLiteral("12000"));
     EXPECT_EQ(r.value("errorMsg"), QString());
+}
+
+// A camera opened writes nothing to the console: libVLC's lines and the
+// remaining time at each state change are debug lines of the client's log.
+TEST_F(PlayerTest, OpeningACameraWritesItsLibraryAndTimeLinesToTheLogOnly)
+{
+    static const QRegularExpression remainingTime(QStringLiteral("^(--:--|-?(\\d+:)?\\d\\d:\\d\\d)$"));
+    testsupport::LogLines log;
+    testsupport::ConsoleCapture console;
+    presentCamera(goodCamera());
+    const bool played = waitForFrames(3);
+    tapBack();
+    const bool closed = waitForDismissal();
+    const QString shown = console.finish();
+    ASSERT_TRUE(played);
+    ASSERT_TRUE(closed);
+
+    const QStringList lines = log.lines();
+    EXPECT_FALSE(lines.filter(QStringLiteral("libvlc: ")).isEmpty());
+    EXPECT_FALSE(lines.filter(remainingTime).isEmpty());
+    // The console's lines start with the time of day.
+    for (const QString &line : shown.split(QLatin1Char('\n'))) {
+        EXPECT_FALSE(line.contains(QStringLiteral("libvlc"))) << line.toStdString();
+        EXPECT_FALSE(remainingTime.match(line.section(QLatin1Char(' '), 1)).hasMatch()) << line.toStdString();
+    }
 }
 
 struct MissingCase {

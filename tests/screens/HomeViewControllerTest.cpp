@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QTcpServer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using platform::ProgressHUD;
@@ -364,6 +365,54 @@ TEST_F(HomeScreenTest, FavouriteMarksRefreshWithoutAReloadWhenTheCityIsUnchanged
     EXPECT_EQ(platformServer.count("/varlo/list"), loads + 1);
     EXPECT_EQ(home->areaCode(), QStringLiteral("350500"));
     EXPECT_EQ(home->btn_city->text(), QStringLiteral("泉州市"));
+}
+
+// Clicking a row's star in the favourites takes the camera out of the list
+// at once; in the recent list the row stays, its star emptied.
+TEST_F(HomeScreenTest, UnstarringAFavouriteTakesItsRowOutOfTheFavourites)
+{
+    Varlo first = Varlo::init();
+    first.varloId = QStringLiteral("900011");
+    first.puName = QStringLiteral("东街口");
+    first.cityId = kFuzhou;
+    Varlo second = first;
+    second.varloId = QStringLiteral("900012");
+    second.puName = QStringLiteral("五一广场");
+    for (Varlo v : {first, second}) {
+        CoreManager::addFavVarlo(v);
+        CoreManager::addHistoryVarlo(v);
+    }
+    open();
+    const struct {
+        const char *name;
+        int tag;
+        int rowsAfter;
+    } cases[] = {
+        {"recent", 912, 2},
+        {"favourites", 913, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        modeButton(c.tag)->click();
+        settle();
+        ASSERT_EQ(home->varloList_show().size(), 2);
+        auto *cell = qobject_cast<HomeListCell *>(home->tav_list->cellForRowAtIndexPath({0, 0}));
+        ASSERT_TRUE(cell && cell->btn_fav);
+        const QString unstarred = *cell->varlo().varloId;
+        ASSERT_TRUE(cell->varlo().isFaved);
+        QTest::mouseClick(cell->btn_fav, Qt::LeftButton);
+        settle();
+
+        const QList<Varlo> rows = home->varloList_show();
+        EXPECT_EQ(rows.size(), c.rowsAfter);
+        EXPECT_EQ(home->tav_list->numberOfRowsInSection(0), c.rowsAfter);
+        for (const Varlo &row : rows)
+            EXPECT_EQ(row.isFaved, *row.varloId != unstarred) << row.puName->toStdString();
+        EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+        // The recent list's star taken away is put back for the next case.
+        if (c.tag == 912)
+            QTest::mouseClick(cell->btn_fav, Qt::LeftButton);
+    }
 }
 
 TEST_F(HomeScreenTest, EachFailedLoadShowsExactlyOneAlert)

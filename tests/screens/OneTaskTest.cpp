@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <map>
@@ -53,18 +54,25 @@ protected:
     }
 
     bool overlayRuns() const { return ProgressHUD::runningTasks() > 0; }
+
+    // Once the login's cities are in: a Fuzhou member's name and password
+    // typed, the focus in the password field, where Return logs in.
+    void fillLogin(MemberLoginViewController *login)
+    {
+        settle();
+        ASSERT_FALSE(login->areaArray().isEmpty());
+        login->actionSheet(nullptr, 0);
+        login->txf_userName->setText(QStringLiteral("fzhome"));
+        login->txf_password->setText(QStringLiteral("Kv-2026 home"));
+        login->txf_password->setFocus();
+    }
 };
 
 TEST_F(OneTaskTest, KeysWhileALoginRunsDoNotLogInAgain)
 {
     auto *login = new MemberLoginViewController(QStringLiteral("MemberLoginViewController"));
     open(login);
-    settle();
-    ASSERT_FALSE(login->areaArray().isEmpty());
-    login->actionSheet(nullptr, 0);
-    login->txf_userName->setText(QStringLiteral("fzhome"));
-    login->txf_password->setText(QStringLiteral("Kv-2026 home"));
-    login->txf_password->setFocus();
+    ASSERT_NO_FATAL_FAILURE(fillLogin(login));
 
     platformServer.hold("/user/auth");
     press(Qt::Key_Return);
@@ -112,6 +120,74 @@ TEST_F(OneTaskTest, KeysWhileAFeedbackIsSentDoNotSendItAgain)
     EXPECT_EQ(stored->size(), 1);
     EXPECT_EQ(nav->viewControllers().size(), 2);
     EXPECT_TRUE(top<RecommendFinishViewController>());
+}
+
+// Escape leaves a pushed screen while its load is held by a silent server, as
+// it does when the screen is idle; the answer that comes afterwards pushes,
+// alerts and stores nothing.
+TEST_F(OneTaskTest, EscapeLeavesAScreenWhileItLoadsAndTheAnswerIsDropped)
+{
+    CoreManager::addLastArea(tabtest::fuzhou());
+    const std::string refusal = ScriptedPlatform::refusal(QStringLiteral("维护中"));
+    const struct {
+        const char *name;
+        bool login;
+        std::vector<std::string> held;
+        std::optional<std::string> answer;  // the stand-in's own answer when none
+    } cases[] = {
+        {"member login, accepted", true, {"/user/auth"}, std::nullopt},
+        {"event page, refused", false, {"/action/page", "/action/videos"}, refusal},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        shown.clear();
+        open(new platform::ViewController);
+        const std::optional<QString> userNameBefore = CoreManager::getLastUserName();
+        std::map<std::string, int> before;
+        for (const std::string &path : c.held) {
+            before[path] = platformServer.count(path);
+            platformServer.hold(path);
+            if (c.answer)
+                platformServer.answer(path, *c.answer);
+        }
+        QPointer<platform::ViewController> screen;
+        if (c.login) {
+            auto *login = new MemberLoginViewController(QStringLiteral("MemberLoginViewController"));
+            nav->pushViewController(login, false);
+            ASSERT_NO_FATAL_FAILURE(fillLogin(login));
+            press(Qt::Key_Return);
+            screen = login;
+        } else {
+            auto *page = new ActionPageViewController(QStringLiteral("ActionPageViewController"));
+            ActionInfo action;
+            action.actionId = QStringLiteral("701");
+            action.actionName = QStringLiteral("西湖灯会");
+            page->actionInfo = action;
+            nav->pushViewController(page, false);
+            screen = page;
+        }
+        for (const std::string &path : c.held)
+            ASSERT_TRUE(testsupport::waitUntil([&] { return platformServer.count(path) > before[path]; }, 10000));
+        ASSERT_TRUE(overlayRuns());
+
+        press(Qt::Key_Escape);
+        EXPECT_EQ(nav->viewControllers().size(), 1) << "Escape left the screen while it loaded";
+        for (const std::string &path : c.held)
+            platformServer.release(path);
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        EXPECT_FALSE(screen);
+        EXPECT_EQ(nav->viewControllers().size(), 1) << "nothing pushed";
+        EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(platformServer.count("/user/varlos"), 0);
+        EXPECT_EQ(CoreManager::getLastUserName(), userNameBefore) << "nothing stored";
+        for (const std::string &path : c.held)
+            platformServer.answer(path, std::nullopt);
+        nav.reset();
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // The event page and the events tab, each appearing again while its loads

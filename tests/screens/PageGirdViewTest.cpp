@@ -1,9 +1,13 @@
 #include "platform/foundation/Log.h"
 #include "screens/MYUIButton.h"
 #include "screens/PageGirdView.h"
+#include "support/LogLines.h"
 #include "support/TempDocuments.h"
+#include "support/UserInput.h"
 
 #include <QLabel>
+#include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -17,11 +21,19 @@ public:
     std::optional<int> time;
     std::optional<int> insert;
     QList<QPointer<QWidget>> made;
+    // Views that are buttons, and the indexes of those clicked.
+    bool buttons = false;
+    QList<int> clicked;
 
     std::optional<int> numberViewOfPageGirdView(PageGirdView *) override { return int(widths.size()); }
     QWidget *viewWithIndex(int index, PageGirdView *) override
     {
-        auto *v = new QWidget;
+        QWidget *v = new QWidget;
+        if (buttons) {
+            auto *button = new QPushButton(QString::number(index));
+            QObject::connect(button, &QPushButton::clicked, this, [this, index] { clicked.append(index); });
+            v = button;
+        }
         v->resize(widths[index], 100);
         made.append(v);
         return v;
@@ -55,13 +67,6 @@ struct Grid {
         grid.setDataSource(&source);
         grid.show();
     }
-};
-
-class LogCapture {
-public:
-    LogCapture() { platform::Log::setWatcher([this](const QString &l) { lines << l; }); }
-    ~LogCapture() { platform::Log::setWatcher(nullptr); }
-    QStringList lines;
 };
 
 } // namespace
@@ -195,6 +200,59 @@ TEST(PageGirdViewTest, WrappingToTheFirstPageSkipsTheMiddlePages)
     EXPECT_TRUE(g.grid.scrollView()->isAnimating());
 }
 
+// A sideways wheel or touchpad turn is the user's own: the grid shows that
+// page, its timer starts a whole period again, the next tick goes on from that
+// page, and a click opens the page on screen.
+TEST(PageGirdViewTest, AWheelTurnIsThePageShownAndTheTicksGoOnFromIt)
+{
+    const QPoint wheelStep(-120, 0);
+    const QPoint touchpadPiece(-40, 0);
+    const struct {
+        const char *name;
+        int ticksFirst;  // the timer's turns before the wheel
+        QList<QPoint> turns;
+        int shown;
+        int afterTick;
+    } cases[] = {
+        {"one step on", 1, {wheelStep}, 1, 2},
+        {"two steps on", 1, {wheelStep, wheelStep}, 2, 3},
+        {"a touchpad's swipe in pieces", 1, {touchpadPiece, touchpadPiece, touchpadPiece}, 1, 2},
+        {"one step back", 3, {-wheelStep}, 1, 2},
+        {"back to the first", 2, {-wheelStep}, 0, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Grid g({320, 320, 320, 320});
+        g.source.buttons = true;
+        g.source.active = true;
+        // Far longer than the test: the ticks come from the test alone.
+        g.source.time = 600;
+        g.grid.reloadData();
+        for (int i = 0; i < c.ticksFirst; ++i)
+            g.grid.timer()->fire();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !g.grid.scrollView()->isAnimating(); }));
+        const QPointer<platform::Timer> before = g.grid.timer();
+
+        for (const QPoint &turn : c.turns)
+            EXPECT_TRUE(testsupport::wheelAt(&g.grid, QPoint(160, 50), turn));
+        EXPECT_EQ(g.grid.pageIndex(), c.shown);
+        EXPECT_EQ(g.grid.pageControl()->currentPage(), c.shown);
+        EXPECT_TRUE(before.isNull() || !before->isValid()) << "the period starts again";
+        ASSERT_TRUE(g.grid.timer());
+        EXPECT_TRUE(g.grid.timer()->isValid());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !g.grid.scrollView()->isAnimating(); }));
+        EXPECT_EQ(g.grid.scrollView()->contentOffset(), QPointF(320.0 * c.shown, 0));
+
+        QWidget *under = g.grid.childAt(160, 50);
+        ASSERT_TRUE(under);
+        QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(&g.grid, QPoint(160, 50)));
+        EXPECT_EQ(g.source.clicked, QList<int>{c.shown});
+
+        g.grid.timer()->fire();
+        EXPECT_EQ(g.grid.pageIndex(), c.afterTick % 4);
+    }
+}
+
 TEST(PageGirdViewTest, OnePageRunsTheTimerButNeverTurns)
 {
     Grid g({320});
@@ -214,17 +272,17 @@ TEST(PageGirdViewTest, GoingToAPageMovesDotsAndTitleAndLogsThePage)
     g.source.titles = {"a", "b", "c"};
     g.grid.titleLabelStyle = 1;
     g.grid.reloadData();
-    LogCapture log;
+    testsupport::LogLines log;
     g.grid.loadScrollViewWithPage(-1);
     g.grid.loadScrollViewWithPage(3);
-    EXPECT_TRUE(log.lines.isEmpty());
+    EXPECT_TRUE(log.lines().isEmpty());
     EXPECT_EQ(g.grid.pageIndex(), -1);
 
     g.grid.pageControl()->setCurrentPage(2);
     g.grid.pageControlVauleChanged();
     EXPECT_EQ(g.grid.pageIndex(), 2);
     EXPECT_EQ(g.grid.titleLabel()->text(), QStringLiteral("c"));
-    EXPECT_EQ(log.lines, QStringList{"2"});
+    EXPECT_EQ(log.lines(), QStringList{"2"});
     ASSERT_TRUE(testsupport::waitUntil([&] { return !g.grid.scrollView()->isAnimating(); }));
     EXPECT_EQ(g.grid.scrollView()->contentOffset(), QPointF(640, 0));
 

@@ -1,7 +1,10 @@
 // Alerts, action sheets and screens under the keyboard, with the keys
 // delivered as the window system delivers them: to the focused widget of the
 // active window and on to the widgets around it.
+#include "platform/uikit/ABPeoplePickerNavigationController.h"
+#include "platform/uikit/MFMessageComposeViewController.h"
 #include "platform/uikit/NavigationController.h"
+#include "platform/uikit/ProgressHUD.h"
 #include "platform/uikit/Screenshot.h"
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIAlertView.h"
@@ -10,8 +13,10 @@
 #include "support/UserInput.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <semaphore>
 
 using namespace platform;
 using testsupport::pressKey;
@@ -43,6 +48,30 @@ public:
 
 private:
     QString backName_;
+};
+
+// A back screen that loads behind the progress overlay and records what of
+// the load reaches it.
+class LoadingScreen : public BackScreen, public ProgressHUDDelegate {
+public:
+    explicit LoadingScreen(QStringList &reached) : BackScreen(QStringLiteral("backButton")), reached_(reached) {}
+    QPointer<ProgressHUD> hud;
+
+    // Starts a load that returns once released.
+    void load(std::binary_semaphore &release)
+    {
+        hud = new ProgressHUD(view());
+        hud->addToView();
+        hud->setDelegate(this);
+        hud->showWhileExecuting([&release, this]() -> ProgressHUD::Commit {
+            release.acquire();
+            return [this] { reached_ << QStringLiteral("commit"); };
+        });
+    }
+    void hudWasHidden(ProgressHUD *) override { reached_ << QStringLiteral("hidden"); }
+
+private:
+    QStringList &reached_;
 };
 
 struct ActiveWindow {
@@ -184,6 +213,24 @@ TEST(SheetKeysTest, ReturnPressesTheFocusedButtonAndEscapeClosesWithoutOne)
         EXPECT_TRUE(screen->field->hasFocus()) << "the keys go back to the field";
         EXPECT_EQ(w.nav.viewControllers().size(), 2) << "Escape closed the sheet, not the screen";
     }
+
+    // The focus shows on whichever button has it, the destructive and the
+    // cancel one included.
+    auto *sheet = new UIActionSheet(QString(), QStringLiteral("取消"), QStringLiteral("删除"), {QStringLiteral("保存")});
+    sheet->show();
+    const QList<QPushButton *> buttons = sheet->findChildren<QPushButton *>();
+    ASSERT_EQ(buttons.size(), 3);
+    const QRgb focusRing = qRgb(0xff, 0xb3, 0x00);
+    for (int focused = 0; focused < 3; ++focused) {
+        SCOPED_TRACE(buttons[focused]->text().toStdString());
+        ASSERT_TRUE(buttons[focused]->hasFocus());
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(drawnWith(buttons[i], focusRing), i == focused) << buttons[i]->text().toStdString();
+        if (!shotDir().isEmpty())
+            saveScreenshot(&w.window, shotDir() + QStringLiteral("/sheet-focus-%1.png").arg(focused));
+        ASSERT_TRUE(pressKey(Qt::Key_Down));
+    }
+    ASSERT_TRUE(pressKey(Qt::Key_Escape));
 }
 
 // Escape goes back from a pushed screen, from its text field as well, closes
@@ -218,4 +265,82 @@ TEST(EscapeKeyTest, GoesBackFromPushedScreensAndClosesPresentedOnes)
     w.nav.pushViewController(new ViewController, false);
     ASSERT_TRUE(pressKey(Qt::Key_Escape));
     EXPECT_EQ(w.nav.viewControllers().size(), 1);
+}
+
+// Escape leaves a screen while it loads, as when it is idle; the overlay
+// keeps every other key from the screen, and the load's answer reaches nothing.
+TEST(EscapeKeyTest, LeavesAScreenWhileItLoadsAndTheAnswerReachesNothing)
+{
+    ActiveWindow w;
+    ASSERT_TRUE(w.active());
+    for (bool presented : {false, true}) {
+        SCOPED_TRACE(presented ? "presented" : "pushed");
+        QStringList reached;
+        QPointer<LoadingScreen> screen = new LoadingScreen(reached);
+        if (presented)
+            w.nav.presentModalViewController(screen, false);
+        else
+            w.nav.pushViewController(screen, false);
+        screen->field->setFocus();
+        std::binary_semaphore release{0};
+        screen->load(release);
+        ASSERT_TRUE(screen->hud && screen->hud->isRunning());
+
+        for (Qt::Key key : {Qt::Key_A, Qt::Key_Backspace, Qt::Key_Return})
+            ASSERT_TRUE(pressKey(key));
+        EXPECT_TRUE(screen->field->text().isEmpty()) << "the overlay holds the other keys";
+        ASSERT_TRUE(pressKey(Qt::Key_Escape));
+        EXPECT_EQ(w.nav.viewControllers().size(), 1);
+        EXPECT_EQ(w.nav.presentedViewController(), nullptr);
+
+        release.release();
+        ASSERT_TRUE(ProgressHUD::waitForTasks(testsupport::kWaitLimitMs));
+        ASSERT_TRUE(waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return screen.isNull();
+        }));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(reached.isEmpty()) << reached.join(',').toStdString();
+    }
+}
+
+// A presented screen whose way back is its cancel button (the contact
+// picker, the message composer) is closed by Escape, from its list or text too.
+TEST(EscapeKeyTest, ClosesScreensWhoseWayBackIsACancelButton)
+{
+    testsupport::TempDocuments documents;
+    testsupport::ScopedEnv contacts("KELVORA_CONTACTS_DIR", documents.path());
+    ActiveWindow w;
+    ASSERT_TRUE(w.active());
+    const struct {
+        const char *name;
+        std::function<ViewController *()> make;
+        const char *focused;
+    } cases[] = {
+        {"contact picker", [] { return new ABPeoplePickerNavigationController; }, "peopleTable"},
+        {"message composer",
+         [] {
+             auto *composer = new MFMessageComposeViewController;
+             composer->setRecipients({QStringLiteral("13800000000")});
+             composer->setBody(QStringLiteral("快来看"));
+             return composer;
+         },
+         "bodyView"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<ViewController> screen = c.make();
+        w.nav.presentModalViewController(screen, false);
+        // The picker reads the (empty) address book on a thread of its own.
+        if (auto *picker = qobject_cast<ABPeoplePickerNavigationController *>(screen.data())) {
+            ASSERT_TRUE(waitUntil([&] { return picker->isLoaded(); }));
+        }
+        auto *focused = screen->view()->findChild<QWidget *>(QString::fromLatin1(c.focused));
+        ASSERT_TRUE(focused);
+        focused->setFocus();
+        ASSERT_TRUE(pressKey(Qt::Key_Escape));
+        EXPECT_EQ(w.nav.presentedViewController(), nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(screen);
+    }
 }

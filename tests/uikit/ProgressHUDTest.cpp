@@ -1,8 +1,10 @@
+#include "platform/uikit/NavigationController.h"
 #include "platform/uikit/ProgressHUD.h"
 #include "platform/uikit/Screenshot.h"
 #include "support/TempDocuments.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QThread>
 #include <atomic>
@@ -121,5 +123,61 @@ TEST(ProgressHUDTest, ATaskWhoseScreenHasGoneNeverTouchesIt)
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(committed);
+    }
+}
+
+namespace {
+
+// A screen of a navigation stack that records how its load ends.
+class StackScreen : public platform::ViewController, public platform::ProgressHUDDelegate {
+public:
+    QStringList reached;
+    void hudWasHidden(ProgressHUD *) override { reached << QStringLiteral("hidden"); }
+};
+
+} // namespace
+
+// A screen popped or dismissed while its task runs counts as gone at once:
+// its deletion comes later, and an answer arriving in between (only the
+// overlay's own events run here) touches nothing.
+TEST(ProgressHUDTest, AScreenTakenAwayCountsAsGoneBeforeItIsDeleted)
+{
+    for (bool presented : {false, true}) {
+        SCOPED_TRACE(presented ? "dismissed" : "popped");
+        platform::NavigationController nav(new platform::ViewController);
+        nav.view()->show();
+        QPointer<StackScreen> screen = new StackScreen;
+        if (presented)
+            nav.presentModalViewController(screen, false);
+        else
+            nav.pushViewController(screen, false);
+        std::binary_semaphore release{0};
+        QPointer<ProgressHUD> hud = new ProgressHUD(screen->view());
+        hud->addToView();
+        hud->setDelegate(screen);
+        hud->showWhileExecuting([&]() -> ProgressHUD::Commit {
+            release.acquire();
+            return [&screen] { screen->reached << QStringLiteral("commit"); };
+        });
+        if (presented)
+            nav.dismissModalViewControllerAnimated(false);
+        else
+            nav.popViewControllerAnimated(false);
+        EXPECT_TRUE(screen->hasLeft());
+
+        release.release();
+        ASSERT_TRUE(ProgressHUD::waitForTasks(testsupport::kWaitLimitMs));
+        // Only the overlay's events: waitUntil would run the deletion too.
+        QElapsedTimer waited;
+        waited.start();
+        while (hud->isRunning() && waited.elapsed() < testsupport::kWaitLimitMs) {
+            QCoreApplication::sendPostedEvents(hud, QEvent::MetaCall);
+            QThread::msleep(2);
+        }
+        ASSERT_FALSE(hud->isRunning());
+        ASSERT_TRUE(screen) << "not yet deleted";
+        EXPECT_TRUE(screen->reached.isEmpty()) << screen->reached.join(',').toStdString();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(screen);
     }
 }

@@ -35,7 +35,7 @@ QString currentName(const QString &option)
     return option;
 }
 
-// How much of libVLC's log reaches the error output, from the "--verbose=N"
+// How much of libVLC's log reaches the client's log, from the "--verbose=N"
 // start option (libVLC's own meaning: 0 errors, 1 warnings, 2 everything).
 int verbosityOf(const QStringList &options)
 {
@@ -53,7 +53,7 @@ std::mutex g_soundMutex;
 std::function<void()> g_soundFailedHandler;
 
 // A message repeated over and over (an output retried for every block, a
-// converter search failing step after step) reaches the error output a few
+// converter search failing step after step) reaches the log a few
 // times a second, and then as a count of what was left out.
 struct RepeatFilter {
     using Clock = std::chrono::steady_clock;
@@ -74,7 +74,9 @@ struct RepeatFilter {
         Seen &s = seen[line];
         if (s.count == 0 || now - s.since > std::chrono::seconds(1)) {
             if (s.count > kPerSecond)
-                std::fprintf(stderr, "libvlc: (%d more of: %s)\n", s.count - kPerSecond, line.constData());
+                Log::debug(QStringLiteral("libvlc: (%1 more of: %2)")
+                               .arg(s.count - kPerSecond)
+                               .arg(VLCLibrary::maskCredentials(QString::fromUtf8(line))));
             s = Seen{now, 1};
             return true;
         }
@@ -98,8 +100,10 @@ void noteSoundFailure(const char *text)
         handler();
 }
 
-// libVLC names the play address in its log; an address may carry a user name
-// and password, which never go to the log.
+// libVLC's messages go to the client's own log as debug lines: a camera
+// opening gives a hundred of them, which the console shows only when asked for
+// (the debug logging rule). libVLC names the play address in its log; an
+// address may carry a user name and password, which never go to the log.
 void logLibraryMessage(void *, int level, const libvlc_log_t *, const char *format, va_list args)
 {
     // The library logs per block and per picture: a message nobody reads is
@@ -113,7 +117,7 @@ void logLibraryMessage(void *, int level, const libvlc_log_t *, const char *form
         noteSoundFailure(buffer);
     if (g_verbosity < needed || !g_repeats.admit(QByteArray(buffer)))
         return;
-    std::fprintf(stderr, "libvlc: %s\n", qPrintable(VLCLibrary::maskCredentials(QString::fromUtf8(buffer))));
+    Log::debug(QStringLiteral("libvlc: ") + VLCLibrary::maskCredentials(QString::fromUtf8(buffer)));
 }
 
 bool soundServerReachable()
@@ -156,6 +160,12 @@ void start()
     // Our RTSP access lives outside libVLC's own plugin folder.
     if (qEnvironmentVariableIsEmpty("VLC_PLUGIN_PATH"))
         qputenv("VLC_PLUGIN_PATH", QByteArray(KELVORA_VLC_PLUGIN_DIR));
+    // Until the log callback is set, the library writes its start-up lines to
+    // the console itself, as verbose as the start options say; its console
+    // logger stays off instead (unless the user sets VLC_VERBOSE), the options
+    // unchanged.
+    if (!qEnvironmentVariableIsSet("VLC_VERBOSE"))
+        qputenv("VLC_VERBOSE", "-1");
 
     std::vector<QByteArray> ascii;
     const QStringList options = VLCLibrary::startOptions();

@@ -122,8 +122,10 @@ void NavigationController::transition(ViewController *from, ViewController *to, 
         to->viewDidAppear(animated);
     if (delegate_)
         delegate_->didShowViewController(this, to, animated);
-    if (deleteFrom && from)
+    if (deleteFrom && from) {
+        from->left_ = true;
         from->deleteLater();
+    }
 }
 
 void NavigationController::pushViewController(ViewController *controller, bool animated)
@@ -154,8 +156,10 @@ void NavigationController::popToRootViewControllerAnimated(bool animated)
         return;
     ViewController *from = list.last();
     // Screens between the root and the top go without appearance events.
-    for (int i = 1; i < list.size() - 1; ++i)
+    for (int i = 1; i < list.size() - 1; ++i) {
+        list[i]->left_ = true;
         list[i]->deleteLater();
+    }
     stack_ = {list.first()};
     transition(from, list.first(), animated, true);
 }

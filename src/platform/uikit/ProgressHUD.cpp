@@ -1,10 +1,12 @@
 #include "platform/uikit/ProgressHUD.h"
 
 #include "platform/uikit/UIFont.h"
+#include "platform/uikit/ViewController.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
@@ -130,11 +132,26 @@ bool ProgressHUD::eventFilter(QObject *watched, QEvent *event)
     if (holdingInput_ && isInputForView(watched, event)) {
         // Taken here: an ignored key would travel on to the view's parents.
         event->accept();
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+            passToWindow(static_cast<QKeyEvent *>(event));
         return true;
     }
     if (watched == view_ && event->type() == QEvent::Resize && added_)
         setGeometry(view_->rect());
     return QWidget::eventFilter(watched, event);
+}
+
+void ProgressHUD::passToWindow(const QKeyEvent *escape)
+{
+    // Busy is no reason to keep the user on the screen: Escape goes on to the
+    // window, which takes the screen away as its back button would. The view
+    // itself never sees it.
+    QWidget *window = view_ ? view_->window() : nullptr;
+    if (!window || window == view_)
+        return;
+    QKeyEvent copy(escape->type(), escape->key(), escape->modifiers(), escape->text(), escape->isAutoRepeat(),
+                   ushort(escape->count()));
+    QCoreApplication::sendEvent(window, &copy);
 }
 
 void ProgressHUD::setLabelText(const QString &text)
@@ -180,6 +197,10 @@ void ProgressHUD::taskDone(const Commit &commit)
     if (view_)
         view_->removeEventFilter(this);
     QPointer<QObject> delegate = delegate_;
+    // A screen taken away while its task ran (popped, closed) counts as gone
+    // although it is only deleted later: what the task made is not for it.
+    if (auto *screen = qobject_cast<ViewController *>(delegate.data()); screen && screen->hasLeft())
+        delegate = nullptr;
     // Leaves the view; the overlay itself goes once the callback has returned.
     setParent(nullptr);
     added_ = false;

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <functional>
 
+class QKeyEvent;
 class QTimer;
 
 namespace platform {
@@ -26,12 +27,14 @@ public:
 // An added overlay stands for "the screen is busy": while its task runs, no
 // mouse button, touch or key reaches the view or anything in it (the keyboard
 // focus moves onto the overlay), so nothing the user does starts the task again.
+// Escape alone goes on to the window, to leave the screen as when it is idle.
 //
 // The task runs on the worker and touches no view: it returns what it made as
 // a "commit" function, which the overlay runs on the main thread just before
 // hudWasHidden, so the screen takes over the results there. When the delegate
 // (the screen) or the view has gone away by then, neither the commit nor the
-// callback runs.
+// callback runs; a screen popped or dismissed meanwhile counts as gone
+// (ViewController::hasLeft) although it is deleted only later.
 class ProgressHUD : public QWidget {
     Q_OBJECT
 public:
@@ -79,6 +82,7 @@ private:
     void holdInput();
     void releaseInput();
     bool isInputForView(QObject *watched, QEvent *event) const;
+    void passToWindow(const QKeyEvent *escape);
 
     QPointer<QWidget> view_;
     QPointer<QObject> delegate_;

@@ -55,6 +55,8 @@ void UIActionSheet::show()
 
     box_ = new QWidget(this);
     box_->setObjectName(QStringLiteral("sheetBox"));
+    // The focus rule names the cancel and destructive buttons too: a rule by
+    // name outranks a bare ":focus", and Return presses the focused button.
     box_->setStyleSheet(QStringLiteral(
         "#sheetBox { background: rgba(28, 36, 52, 240); border-top: 1px solid rgba(255,255,255,90); }"
         "QLabel { color: #d8dee8; }"
@@ -62,7 +64,7 @@ void UIActionSheet::show()
         " min-height: 40px; font-weight: bold; }"
         "QPushButton#destructive { color: white; background: #c8352e; border-color: #8e1f1a; }"
         "QPushButton#cancel { color: white; background: #3a4458; border-color: #1f2533; }"
-        "QPushButton:focus { border: 3px solid #ffb300; }"));
+        "QPushButton:focus, QPushButton#destructive:focus, QPushButton#cancel:focus { border: 3px solid #ffb300; }"));
     auto *layout = new QVBoxLayout(box_);
     layout->setContentsMargins(20, 12, 20, 16);
     layout->setSpacing(8);

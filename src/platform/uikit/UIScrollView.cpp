@@ -221,6 +221,8 @@ void UIScrollView::wheelEvent(QWheelEvent *event)
         const double next = wheelPaging_ > 0 ? page - 1 : page + 1;
         wheelPaging_ = 0;
         setContentOffset(QPointF(next * width(), offset_.y()), true);
+        if (auto *d = dynamic_cast<UIScrollViewDelegate *>(delegate_.data()))
+            d->scrollViewDidTurnPage(this, int(next));
         return;
     }
     const QPointF target = clamp(offset_ - travel);

@@ -17,6 +17,9 @@ public:
     // Every step of a scroll: drags, animations and direct offset changes.
     virtual void scrollViewDidScroll(UIScrollView *scrollView) {}
     virtual void scrollViewDidEndDecelerating(UIScrollView *scrollView) {}
+    // A paged view turned to the page by the user's wheel or touchpad; the
+    // slide there starts now.
+    virtual void scrollViewDidTurnPage(UIScrollView *scrollView, int page) {}
 };
 
 // A view that shows a part of a larger content, moved by dragging and, on a

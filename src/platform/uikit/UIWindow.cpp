@@ -21,10 +21,14 @@ QPointer<UIWindow> &keyWindowRef()
 }
 
 // The names the interface files (and the navigation bar) give a screen's
-// back button.
+// back button, and the screens presented to pick or write something (the
+// contact picker, the message composer) their cancel button: either is the
+// screen's way back.
 bool isBackButton(const QAbstractButton *button)
 {
-    return button->objectName() == QLatin1String("backButton") || button->objectName() == QLatin1String("backBtn");
+    static const QStringList names = {QStringLiteral("backButton"), QStringLiteral("backBtn"),
+                                      QStringLiteral("cancelButton"), QStringLiteral("cancelBtn")};
+    return names.contains(button->objectName());
 }
 } // namespace
 

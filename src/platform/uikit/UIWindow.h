@@ -34,8 +34,8 @@ public:
     static QRect mainScreenBounds() { return QRect(0, 0, 320, 480); }
 
     // What Escape does on a desktop: the screen in front goes back as its back
-    // button would take it (a pushed screen to the one below, a presented one
-    // closed). Says whether there was a way back.
+    // (or cancel) button would take it (a pushed screen to the one below, a
+    // presented one closed), also while it loads. Says whether there was a way back.
     bool goBack();
 
 protected:

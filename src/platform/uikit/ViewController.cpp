@@ -25,6 +25,14 @@ void ViewController::setNavigationController(NavigationController *nav)
     navigationController_ = nav;
 }
 
+bool ViewController::hasLeft() const
+{
+    for (const QObject *o = this; o; o = o->parent())
+        if (auto *screen = qobject_cast<const ViewController *>(o); screen && screen->left_)
+            return true;
+    return false;
+}
+
 QWidget *ViewController::view()
 {
     if (view_.isNull()) {
@@ -91,6 +99,7 @@ void ViewController::dismissModalViewControllerAnimated(bool animated)
     viewDidAppear(animated);
     presented_ = nullptr;
     controller->presenting_ = nullptr;
+    controller->left_ = true;
     controller->deleteLater();
 }
 

@@ -47,6 +47,11 @@ public:
     ViewController *presentedViewController() const { return presented_; }
     ViewController *presentingViewController() const { return presenting_; }
 
+    // Whether the screen (or a screen it is part of) has been popped from its
+    // stack or dismissed: it is deleted soon, and nothing it started is to
+    // reach the user any more.
+    bool hasLeft() const;
+
     // Appearance events; a subclass that overrides one calls the base.
     virtual void viewDidLoad() {}
     virtual void viewWillAppear(bool animated) {}
@@ -64,12 +69,15 @@ protected:
     virtual QWidget *loadView();
 
 private:
+    friend class NavigationController;
+
     QString nibName_;
     QString title_;
     QPointer<QWidget> view_;
     QPointer<ViewController> navigationController_;
     QPointer<ViewController> presented_;
     QPointer<ViewController> presenting_;
+    bool left_ = false;
 };
 
 } // namespace platform
