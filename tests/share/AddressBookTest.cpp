@@ -77,8 +77,8 @@ TEST(VCardTest, PeopleWithTheirNumbersInOrderAndMobileLabels)
         {"an unfinished card and noise around a good one",
          "garbage\nBEGIN:VCARD\nVERSION:3.0\nFN:李四\nEND:VCARD\nBEGIN:VCARD\nFN:半张\n",
          {{QStringLiteral("李四"), {}}}},
-        {"bytes that are no UTF-8: the card is no text and skipped",
-         QByteArray("BEGIN:VCARD\nVERSION:3.0\nFN:Jos\xe9\nEND:VCARD\n"), {}},
+        {"Latin-1 bytes are kept", QByteArray("BEGIN:VCARD\nVERSION:3.0\nFN:Jos\xe9\nEND:VCARD\n"),
+         {{QStringLiteral("José"), {}}}},
         {"nothing", QByteArray(), {}},
     };
     for (const auto &c : cases)

@@ -90,7 +90,6 @@ TEST(HostileContactsTest, CardsThatAreNotTextAreSkippedAndTheOthersRead)
         {"NULs only", bytes("BEGIN:VCARD\n\0\0\0\nEND:VCARD\n")},
         {"a control byte", "BEGIN:VCARD\nVERSION:3.0\nFN:Bell\x07\nEND:VCARD\n"},
         {"DEL", "BEGIN:VCARD\nVERSION:3.0\nFN:Del\x7f\nEND:VCARD\n"},
-        {"bytes that are no UTF-8", "BEGIN:VCARD\nVERSION:3.0\nFN:Jos\xe9\nEND:VCARD\n"},
         {"a megabyte of binary junk", "BEGIN:VCARD\nVERSION:3.0\nFN:Junk\nNOTE:" + binaryJunk(1024 * 1024) + "\nEND:VCARD\n"},
     };
     const QByteArray before = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:甲\r\nNOTE:tab\tand CR are text\r\nEND:VCARD\r\n";
@@ -101,7 +100,7 @@ TEST(HostileContactsTest, CardsThatAreNotTextAreSkippedAndTheOthersRead)
         platform::Log::setWatcher([&](const QString &line) { log << line; });
         EXPECT_EQ(namesOf(platform::readVCards(before + c.card + after)), (QStringList{"甲", "乙"}));
         platform::Log::setWatcher(nullptr);
-        EXPECT_EQ(log, QStringList{"1 vCard records that are not UTF-8 text were skipped"});
+        EXPECT_EQ(log, QStringList{"1 vCard records that are not text were skipped"});
     }
 }
 

@@ -122,12 +122,12 @@ private:
     std::thread watcher_;
 };
 
-// Whether a record is text the card reader may be given: UTF-8 without NUL
-// or control bytes but tab, CR and LF. For each byte it cannot take the
-// library prints a warning holding the rest of the card, so a card of binary
-// junk costs time and output that grow with the square of its size; a NUL
-// would also end the C string inside a value, where the library reads on past
-// the end (an encoded value cut after its "=").
+// Whether a record is text at all: no NUL and no control byte but tab, CR and
+// LF. For each byte it cannot take the card library prints a warning holding
+// the rest of the card, so a card of binary junk costs time and output that
+// grow with the square of its size; a NUL would also end the C string inside
+// a value, where the library reads on past the end (an encoded value cut
+// after its "="). Text in a legacy charset is still text.
 bool isCardText(const QByteArray &record)
 {
     for (const char c : record) {
@@ -135,7 +135,7 @@ bool isCardText(const QByteArray &record)
         if ((byte < 0x20 && c != '\t' && c != '\r' && c != '\n') || byte == 0x7f)
             return false;
     }
-    return g_utf8_validate(record.constData(), record.size(), nullptr);
+    return true;
 }
 
 } // namespace
@@ -149,7 +149,12 @@ QList<ABPerson> readVCards(const QByteArray &bytes)
             ++skipped;
             continue;
         }
-        EContact *contact = e_contact_new_from_vcard(record.constData());
+        // EContact takes UTF-8; a card in a legacy charset is read as Latin-1
+        // rather than dropped.
+        const QByteArray text = g_utf8_validate(record.constData(), record.size(), nullptr)
+                                    ? record
+                                    : QString::fromLatin1(record).toUtf8();
+        EContact *contact = e_contact_new_from_vcard(text.constData());
         if (!contact)
             continue;
         ABPerson person = personOf(contact);
@@ -158,7 +163,7 @@ QList<ABPerson> readVCards(const QByteArray &bytes)
             people.append(person);
     }
     if (skipped > 0)
-        Log::write(QStringLiteral("%1 vCard records that are not UTF-8 text were skipped").arg(skipped));
+        Log::write(QStringLiteral("%1 vCard records that are not text were skipped").arg(skipped));
     return people;
 }
 
