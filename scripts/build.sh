@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Configures and builds the client, its stand-in servers and the tests into build/ (or $BUILD_DIR).
+# Configures and builds into build/ (or $BUILD_DIR): the targets named as
+# arguments (scripts/run.sh names `demo`), else everything: the client, its
+# stand-in servers, the tests and the benches. JOBS sets the build's jobs
+# (default: every core).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
@@ -7,4 +10,6 @@ build=${BUILD_DIR:-$top/build}
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} >/dev/null
 fi
-cmake --build "$build" -j "${JOBS:-$(nproc)}"
+targets=()
+for target in "$@"; do targets+=(--target "$target"); done
+cmake --build "$build" -j "${JOBS:-$(nproc)}" "${targets[@]}"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The main job: installs what is missing, builds, starts the local stand-in
-# servers with sample data and opens the client against them.
+# The main job: installs what is missing, builds what the demo runs (not the
+# tests), starts the local stand-in servers with sample data and opens the
+# client against them.
 # Without a display the client runs offscreen (say --screenshot FILE to see it).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,7 +24,8 @@ for port in "${demo_ports[@]}"; do
   fi
 done
 
-"$top/scripts/build.sh"
+# Only what the demo runs; scripts/test.sh builds the tests into the same folder.
+"$top/scripts/build.sh" demo
 
 . "$top/scripts/demo-env.sh"
 demo_env
