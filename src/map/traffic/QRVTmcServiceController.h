@@ -23,6 +23,7 @@ class QRVTmcImageOverlay;
 
 namespace platform {
 class MapView;
+struct ReplyIntake;
 }
 
 // Keeps the visible part of the map covered with traffic tiles: fetches the
@@ -150,8 +151,6 @@ private:
     void onReadyRead();
     void onFinished();
     void failConnection(const platform::Error &error);
-    // Adds a piece of the reply; a reply past the size limit fails the download.
-    bool appendReceived(const QByteArray &chunk);
     void statusFinish(const QueueEntry &entry, const QByteArray &bytes);
     void tileFinish(const QueueEntry &entry, const QByteArray &bytes);
 
@@ -184,9 +183,10 @@ private:
     int didDownloadTmc_ = 1;
     int failuresInARow_ = 0;
     std::optional<QHash<QString, QString>> tmcDataDictionary_;
-    // The running download: what it was asked for and what has come so far.
+    // The running download: what it was asked for and what has come so far
+    // (held to kMaxReplyBytes as it arrives).
     QString connectionUrl_;
-    QByteArray receivedData_;
+    std::shared_ptr<platform::ReplyIntake> received_;
     QString lastImageUrl_;
     QList<QueueEntry> tmcDownloadKeeper_;
     platform::GeoCoordinate coorMax_;
