@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -31,7 +32,7 @@ std::string boxOf(const httplib::Request &req)
     return traffic::tileText(x, y, z).split('#').first().toStdString();
 }
 
-// One road zigzagging across the whole box, point after point.
+// One road winding across the box in steps of a fraction of a pixel.
 std::string denseTile(const httplib::Request &req)
 {
     const std::string box = boxOf(req);
@@ -42,9 +43,9 @@ std::string denseTile(const httplib::Request &req)
     text.reserve(size_t(TrafficServer::kDenseRoadPoints) * 24);
     for (int i = 0; i < TrafficServer::kDenseRoadPoints; ++i) {
         const double t = double(i) / TrafficServer::kDenseRoadPoints;
-        const double lat = i % 2 ? n : s;
-        text += (i ? "," : "") + QByteArray::number(w + (e - w) * t, 'f', 7).toStdString() + ','
-            + QByteArray::number(lat, 'f', 7).toStdString();
+        const double lat = s + (n - s) * (0.5 + 0.3 * std::sin(i * 0.001));
+        text += (i ? "," : "") + QByteArray::number(w + (e - w) * t, 'f', 5).toStdString() + ','
+            + QByteArray::number(lat, 'f', 5).toStdString();
     }
     return text + "#";
 }
@@ -60,7 +61,8 @@ std::string nonFiniteTile(const httplib::Request &req)
     const char *bad[] = {"inf,26.05", "nan,nan", "-inf,inf", "1e308,26.05", "-1e308,26.05", "119.3,1e308",
                          "1e400,26.05", "119.3,-1e999"};
     int id = 0;
-    for (int k = 0; k < 2000; ++k)
+    // Within the points a tile is drawn with.
+    for (int k = 0; k < 400; ++k)
         for (const char *point : bad)
             text += "#N" + std::to_string(id++) + ';' + a + ',' + point + ',' + b;
     return text + "#";

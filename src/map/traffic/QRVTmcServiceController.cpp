@@ -503,6 +503,12 @@ void QRVTmcServiceController::onFinished()
         statusFinish(entry, bytes);
         return;
     }
+    // The count first: it reads no number.
+    if (!isDrawableSize(entry.tileKey, bytes)) {
+        failConnection(platform::makeError(platform::kURLErrorDomain, platform::URLErrorBadServerResponse,
+                                           QStringLiteral("The road tile holds too many points.")));
+        return;
+    }
     if (!tmctext::isUsableVectorTile(bytes)) {
         failConnection(platform::makeError(platform::kURLErrorDomain, platform::URLErrorBadServerResponse,
                                            QStringLiteral("The road tile cannot be read.")));

@@ -126,6 +126,9 @@ public:
     QSet<QString> publishedTiles() const { return published_; }
     bool isDownloading() const { return urlConnection_ != nullptr; }
     bool hasRoadLevels() const { return tmcDataDictionary_.has_value(); }
+    // Road points left out of drawings so far: their position projects
+    // beyond any number.
+    qsizetype refusedPoints() const { return refusedPoints_; }
 
 private:
     struct QueueEntry {
@@ -159,6 +162,9 @@ private:
     void removeQueued(const QString &url);
     void stopTimer(TmcClock::TimerId &id);
 
+    // Whether a tile's text is within the points a tile is drawn with; the
+    // log says why when it is not.
+    static bool isDrawableSize(const QString &key, const QByteArray &vectorBytes);
     bool renderRoads(QImage &surface, const QString &vectorText, const platform::GeoCoordinate &southWest,
                      const platform::GeoCoordinate &northEast, bool colourByLevel);
     static bool writePng(const QImage &image, const QString &path);
@@ -197,6 +203,7 @@ private:
     QString contentsDirectory_;
     QString imageContent_;
     QRVTmcServiceControllerDelegate *delegate_ = nullptr;
+    qsizetype refusedPoints_ = 0;
 
     std::shared_ptr<TmcClock> clock_;
     QNetworkAccessManager *network_ = nullptr;

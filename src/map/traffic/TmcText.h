@@ -48,4 +48,13 @@ bool isUsableVectorTile(const QByteArray &bytes);
 // complete finite pair are skipped.
 QList<Road> parseRoads(const QString &text);
 
+// The most road points a tile is drawn with. A tile is 150 pixels a side:
+// this is far more points than it has pixels along any road network, and
+// the drawing of that many stays within a few milliseconds. Tens of
+// thousands would hold the main thread for a second or more.
+constexpr qsizetype kMaxTilePoints = 10000;
+// The road points a vector text holds, counted on its bytes without reading
+// a number.
+qsizetype pointCount(const QByteArray &bytes);
+
 } // namespace tmctext
