@@ -49,10 +49,11 @@ bool isUsableVectorTile(const QByteArray &bytes);
 QList<Road> parseRoads(const QString &text);
 
 // The most road points a tile is drawn with. A tile is 150 pixels a side:
-// this is far more points than it has pixels along any road network, and
-// the drawing of that many stays within a few milliseconds. Tens of
-// thousands would hold the main thread for a second or more.
-constexpr qsizetype kMaxTilePoints = 10000;
+// this is more points than its pixels along a dense road network, and a tile
+// of that many is drawn (base and coloured) in some 25 ms of the main
+// thread's time, half a budget of 50 ms; 10,000 took 70 to 110 ms, and the
+// 180,000 a 4 MB reply can hold over a second.
+constexpr qsizetype kMaxTilePoints = 4000;
 // The road points a vector text holds, counted on its bytes without reading
 // a number.
 qsizetype pointCount(const QByteArray &bytes);
