@@ -130,7 +130,8 @@ struct TrafficServer::Impl {
             // A status has no numbers to spoil; it is served as such.
             return i != 0;
         case Failure::Endless:
-            hostile.serve(HostileBodies::Kind::Endless, res, "text/plain");
+            // A type the library does not compress: the bytes go out as they are.
+            hostile.serve(HostileBodies::Kind::Endless, res, "application/octet-stream");
             return true;
         case Failure::DenseRoads:
             res.set_content(denseTile(req), "text/plain; charset=utf-8");

@@ -1,5 +1,6 @@
 #include "platform/net/BoundedReply.h"
 
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
@@ -82,8 +83,14 @@ std::shared_ptr<ReplyIntake> boundReply(QNetworkReply *reply, const ReplyLimits 
     intake->limits = limits;
     // Only once the request has started: a POST starts on the next turn of
     // the loop, and a limit given before that stops Qt handing on the body
-    // of a chunked reply while it goes on reading it.
-    QMetaObject::invokeMethod(reply, [reply] { reply->setReadBufferSize(kReadBufferBytes); }, Qt::QueuedConnection);
+    // of a chunked reply while it goes on reading it. A GET has started: its
+    // limit goes at once, before Qt's network thread can begin reading a
+    // fast server's body without a pause (when it would see the limit only
+    // once that server stopped).
+    if (reply->operation() == QNetworkAccessManager::PostOperation)
+        QMetaObject::invokeMethod(reply, [reply] { reply->setReadBufferSize(kReadBufferBytes); }, Qt::QueuedConnection);
+    else
+        reply->setReadBufferSize(kReadBufferBytes);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, intake] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > intake->limits.maxBytes)
