@@ -12,6 +12,8 @@
 // resident memory above the start, the longest the main loop went without
 // turning, and what the server got out. A case ends at its outcome, at its
 // wait (10 s; the trickle 70 s, past the client's 60 s deadline) or at 1.5 GB.
+// Memory a case held may stay with the process: run one case a process
+// (--case) for figures of each alone.
 #include "BenchSupport.h"
 #include "HostileProbe.h"
 #include "geocoder/GeocoderServer.h"
@@ -44,9 +46,9 @@ struct Outcome {
 void report(const char *name, bench::HostileProbe &probe, const Outcome &outcome)
 {
     probe.finish();
-    std::printf("  %-22s peak +%6.0f MB  longest stall %7.1f ms  main CPU %8.1f ms  wall %7.0f ms  sent %7.1f MB%s\n"
+    std::printf("  %-22s peak +%6.0f MB  longest stall %7.1f ms  wall %7.0f ms  sent %7.1f MB%s\n"
                 "  %-22s -> %s\n",
-                name, probe.peakMb(), probe.stallMs(), probe.cpuMs(), probe.wallMs(), outcome.sentMb,
+                name, probe.peakMb(), probe.stallMs(), probe.wallMs(), outcome.sentMb,
                 probe.stopped() ? "  STOPPED at 1.5 GB" : "", "", qPrintable(outcome.how));
     std::fflush(stdout);
 }
@@ -75,8 +77,10 @@ void trafficCase(const char *name, standin::TrafficServer::Port port, Failure fa
     map.setCenterCoordinate({26.08, 119.30});
     Delegate delegate;
     platform::UserDefaults::setInteger(QRVTmcServiceController::kStatusPortSettingKey, server.statusPort());
+    // A cache folder of the case's own: no tile of an earlier case is drawn from disk.
     auto service = std::make_unique<QRVTmcServiceController>(QStringLiteral("127.0.0.1"), server.tilePort(),
-                                                             QStringLiteral("QorvTmcImage"), 300.0, 350100, true);
+                                                             QStringLiteral("QorvTmcImage-%1").arg(int(failure)),
+                                                             300.0, 350100, true);
     service->setDelegate(&delegate);
     bench::HostileProbe probe;
     service->freshScreenCoordinateRangeWithmapView(&map);
