@@ -62,7 +62,7 @@ std::string nonFiniteTile(const httplib::Request &req)
                          "1e400,26.05", "119.3,-1e999"};
     int id = 0;
     // Within the points a tile is drawn with.
-    for (int k = 0; k < 400; ++k)
+    for (int k = 0; k < 160; ++k)
         for (const char *point : bad)
             text += "#N" + std::to_string(id++) + ';' + a + ',' + point + ',' + b;
     return text + "#";
