@@ -13,9 +13,8 @@
 // passes 1.5 GB is stopped there (the machine is shared). The trickle waits
 // up to 40 s for its download slots to come free.
 #include "BenchSupport.h"
-#include "LoopWatch.h"
+#include "HostileProbe.h"
 #include "platform/mapkit/BaseMapTiles.h"
-#include "support/MemoryPeak.h"
 #include "tiles/BaseMapTileServer.h"
 
 #include <QApplication>
@@ -23,7 +22,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 
 using platform::BaseMapTiles;
@@ -31,15 +29,6 @@ using platform::TileKey;
 using Fault = standin::BaseMapTileServer::Fault;
 
 namespace {
-
-constexpr qint64 kStopAtKb = qint64(1536) * 1024;
-
-double threadMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
 
 struct Round {
     double peakMb = 0;
@@ -77,28 +66,24 @@ Round runCase(const QString &name, Fault fault, bool bombOnDisk, int tiles, int 
     }
 
     Round round;
-    testsupport::MemoryPeak peak;
-    bench::LoopWatch watch(kStopAtKb);
-    const double cpu0 = threadMs();
-    QElapsedTimer wall;
-    wall.start();
+    bench::HostileProbe probe;
     made->request(keys);
-    bench::waitFor([&] { return made->isIdle() || watch.overMemory(); }, waitMs);
-    round.cpuMs = threadMs() - cpu0;
-    round.wallMs = double(wall.elapsed());
-    watch.stop();
-    round.stallMs = watch.longestGapMs();
-    round.stopped = watch.overMemory();
+    bench::waitFor([&] { return made->isIdle() || probe.stopped(); }, waitMs);
+    probe.finish();
+    round.stopped = probe.stopped();
+    round.stallMs = probe.stallMs();
+    round.cpuMs = probe.cpuMs();
+    round.wallMs = probe.wallMs();
+    round.peakMb = probe.peakMb();
     round.freed = made->downloadsInFlight() == 0;
     round.started = made->downloadsStarted();
     round.sentMb = double(server.hostile().bytesSent()) / (1024 * 1024);
     for (const TileKey &key : keys)
         round.loaded += !made->cachedTile(key).isNull();
-    round.peakMb = double(peak.growthMb());
     made.reset();
     server.stop();
     bench::waitFor([] { return false; }, 300);
-    round.afterMb = double(testsupport::MemoryPeak::kilobytes("VmRSS:") - watch.startKb()) / 1024;
+    round.afterMb = probe.residentMb();
     std::printf("  %-14s peak +%6.0f MB  after +%6.0f MB  stall %7.1f ms  main CPU %8.1f ms  wall %7.0f ms  "
                 "tiles %d/%d  downloads begun %d  sent %.0f MB%s%s\n",
                 qPrintable(name), round.peakMb, round.afterMb, round.stallMs, round.cpuMs, round.wallMs, round.loaded,

@@ -16,7 +16,7 @@
 // process whose libVLC loads the RTSP access from PLUGIN_DIR (a build of an
 // earlier version), so that both stand in one run.
 #include "BenchSupport.h"
-#include "LoopWatch.h"
+#include "HostileProbe.h"
 #include "platform/media/VideoSurface.h"
 #include "player/VLCMediaPlayer.h"
 #include "rtsp/ClipRtspServer.h"
@@ -37,7 +37,6 @@ using testsupport::MemoryPeak;
 
 namespace {
 
-constexpr qint64 kStopAtKb = qint64(1536) * 1024;
 constexpr int kVideoRate = 100 << 20;
 
 struct Outcome {
@@ -65,19 +64,19 @@ Outcome play(const QString &url, int limitSeconds)
     QObject::connect(&player, &VLCMediaPlayer::stateChanged, [&] {
         failed = failed || player.state() == VLCMediaPlayer::PlayerStateError;
     });
-    bench::LoopWatch watch(kStopAtKb);
+    bench::HostileProbe watch;
     QElapsedTimer wall;
     wall.start();
     player.setMedia(VLCMedia::mediaWithURL(QUrl(url)));
     player.play();
-    bench::waitFor([&] { return failed || watch.overMemory(); }, limitSeconds * 1000);
+    bench::waitFor([&] { return failed || watch.stopped(); }, limitSeconds * 1000);
     if (failed)
         o.errorAfterMs = double(wall.elapsed());
     else
-        o.ended = watch.overMemory() ? "STOPPED at 1.5 GB" : "still playing at the limit";
+        o.ended = watch.stopped() ? "STOPPED at 1.5 GB" : "still playing at the limit";
     o.pictures = view.frameSink()->frameCount();
-    watch.stop();
-    o.stallMs = watch.longestGapMs();
+    watch.finish();
+    o.stallMs = watch.stallMs();
     QElapsedTimer stopping;
     stopping.start();
     player.stop();

@@ -1,9 +1,13 @@
 // How much main-thread time the traffic overlay costs:
 //  - one tile rendered from a vector text of 500 road points, green base and
 //    coloured tile, PNG encoding and writing included;
+//  - one tile of one road of 4,000 points, the most a tile is drawn with,
+//    winding across it in steps of a fraction of a pixel (and of 10,000,
+//    for the cost of more);
 //  - one refresh step over 12 visible tiles whose files are all cached (the
 //    map being panned between two places). Goal: under 16 ms, one frame.
 #include "map/traffic/QRVTmcServiceController.h"
+#include "map/traffic/TmcText.h"
 #include "platform/mapkit/MapView.h"
 #include "traffic/TrafficRoads.h"
 
@@ -95,6 +99,33 @@ void BM_RenderAndColourTile(benchmark::State &state)
     }
 }
 BENCHMARK(BM_RenderAndColourTile)->Unit(benchmark::kMillisecond);
+
+void BM_RenderTileAtThePointCap(benchmark::State &state)
+{
+    Documents documents;
+    auto clock = std::make_shared<ManualClock>();
+    auto service = QRVTmcServiceController::initWithHttpIP("127.0.0.1", 9, "QorvTmcImage", 300, 350100, true, clock);
+    const double w = 119.27, n = 26.12, e = 119.36, s = 26.04;
+    const int points = int(state.range(0));
+    QByteArray vector = "119.27|26.12|119.36|26.04#R0;";
+    for (int p = 0; p < points; ++p) {
+        const double lon = w + (e - w) * p / points;
+        const double lat = s + (n - s) * (0.5 + 0.3 * std::sin(p * 0.001));
+        vector += (p ? "," : "") + QByteArray::number(lon, 'f', 5) + ',' + QByteArray::number(lat, 'f', 5);
+    }
+    vector += '#';
+    const QString key = QRVTmcServiceController::tileKey(3405, 1740, 12);
+    writeFile(service->vectorFilePath(key), vector);
+    writeFile(service->statusFilePath(), "R0,A\r\n");
+    for (auto _ : state) {
+        QFile::remove(service->baseImagePath(key));
+        QFile::remove(service->colouredImagePath(key));
+        // Drawing as the refresh step does: read, check, base and coloured tile.
+        service->Drawing(key, service->colouredImagePath(key));
+    }
+    state.counters["shown"] = double(service->publishedTiles().size());
+}
+BENCHMARK(BM_RenderTileAtThePointCap)->Arg(tmctext::kMaxTilePoints)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_RefreshStepAllCached(benchmark::State &state)
 {

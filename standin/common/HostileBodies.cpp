@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <thread>
+#include <zlib.h>
 
 namespace standin {
 
@@ -68,6 +69,15 @@ void HostileBodies::serve(Kind kind, httplib::Response &res, const std::string &
             [state](size_t, httplib::DataSink &sink) { return state->write(sink, block.data(), block.size()); },
             release);
         break;
+    case Kind::GzipBomb:
+        res.set_header("Content-Encoding", "gzip");
+        res.set_content_provider(
+            gzipBomb().size(), contentType,
+            [state](size_t offset, size_t length, httplib::DataSink &sink) {
+                return state->write(sink, gzipBomb().data() + offset, std::min(length, block.size()));
+            },
+            release);
+        break;
     case Kind::Trickle:
         res.set_chunked_content_provider(
             contentType,
@@ -77,6 +87,29 @@ void HostileBodies::serve(Kind kind, httplib::Response &res, const std::string &
             release);
         break;
     }
+}
+
+const std::string &HostileBodies::gzipBomb()
+{
+    static const std::string bomb = [] {
+        z_stream stream{};
+        // 31: a gzip header and trailer around the deflate stream.
+        deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 31, 9, Z_DEFAULT_STRATEGY);
+        static const std::string zeros(1024 * 1024, '\0');
+        std::string out(128 * 1024, '\0');
+        stream.next_out = reinterpret_cast<Bytef *>(out.data());
+        stream.avail_out = uInt(out.size());
+        for (qint64 fed = 0; fed < kGzipBombInflated; fed += qint64(zeros.size())) {
+            stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.data()));
+            stream.avail_in = uInt(zeros.size());
+            deflate(&stream, Z_NO_FLUSH);
+        }
+        deflate(&stream, Z_FINISH);
+        out.resize(out.size() - stream.avail_out);
+        deflateEnd(&stream);
+        return out;
+    }();
+    return bomb;
 }
 
 void HostileBodies::setTrickleInterval(int milliseconds)

@@ -14,14 +14,19 @@ namespace standin {
 // Reply bodies no honest server sends, for the tests of the client's bounds:
 //   Huge     - a Content-Length of 3 GB, then bytes as fast as they go;
 //   Endless  - a chunked body (no length) that never ends;
-//   Trickle  - a chunked body of one byte every trickle interval, never ending.
+//   Trickle  - a chunked body of one byte every trickle interval, never ending;
+//   GzipBomb - some 64 KB of gzip (Content-Encoding: gzip) that inflate to
+//              kGzipBombInflated bytes of zeros.
 // Every body ends at its next step once stop() is called, so a server that
 // serves them still stops at once; a body whose connection the client closed
 // is counted as abandoned.
 class HostileBodies {
 public:
-    enum class Kind { Huge, Endless, Trickle };
+    enum class Kind { Huge, Endless, Trickle, GzipBomb };
     static constexpr qint64 kHugeLength = qint64(3) * 1024 * 1024 * 1024;
+    static constexpr qint64 kGzipBombInflated = qint64(64) * 1024 * 1024;
+    // The bomb as sent, made once.
+    static const std::string &gzipBomb();
 
     HostileBodies();
     ~HostileBodies();

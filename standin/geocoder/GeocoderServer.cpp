@@ -166,15 +166,25 @@ QJsonObject GeocoderServer::reverse(double latitude, double longitude)
     return reply;
 }
 
+void GeocoderServer::setHostileBody(std::optional<HostileBodies::Kind> kind)
+{
+    hostileKind_ = kind ? int(*kind) : -1;
+}
+
 int GeocoderServer::start(int port)
 {
     stop();
+    hostile_.resume();
     httplib::Server &server = http_.reset();
     server.Get("/reverse", [this](const httplib::Request &req, httplib::Response &res) {
         ++requests_;
         if (const int status = failureStatus_.load()) {
             res.status = status;
             res.set_content("<html><body>Service unavailable</body></html>", "text/html");
+            return;
+        }
+        if (const int kind = hostileKind_.load(); kind >= 0) {
+            hostile_.serve(HostileBodies::Kind(kind), res, "application/json; charset=utf-8");
             return;
         }
         const auto lat = number(req.get_param_value("lat"));
@@ -192,6 +202,7 @@ int GeocoderServer::start(int port)
 
 void GeocoderServer::stop()
 {
+    hostile_.stop();
     http_.stop();
     port_ = 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/HostileBodies.h"
 #include "common/LocalHttpServer.h"
 
 #include <QJsonObject>
@@ -7,6 +8,7 @@
 #include <QString>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace standin {
 
@@ -31,6 +33,10 @@ public:
     // From now on every request is answered with this HTTP status and an
     // error body; 0 answers normally again.
     void setFailureStatus(int status) { failureStatus_ = status; }
+    // From now on every request is answered with a 200 and this hostile body
+    // (none: normally again).
+    void setHostileBody(std::optional<HostileBodies::Kind> kind);
+    HostileBodies &hostile() { return hostile_; }
     int requestCount() const { return requests_; }
 
     // The Nominatim jsonv2 object for a position: road, city_district and city
@@ -50,6 +56,9 @@ public:
 
 private:
     LocalHttpServer http_;
+    HostileBodies hostile_;
+    // A HostileBodies::Kind, or -1 for none.
+    std::atomic<int> hostileKind_{-1};
     int port_ = 0;
     std::atomic<int> failureStatus_{0};
     std::atomic<int> requests_{0};

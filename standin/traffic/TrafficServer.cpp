@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -17,6 +18,55 @@ namespace standin {
 namespace {
 constexpr const char *kHost = "127.0.0.1";
 constexpr qint64 kHugeBytes = 8 * 1024 * 1024;
+
+// The asked tile's box record ("west|north|east|south"), or one near Fuzhou
+// when the request names no tile.
+std::string boxOf(const httplib::Request &req)
+{
+    bool okX = false, okY = false, okZ = false;
+    const int x = QString::fromStdString(req.get_param_value("x")).toInt(&okX);
+    const int y = QString::fromStdString(req.get_param_value("y")).toInt(&okY);
+    const int z = QString::fromStdString(req.get_param_value("z")).toInt(&okZ);
+    if (!okX || !okY || !okZ || z < 0 || z > 22)
+        return "119.27|26.12|119.36|26.04";
+    return traffic::tileText(x, y, z).split('#').first().toStdString();
+}
+
+// One road winding across the box in steps of a fraction of a pixel.
+std::string denseTile(const httplib::Request &req)
+{
+    const std::string box = boxOf(req);
+    const QList<QByteArray> edges = QByteArray::fromStdString(box).split('|');
+    const double w = edges.value(0).toDouble(), n = edges.value(1).toDouble();
+    const double e = edges.value(2).toDouble(), s = edges.value(3).toDouble();
+    std::string text = box + "#D1;";
+    text.reserve(size_t(TrafficServer::kDenseRoadPoints) * 24);
+    for (int i = 0; i < TrafficServer::kDenseRoadPoints; ++i) {
+        const double t = double(i) / TrafficServer::kDenseRoadPoints;
+        const double lat = s + (n - s) * (0.5 + 0.3 * std::sin(i * 0.001));
+        text += (i ? "," : "") + QByteArray::number(w + (e - w) * t, 'f', 5).toStdString() + ','
+            + QByteArray::number(lat, 'f', 5).toStdString();
+    }
+    return text + "#";
+}
+
+// Roads of points no position has, each between two good ones.
+std::string nonFiniteTile(const httplib::Request &req)
+{
+    const std::string box = boxOf(req);
+    const QList<QByteArray> edges = QByteArray::fromStdString(box).split('|');
+    const std::string a = edges.value(0).toStdString() + ',' + edges.value(3).toStdString();
+    const std::string b = edges.value(2).toStdString() + ',' + edges.value(1).toStdString();
+    std::string text = box;
+    const char *bad[] = {"inf,26.05", "nan,nan", "-inf,inf", "1e308,26.05", "-1e308,26.05", "119.3,1e308",
+                         "1e400,26.05", "119.3,-1e999"};
+    int id = 0;
+    // Within the points a tile is drawn with.
+    for (int k = 0; k < 160; ++k)
+        for (const char *point : bad)
+            text += "#N" + std::to_string(id++) + ';' + a + ',' + point + ',' + b;
+    return text + "#";
+}
 } // namespace
 
 struct TrafficServer::Impl {
@@ -33,6 +83,7 @@ struct TrafficServer::Impl {
     std::function<qint64()> now = [] { return QDateTime::currentSecsSinceEpoch(); };
     int levelPeriod = 60;
     std::atomic<bool> stopping{false};
+    HostileBodies hostile;
 
     static int index(Port p) { return p == Port::Status ? 0 : 1; }
 
@@ -77,6 +128,16 @@ struct TrafficServer::Impl {
             res.status = 200;
             res.set_content(i == 0 ? "R1,A\r\n" : "nan|inf|119.36|-inf#R1;nan,26.05,inf,26.07#", "text/plain");
             // A status has no numbers to spoil; it is served as such.
+            return i != 0;
+        case Failure::Endless:
+            // A type the library does not compress: the bytes go out as they are.
+            hostile.serve(HostileBodies::Kind::Endless, res, "application/octet-stream");
+            return true;
+        case Failure::DenseRoads:
+            res.set_content(denseTile(req), "text/plain; charset=utf-8");
+            return i != 0;
+        case Failure::NonFiniteRoads:
+            res.set_content(nonFiniteTile(req), "text/plain; charset=utf-8");
             return i != 0;
         case Failure::NoRoads:
             res.status = 200;
@@ -194,6 +255,7 @@ TrafficServer::~TrafficServer()
 bool TrafficServer::start(int statusPort, int tilePort)
 {
     d->stopping = false;
+    d->hostile.resume();
     if (!d->listen(0, statusPort) || !d->listen(1, tilePort)) {
         stop();
         return false;
@@ -204,6 +266,7 @@ bool TrafficServer::start(int statusPort, int tilePort)
 void TrafficServer::stop()
 {
     d->stopping = true;
+    d->hostile.stop();
     d->close(0);
     d->close(1);
 }
@@ -259,6 +322,11 @@ void TrafficServer::setLevelPeriod(int seconds)
 qint64 TrafficServer::currentTimeSlot() const
 {
     return d->timeSlot();
+}
+
+HostileBodies &TrafficServer::hostile()
+{
+    return d->hostile;
 }
 
 QStringList TrafficServer::requests(Port port) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/HostileBodies.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -27,9 +29,14 @@ public:
         RedirectInside,    // 302 to the same request on this server (then served)
         SlowDrip,          // headers, then one byte every 200 ms for a minute
         HugeBody,          // a valid start and then 8 MB more
+        Endless,           // a chunked body that never ends (HostileBodies)
+        DenseRoads,        // the asked tile with one road of kDenseRoadPoints points
+        NonFiniteRoads,    // the asked tile with roads of "inf", "nan" and 1e308 points
         // Not failures, answers of a city without jams:
         NoRoads,           // a status of one road line without CR LF (tiles as usual)
     };
+
+    static constexpr int kDenseRoadPoints = 180000;
 
     TrafficServer();
     ~TrafficServer();
@@ -52,6 +59,9 @@ public:
     void setClock(std::function<qint64()> nowSeconds);
     void setLevelPeriod(int seconds);
     qint64 currentTimeSlot() const;
+
+    // The hostile bodies sent: how many the client gave up on.
+    HostileBodies &hostile();
 
     // Path and query of every request served, per port, in arrival order.
     QStringList requests(Port port) const;

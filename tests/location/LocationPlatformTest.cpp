@@ -5,6 +5,8 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/location/LocationManager.h"
 #include "platform/location/NominatimGeocoder.h"
+#include "platform/net/HttpClient.h"
+#include "support/MemoryPeak.h"
 #include "support/TempDocuments.h"
 
 #include <QElapsedTimer>
@@ -114,6 +116,56 @@ TEST_F(GeocoderTest, FailuresOfTheServiceAreErrorsOnTheLoop)
     EXPECT_FALSE(unsetResult.done);
     ASSERT_TRUE(testsupport::waitUntil([&] { return unsetResult.done; }));
     ASSERT_TRUE(unsetResult.error);
+}
+
+// A service that means harm is held to the HTTP client's bounds: the lookup
+// fails as any failed lookup does, saying why, and the service sees the
+// connection closed.
+TEST_F(GeocoderTest, AHostileReplyIsAFailedLookupSayingWhy)
+{
+    using Kind = standin::HostileBodies::Kind;
+    const int deadline = HttpClient::deadline();
+    EXPECT_EQ(HttpClient::maxReplyBytes(), 32 * 1024 * 1024);
+    server.hostile().setTrickleInterval(50);
+    const struct {
+        const char *what;
+        Kind kind;
+        int deadline;  // a trickle would take the whole minute; a shorter deadline says the same
+        const char *why;
+        bool closed;   // the server got out less than its body
+    } cases[] = {
+        {"a length of 3 GB", Kind::Huge, deadline, "The server's reply is larger than 32 MB", true},
+        {"a reply that never ends", Kind::Endless, deadline, "The server's reply is larger than 32 MB", true},
+        {"a byte now and then", Kind::Trickle, 1500, "The server did not complete its reply within 1.5 s", true},
+        {"a gzip bomb", Kind::GzipBomb, deadline, "The server's reply could not be decoded", false},
+    };
+    NominatimGeocoder geocoder(server.baseUrl());
+    int closed = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        server.setHostileBody(c.kind);
+        HttpClient::setDeadline(c.deadline);
+        testsupport::MemoryPeak peak;
+        const GeocodeResult result = geocode(geocoder, at(26.0880, 119.3035));
+        ASSERT_TRUE(result.error);
+        EXPECT_EQ(result.error->domain, kLocationErrorDomain);
+        EXPECT_EQ(result.error->code, LocationErrorNetwork);
+        EXPECT_TRUE(result.error->localizedDescription().startsWith(QString::fromLatin1(c.why)))
+            << result.error->localizedDescription().toStdString();
+        EXPECT_TRUE(result.placemarks.isEmpty());
+        if (c.closed) {
+            EXPECT_TRUE(testsupport::waitUntil([&] { return server.hostile().abandoned() == closed + 1; }, 60000));
+            closed = server.hostile().abandoned();
+        }
+        EXPECT_LT(peak.growthMb(), 200);
+    }
+    HttpClient::setDeadline(deadline);
+
+    // And the next lookup of a service that behaves is answered.
+    server.setHostileBody(std::nullopt);
+    const GeocodeResult result = geocode(geocoder, at(26.0880, 119.3035));
+    ASSERT_FALSE(result.error);
+    EXPECT_EQ(result.placemarks.value(0).locality, QStringLiteral("福州市"));
 }
 
 TEST(NominatimReply, AServiceThatFindsNothingGivesNoPlacemark)

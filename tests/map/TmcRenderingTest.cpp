@@ -2,6 +2,7 @@
 #include "map/traffic/QRVTmcImageOverlayView.h"
 #include "map/traffic/QRVTmcServiceController.h"
 #include "map/traffic/TmcText.h"
+#include "platform/foundation/Log.h"
 #include "platform/mapkit/MapView.h"
 #include "platform/mapkit/MapViewDelegate.h"
 
@@ -212,6 +213,69 @@ TEST_F(TileRendering, NonFinitePointsAreSkippedNotDrawn)
     const auto roads = tmctext::parseRoads(QStringLiteral("b#R1;1,2,nan,3,4,5,6"));
     ASSERT_EQ(roads.size(), 1);
     EXPECT_EQ(roads[0].points, (QList<QPointF>{{1, 2}, {4, 5}}));
+}
+
+// A longitude of 1e308 projects beyond any number: the point is left out
+// before the painter sees it. A point hundreds of thousands of pixels away
+// (the pole) is drawn only as far as the tile shows: the same pixels as a
+// road that ends just past the tile's edge.
+TEST_F(TileRendering, PointsBeyondAnyNumberAreRefusedAndFarOnesDrawnOnlyWhereTheTileShows)
+{
+    setLevel(13);
+    const double lon = lonAtColumn(75);
+    putVector(vectorText(QStringLiteral("#R1;%1,%2,1e308,26.08,-1e308,26.08,%1,%3").arg(num(lon), num(S + 0.005), num(N - 0.005))));
+    draw();
+    EXPECT_EQ(service->refusedPoints(), 2);
+    EXPECT_NEAR(coverage(shownImage(), 75) / 0.8, 2.0, 0.15);
+
+    auto drawnRoad = [&](double northEnd) {
+        delegate.overlays.clear();
+        QFile::remove(service->baseImagePath(kKey));
+        putVector(vectorText(QStringLiteral("#R1;%1,%2,%1,%3").arg(num(lonAtColumn(40)), num(26.08), num(northEnd))));
+        draw();
+        return shownImage();
+    };
+    const QImage toThePole = drawnRoad(1e308);
+    EXPECT_EQ(service->refusedPoints(), 2);
+    // The same line, ending where it has left the tile for good.
+    const QImage pastTheEdge = drawnRoad(N + 0.02);
+    ASSERT_EQ(toThePole.size(), QSize(150, 150));
+    int drawn = 0;
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 150; ++x) {
+            drawn += toThePole.pixelColor(x, y).alpha() > 0;
+            ASSERT_TRUE(sameColour(toThePole.pixelColor(x, y), pastTheEdge.pixelColor(x, y))) << x << "," << y;
+        }
+    EXPECT_GT(drawn, 100);
+}
+
+// A tile of more points than a tile is drawn with is not drawn, and the log
+// says why; its cached text goes, to be fetched again.
+TEST_F(TileRendering, ATileOfTooManyPointsIsNotDrawnAndTheLogSaysWhy)
+{
+    QStringList logged;
+    platform::Log::setWatcher([&](const QString &line) { logged << line; });
+    setLevel(13);
+    for (const qsizetype points : {tmctext::kMaxTilePoints, tmctext::kMaxTilePoints + 1}) {
+        SCOPED_TRACE(points);
+        delegate.overlays.clear();
+        logged.clear();
+        QString road = QStringLiteral("#R1;");
+        for (qsizetype i = 0; i < points; ++i)
+            road += QStringLiteral("%1%2,%3").arg(i ? "," : "", num(lonAtColumn(75)), num(S + (N - S) * double(i) / double(points)));
+        putVector(vectorText(road));
+        EXPECT_EQ(tmctext::pointCount(vectorText(road)), points);
+        draw();
+        const bool fits = points <= tmctext::kMaxTilePoints;
+        EXPECT_EQ(delegate.overlays.size(), fits ? 1 : 0);
+        EXPECT_EQ(QFile::exists(service->vectorFilePath(kKey)), fits);
+        EXPECT_EQ(logged.filter(QStringLiteral("holds %1 points, more than the %2 a tile is drawn with")
+                                    .arg(points)
+                                    .arg(tmctext::kMaxTilePoints))
+                      .size(),
+                  fits ? 0 : 1);
+    }
+    platform::Log::setWatcher({});
 }
 
 TEST_F(TileRendering, BadBoxesAreNeverDrawn)

@@ -6,6 +6,7 @@
 
 #include "TrafficTestSupport.h"
 #include "VirtualClock.h"
+#include "support/MemoryPeak.h"
 #include "support/TempDocuments.h"
 
 #include <QCoreApplication>
@@ -303,6 +304,7 @@ class TrafficServiceFailure : public TrafficService, public ::testing::WithParam
 TEST_P(TrafficServiceFailure, EndsAsAFailedDownloadWithNothingCached)
 {
     const FailureCase &c = GetParam();
+    testsupport::MemoryPeak peak;
     server.setFailure(c.port, c.failure);
     service->freshScreenCoordinateRangeWithmapView(&map);
     clock->advance(1.0);
@@ -333,6 +335,11 @@ TEST_P(TrafficServiceFailure, EndsAsAFailedDownloadWithNothingCached)
     } else {
         EXPECT_EQ(service->queuedUrls().size(), service->wantedTiles().size());
     }
+    if (c.failure == Failure::Endless) {
+        // Refused while it came: the server saw the connection closed.
+        EXPECT_TRUE(settle([&] { return server.hostile().abandoned() == 1; }, 60000));
+    }
+    EXPECT_LT(peak.growthMb(), 200);
     server.stop();
 }
 
@@ -344,11 +351,14 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"tileNonFinite", Port::Tiles, Failure::NonFinite, platform::URLErrorBadServerResponse},
                       FailureCase{"tileRedirect", Port::Tiles, Failure::RedirectAway, 0},
                       FailureCase{"tileDrip", Port::Tiles, Failure::SlowDrip, platform::URLErrorTimedOut},
-                      FailureCase{"tileHuge", Port::Tiles, Failure::HugeBody, platform::URLErrorBadServerResponse},
+                      FailureCase{"tileHuge", Port::Tiles, Failure::HugeBody, platform::URLErrorDataLengthExceedsMaximum},
+                      FailureCase{"tileEndless", Port::Tiles, Failure::Endless, platform::URLErrorDataLengthExceedsMaximum},
                       FailureCase{"status500", Port::Status, Failure::ServerErrorHtml, 0},
                       FailureCase{"statusGarbage", Port::Status, Failure::MalformedBox, platform::URLErrorBadServerResponse},
                       FailureCase{"statusRedirect", Port::Status, Failure::RedirectAway, 0},
-                      FailureCase{"statusDrip", Port::Status, Failure::SlowDrip, platform::URLErrorTimedOut}),
+                      FailureCase{"statusDrip", Port::Status, Failure::SlowDrip, platform::URLErrorTimedOut},
+                      FailureCase{"statusEndless", Port::Status, Failure::Endless,
+                                  platform::URLErrorDataLengthExceedsMaximum}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A city without jams answers with a status that lists no roads: the tiles

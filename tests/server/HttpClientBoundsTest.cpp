@@ -26,6 +26,7 @@ protected:
             {"/huge", HostileBodies::Kind::Huge},
             {"/endless", HostileBodies::Kind::Endless},
             {"/trickle", HostileBodies::Kind::Trickle},
+            {"/gzipbomb", HostileBodies::Kind::GzipBomb},
         };
         for (const auto &route : routes) {
             const HostileBodies::Kind kind = route.second;
@@ -47,6 +48,12 @@ protected:
                 sink.done();
                 return true;
             });
+        });
+        // A gzip header and then no deflate stream (of a type the library
+        // would not compress once more).
+        server.Get("/badgzip", [](const httplib::Request &, httplib::Response &res) {
+            res.set_header("Content-Encoding", "gzip");
+            res.set_content(std::string("\x1f\x8b\x08\x00", 4) + std::string(200, 'x'), "application/octet-stream");
         });
         ASSERT_GT(http.listen(0), 0);
         hostile.setTrickleInterval(50);
@@ -140,6 +147,26 @@ TEST_F(HttpClientBoundsTest, TheLimitIsOnTheBodyWithOrWithoutALength)
             EXPECT_EQ(response.error->code, platform::URLErrorDataLengthExceedsMaximum);
             EXPECT_EQ(response.error->localizedDescription(), QStringLiteral("The server's reply is larger than 1000 bytes"));
         }
+    }
+}
+
+// Qt reports a body that does not inflate on a reply whose status is 200: the
+// exchange failed, it is no empty answer.
+TEST_F(HttpClientBoundsTest, ABodyThatDoesNotDecodeIsAFailedExchangeNotAnEmptyReply)
+{
+    EXPECT_LT(HostileBodies::gzipBomb().size(), 128 * 1024) << "the bomb is small as sent";
+    for (const char *path : {"/gzipbomb", "/badgzip"}) {
+        SCOPED_TRACE(path);
+        testsupport::MemoryPeak peak;
+        const platform::HttpResponse response = HttpClient::get(url(QString::fromLatin1(path)));
+        ASSERT_TRUE(response.error.has_value());
+        EXPECT_EQ(response.error->domain, platform::kURLErrorDomain);
+        EXPECT_EQ(response.error->code, platform::URLErrorCannotDecodeContentData);
+        EXPECT_TRUE(response.error->localizedDescription().startsWith(
+            QStringLiteral("The server's reply could not be decoded")));
+        EXPECT_EQ(response.statusCode, 0);
+        EXPECT_TRUE(response.body.isEmpty());
+        EXPECT_LT(peak.growthMb(), 200);
     }
 }
 

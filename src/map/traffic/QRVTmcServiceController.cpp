@@ -7,6 +7,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/mapkit/MapView.h"
+#include "platform/net/BoundedReply.h"
 
 #include <QDir>
 #include <QFile>
@@ -360,7 +361,7 @@ QStringList QRVTmcServiceController::queuedUrls() const
 
 void QRVTmcServiceController::httpRequest()
 {
-    if (!receivedData_.isEmpty()) {
+    if (received_ && received_->received > 0) {
         platform::Log::write(QStringLiteral("httpRequest..receivedData length > 0"));
         return;
     }
@@ -379,9 +380,12 @@ void QRVTmcServiceController::httpRequest()
     request.setMaximumRedirectsAllowed(3);
 
     connectionUrl_ = url;
-    receivedData_.clear();
     urlConnection_ = network_->get(request);
     connect(urlConnection_, &QNetworkReply::readyRead, this, &QRVTmcServiceController::onReadyRead);
+    // Taken as it comes and given up past the limit: unbounded, Qt's network
+    // thread reads a fast server's endless reply without a pause, and nothing
+    // reaches us to count. The deadline is the service's own, on its clock.
+    received_ = platform::boundReply(urlConnection_, {kMaxReplyBytes, 0, true});
     connect(urlConnection_, &QNetworkReply::finished, this, &QRVTmcServiceController::onFinished);
     deadlineTimer_ = clock_->startTimer(kRequestTimeout, false, [this] {
         deadlineTimer_ = 0;
@@ -402,7 +406,7 @@ void QRVTmcServiceController::stopConnection()
     reply->abort();
     reply->deleteLater();
     // The bytes belonged to that connection.
-    receivedData_.clear();
+    received_.reset();
     connectionUrl_.clear();
 }
 
@@ -415,28 +419,15 @@ void QRVTmcServiceController::onReadyRead()
         stopConnection();
         return;
     }
-    if (receivedData_.isEmpty()) {
+    // Called before the bytes are taken: none yet means the reply's first.
+    if (received_->received == 0) {
         lastImageUrl_ = reply->url().toString();
         // The queue may have dropped the request since it was sent (a level
         // change, a tile that left the screen): stop here and wait for the
         // next refresh step.
-        if (findQueued(connectionUrl_) < 0) {
+        if (findQueued(connectionUrl_) < 0)
             stopConnection();
-            return;
-        }
     }
-    appendReceived(reply->readAll());
-}
-
-bool QRVTmcServiceController::appendReceived(const QByteArray &chunk)
-{
-    if (receivedData_.size() + chunk.size() > kMaxReplyBytes) {
-        failConnection(platform::makeError(platform::kURLErrorDomain, platform::URLErrorBadServerResponse,
-                                           QStringLiteral("The reply is too large.")));
-        return false;
-    }
-    receivedData_.append(chunk);
-    return true;
 }
 
 void QRVTmcServiceController::failConnection(const platform::Error &error)
@@ -469,13 +460,16 @@ void QRVTmcServiceController::onFinished()
         stopConnection();
         return;
     }
+    const platform::HttpResponse response = platform::finishedResponse(reply, *received_);
+    if (received_->failure) {
+        failConnection(*received_->failure);
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError) {
         failConnection(platform::makeError(platform::kURLErrorDomain, urlErrorCode(reply->error()),
                                            reply->errorString()));
         return;
     }
-    if (!appendReceived(reply->readAll()))
-        return;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status < 200 || status > 299) {
         failConnection(platform::makeError(platform::kURLErrorDomain, platform::URLErrorBadServerResponse,
@@ -484,7 +478,7 @@ void QRVTmcServiceController::onFinished()
     }
 
     const QString url = connectionUrl_;
-    const QByteArray bytes = receivedData_;
+    const QByteArray bytes = response.body;
     stopConnection();
 
     const qsizetype at = findQueued(url);
@@ -509,6 +503,12 @@ void QRVTmcServiceController::onFinished()
         statusFinish(entry, bytes);
         return;
     }
+    // The count first: it reads no number.
+    if (!isDrawableSize(entry.tileKey, bytes)) {
+        failConnection(platform::makeError(platform::kURLErrorDomain, platform::URLErrorBadServerResponse,
+                                           QStringLiteral("The road tile holds too many points.")));
+        return;
+    }
     if (!tmctext::isUsableVectorTile(bytes)) {
         failConnection(platform::makeError(platform::kURLErrorDomain, platform::URLErrorBadServerResponse,
                                            QStringLiteral("The road tile cannot be read.")));
@@ -526,7 +526,7 @@ void QRVTmcServiceController::statusFinish(const QueueEntry &entry, const QByteA
     removeQueued(entry.url);
     freeTmcDataDictionary();
     freeTmcAddOverlayDictionary();
-    receivedData_.clear();
+    received_.reset();
     setupTimerObj(zoomLevel_, kAfterStatusDelay);
 }
 
@@ -561,7 +561,7 @@ void QRVTmcServiceController::suspend()
     failuresInARow_ = 0;
     tmcDownloadKeeper_.clear();
     freeTmcDataDictionary();
-    receivedData_.clear();
+    received_.reset();
     lastImageUrl_.clear();
     freeTmcAddOverlayDictionary();
 }

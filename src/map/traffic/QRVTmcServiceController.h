@@ -23,6 +23,7 @@ class QRVTmcImageOverlay;
 
 namespace platform {
 class MapView;
+struct ReplyIntake;
 }
 
 // Keeps the visible part of the map covered with traffic tiles: fetches the
@@ -125,6 +126,9 @@ public:
     QSet<QString> publishedTiles() const { return published_; }
     bool isDownloading() const { return urlConnection_ != nullptr; }
     bool hasRoadLevels() const { return tmcDataDictionary_.has_value(); }
+    // Road points left out of drawings so far: their position projects
+    // beyond any number.
+    qsizetype refusedPoints() const { return refusedPoints_; }
 
 private:
     struct QueueEntry {
@@ -150,8 +154,6 @@ private:
     void onReadyRead();
     void onFinished();
     void failConnection(const platform::Error &error);
-    // Adds a piece of the reply; a reply past the size limit fails the download.
-    bool appendReceived(const QByteArray &chunk);
     void statusFinish(const QueueEntry &entry, const QByteArray &bytes);
     void tileFinish(const QueueEntry &entry, const QByteArray &bytes);
 
@@ -160,6 +162,9 @@ private:
     void removeQueued(const QString &url);
     void stopTimer(TmcClock::TimerId &id);
 
+    // Whether a tile's text is within the points a tile is drawn with; the
+    // log says why when it is not.
+    static bool isDrawableSize(const QString &key, const QByteArray &vectorBytes);
     bool renderRoads(QImage &surface, const QString &vectorText, const platform::GeoCoordinate &southWest,
                      const platform::GeoCoordinate &northEast, bool colourByLevel);
     static bool writePng(const QImage &image, const QString &path);
@@ -184,9 +189,10 @@ private:
     int didDownloadTmc_ = 1;
     int failuresInARow_ = 0;
     std::optional<QHash<QString, QString>> tmcDataDictionary_;
-    // The running download: what it was asked for and what has come so far.
+    // The running download: what it was asked for and what has come so far
+    // (held to kMaxReplyBytes as it arrives).
     QString connectionUrl_;
-    QByteArray receivedData_;
+    std::shared_ptr<platform::ReplyIntake> received_;
     QString lastImageUrl_;
     QList<QueueEntry> tmcDownloadKeeper_;
     platform::GeoCoordinate coorMax_;
@@ -197,6 +203,7 @@ private:
     QString contentsDirectory_;
     QString imageContent_;
     QRVTmcServiceControllerDelegate *delegate_ = nullptr;
+    qsizetype refusedPoints_ = 0;
 
     std::shared_ptr<TmcClock> clock_;
     QNetworkAccessManager *network_ = nullptr;

@@ -12,8 +12,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSaveFile>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -28,6 +31,42 @@ constexpr int kPngQuality = 80;
 
 // Tiles larger than this are refused: nothing the service draws comes close.
 constexpr int kMaxSurfaceSide = 4096;
+
+// How far past the tile's edges a stroke is still drawn: wider than the
+// widest stroke's mitred corner, so that what shows is the same.
+constexpr double kClipMargin = 32.0;
+
+// The part of the segment near the tile (Liang-Barsky); false when none is.
+// A point hundreds of thousands of pixels away (a road to the pole, a
+// coordinate that reads as 0) would have the rasteriser cover that distance,
+// tens of milliseconds a stroke.
+bool clipToView(QPointF &from, QPointF &to, double width, double height)
+{
+    const double x0 = from.x(), y0 = from.y();
+    const double dx = to.x() - x0, dy = to.y() - y0;
+    double enter = 0.0, leave = 1.0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x0 + kClipMargin, width + kClipMargin - x0, y0 + kClipMargin, height + kClipMargin - y0};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0)
+            enter = std::max(enter, t);
+        else
+            leave = std::min(leave, t);
+        if (enter > leave)
+            return false;
+    }
+    if (leave < 1.0)
+        to = QPointF(x0 + leave * dx, y0 + leave * dy);
+    if (enter > 0.0)
+        from = QPointF(x0 + enter * dx, y0 + enter * dy);
+    return true;
+}
 
 QPen roadPen(const QColor &colour, double width)
 {
@@ -101,6 +140,19 @@ bool QRVTmcServiceController::writePng(const QImage &image, const QString &path)
     return file.commit();
 }
 
+bool QRVTmcServiceController::isDrawableSize(const QString &key, const QByteArray &vectorBytes)
+{
+    const qsizetype points = tmctext::pointCount(vectorBytes);
+    if (points <= tmctext::kMaxTilePoints)
+        return true;
+    platform::Log::write(QStringLiteral("The road tile %1 holds %2 points, more than the %3 a tile is drawn with: "
+                                        "it is not drawn")
+                             .arg(key)
+                             .arg(points)
+                             .arg(tmctext::kMaxTilePoints));
+    return false;
+}
+
 // Draws the roads of the vector text onto the surface: all in green, or only
 // those the status lists in their level's colour. Returns whether any road
 // was drawn in colour.
@@ -141,14 +193,27 @@ bool QRVTmcServiceController::renderRoads(QImage &surface, const QString &vector
             painted = true;
         }
         QPainterPath path;
-        for (qsizetype i = 0; i < road.points.size(); ++i) {
-            const platform::MapPoint p =
-                platform::mapPointForCoordinate({road.points[i].y(), road.points[i].x()});
+        std::optional<QPointF> previous;
+        std::optional<QPointF> penAt;
+        for (const QPointF &point : road.points) {
+            const platform::MapPoint p = platform::mapPointForCoordinate({point.y(), point.x()});
             const QPointF pixel(float(w * (p.x - a.x) / dx), float(h * (p.y - a.y) / dy));
-            if (i == 0)
-                path.moveTo(pixel);
-            else
-                path.lineTo(pixel);
+            // A longitude such as 1e308 projects beyond any number.
+            if (!std::isfinite(pixel.x()) || !std::isfinite(pixel.y())) {
+                ++refusedPoints_;
+                continue;
+            }
+            if (previous) {
+                QPointF from = *previous;
+                QPointF to = pixel;
+                if (clipToView(from, to, w, h)) {
+                    if (from != penAt)
+                        path.moveTo(from);
+                    path.lineTo(to);
+                    penAt = to;
+                }
+            }
+            previous = pixel;
         }
         painter.drawPath(path);
     }
@@ -233,6 +298,12 @@ void QRVTmcServiceController::Drawing(const QString &key, const QString &coloure
     const QByteArray bytes = vectorFile.readAll();
     if (bytes.isEmpty())
         return;
+    if (!isDrawableSize(key, bytes)) {
+        // Kept by an earlier version: fetched again at the next step, and
+        // refused there unless the server has thinned it.
+        vectorFile.remove();
+        return;
+    }
     const std::optional<QString> text = tmctext::decodeUtf8(bytes);
     if (!text)
         return;

@@ -90,4 +90,14 @@ QList<Road> parseRoads(const QString &text)
     return roads;
 }
 
+qsizetype pointCount(const QByteArray &bytes)
+{
+    // A road of n points is "id;" and 2n numbers between n * 2 - 1 commas.
+    const qsizetype roadsStart = bytes.indexOf('#');
+    if (roadsStart < 0)
+        return 0;
+    const QByteArrayView roads = QByteArrayView(bytes).sliced(roadsStart);
+    return (roads.count(',') + roads.count(';')) / 2;
+}
+
 } // namespace tmctext

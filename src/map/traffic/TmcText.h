@@ -48,4 +48,14 @@ bool isUsableVectorTile(const QByteArray &bytes);
 // complete finite pair are skipped.
 QList<Road> parseRoads(const QString &text);
 
+// The most road points a tile is drawn with. A tile is 150 pixels a side:
+// this is more points than its pixels along a dense road network, and a tile
+// of that many is drawn (base and coloured) in some 25 ms of the main
+// thread's time, half a budget of 50 ms; 10,000 took 70 to 110 ms, and the
+// 180,000 a 4 MB reply can hold over a second.
+constexpr qsizetype kMaxTilePoints = 4000;
+// The road points a vector text holds, counted on its bytes without reading
+// a number.
+qsizetype pointCount(const QByteArray &bytes);
+
 } // namespace tmctext

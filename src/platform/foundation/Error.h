@@ -33,6 +33,7 @@ enum URLErrorCode {
     URLErrorCannotConnectToHost = -1004,
     URLErrorNetworkConnectionLost = -1005,
     URLErrorBadServerResponse = -1011,
+    URLErrorCannotDecodeContentData = -1016,
     URLErrorDataLengthExceedsMaximum = -1103,
 };
 

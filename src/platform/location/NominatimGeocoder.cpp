@@ -1,5 +1,8 @@
 #include "platform/location/NominatimGeocoder.h"
 
+#include "platform/net/BoundedReply.h"
+#include "platform/net/HttpClient.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -85,7 +88,10 @@ void NominatimGeocoder::reverseGeocodeLocation(const Location &location, Complet
 
     if (!network_)
         network_.reset(new QNetworkAccessManager);
-    network_->setTransferTimeout(10000);
+    // The HTTP client's bounds: a transfer that goes quiet, one that never
+    // ends, however steadily bytes come, and a reply past its size all fail
+    // the lookup.
+    network_->setTransferTimeout(HttpClient::transferTimeout());
     QUrl url(baseUrl_ + QStringLiteral("/reverse"));
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("format"), QStringLiteral("jsonv2"));
@@ -99,10 +105,12 @@ void NominatimGeocoder::reverseGeocodeLocation(const Location &location, Complet
     request.setRawHeader("Accept-Language", "zh-CN,zh");
     QNetworkReply *reply = network_->get(request);
     reply_ = reply;
-    QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply] { finished(reply); });
+    const std::shared_ptr<ReplyIntake> intake =
+        boundReply(reply, {HttpClient::maxReplyBytes(), HttpClient::deadline(), true});
+    QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply, intake] { finished(reply, *intake); });
 }
 
-void NominatimGeocoder::finished(QNetworkReply *reply)
+void NominatimGeocoder::finished(QNetworkReply *reply, ReplyIntake &intake)
 {
     reply->deleteLater();
     if (reply != reply_)
@@ -113,15 +121,15 @@ void NominatimGeocoder::finished(QNetworkReply *reply)
     if (!done)
         return;
 
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status != 200) {
-        const QString why = reply->error() != QNetworkReply::NoError
-                                ? reply->errorString()
-                                : QStringLiteral("The geocoding service answered with status %1").arg(status);
+    const HttpResponse response = finishedResponse(reply, intake);
+    if (response.error || response.statusCode != 200) {
+        const QString why =
+            response.error ? response.error->localizedDescription()
+                           : QStringLiteral("The geocoding service answered with status %1").arg(response.statusCode);
         done({}, geocodeError(LocationErrorNetwork, why));
         return;
     }
-    const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
+    const QJsonDocument document = QJsonDocument::fromJson(response.body);
     if (!document.isObject()) {
         done({}, geocodeError(LocationErrorNetwork, QStringLiteral("The geocoding service's answer is unreadable")));
         return;

@@ -13,6 +13,8 @@ class QJsonObject;
 
 namespace platform {
 
+struct ReplyIntake;
+
 // Reverse geocoding by a Nominatim-compatible HTTP service:
 // GET <base>/reverse?format=jsonv2&lat=..&lon=.. . The reply's address gives
 // the city (locality), its district (sub-locality) and the road (thoroughfare).
@@ -29,7 +31,7 @@ public:
     static std::optional<Placemark> placemarkFromReply(const QJsonObject &reply);
 
 private:
-    void finished(QNetworkReply *reply);
+    void finished(QNetworkReply *reply, ReplyIntake &intake);
 
     QString baseUrl_;
     // The geocoder may be destroyed from inside its own completion, while the

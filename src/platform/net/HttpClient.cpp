@@ -1,5 +1,7 @@
 #include "platform/net/HttpClient.h"
 
+#include "platform/net/BoundedReply.h"
+
 #include "platform/foundation/Bundle.h"
 
 #include <QCoreApplication>
@@ -29,11 +31,6 @@ namespace {
 std::atomic<int> timeoutMs{10000};
 std::atomic<int> deadlineMs{60000};
 std::atomic<qint64> maxBytes{qint64(32) * 1024 * 1024};
-// What Qt hands on of a reply before it waits for us to take it. The socket
-// under it goes on filling while Qt waits, so a small buffer, which takes a
-// turn of the loop for every piece, would let a fast server send far more
-// than the limit before the reply is given up.
-constexpr qint64 kReadBufferBytes = 4 * 1024 * 1024;
 
 // One cookie store for the process. QNetworkAccessManager wants a jar of its
 // own (it takes ownership and lives in one thread), so every manager gets a
@@ -93,118 +90,6 @@ QNetworkRequest makeRequest(const QUrl &url)
     return request;
 }
 
-Error transportError(const QNetworkReply *reply)
-{
-    int code = URLErrorUnknown;
-    switch (reply->error()) {
-    case QNetworkReply::ConnectionRefusedError: code = URLErrorCannotConnectToHost; break;
-    case QNetworkReply::HostNotFoundError: code = URLErrorCannotFindHost; break;
-    // A transfer that goes quiet for too long is aborted by the manager, which
-    // reports it as cancelled; nothing else cancels our requests.
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::OperationCanceledError: code = URLErrorTimedOut; break;
-    case QNetworkReply::RemoteHostClosedError: code = URLErrorNetworkConnectionLost; break;
-    case QNetworkReply::TooManyRedirectsError: code = -1007; break;
-    case QNetworkReply::SslHandshakeFailedError: code = -1200; break;
-    case QNetworkReply::ProtocolFailure:
-    case QNetworkReply::ProtocolUnknownError: code = URLErrorBadServerResponse; break;
-    default: break;
-    }
-    return makeError(kURLErrorDomain, code, reply->errorString());
-}
-
-// A reply's body as it comes in, and why the exchange was given up, if it was.
-struct Intake {
-    QByteArray body;
-    qint64 received = 0;
-    qint64 limit = 0;
-    bool keep = true;
-    std::optional<Error> failure;
-};
-
-QString byteCount(qint64 bytes)
-{
-    constexpr qint64 mb = 1024 * 1024;
-    return bytes % mb == 0 ? QStringLiteral("%1 MB").arg(bytes / mb) : QStringLiteral("%1 bytes").arg(bytes);
-}
-
-void giveUp(QNetworkReply *reply, Intake &intake, int code, const QString &why)
-{
-    if (intake.failure)
-        return;
-    intake.failure = makeError(kURLErrorDomain, code, why);
-    reply->abort();
-}
-
-void tooLarge(QNetworkReply *reply, Intake &intake)
-{
-    giveUp(reply, intake, URLErrorDataLengthExceedsMaximum,
-           QStringLiteral("The server's reply is larger than %1").arg(byteCount(intake.limit)));
-}
-
-void take(QNetworkReply *reply, Intake &intake)
-{
-    if (intake.failure)
-        return;
-    const QByteArray chunk = reply->readAll();
-    intake.received += chunk.size();
-    if (intake.received > intake.limit)
-        tooLarge(reply, intake);
-    else if (intake.keep)
-        intake.body += chunk;
-}
-
-// Bounds an exchange: the body is taken as it arrives, so that neither Qt's
-// buffer nor ours grows past the limit (a reply that never ends, or one that
-// names a length of gigabytes), and the whole exchange ends by the deadline,
-// which a server sending a byte now and then never trips otherwise.
-std::shared_ptr<Intake> bound(QNetworkReply *reply, bool keepBody)
-{
-    auto intake = std::make_shared<Intake>();
-    intake->limit = maxBytes.load();
-    intake->keep = keepBody;
-    // Only once the request has started: a POST starts on the next turn of
-    // the loop, and a limit given before that stops Qt handing on the body
-    // of a chunked reply while it goes on reading it.
-    QMetaObject::invokeMethod(reply, [reply] { reply->setReadBufferSize(kReadBufferBytes); }, Qt::QueuedConnection);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, intake] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > intake->limit)
-            tooLarge(reply, *intake);
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, intake] { take(reply, *intake); });
-    const int deadline = deadlineMs.load();
-    QTimer::singleShot(deadline, reply, [reply, intake, deadline] {
-        giveUp(reply, *intake, URLErrorTimedOut,
-               QStringLiteral("The server did not complete its reply within %1 s").arg(deadline / 1000.0));
-    });
-    return intake;
-}
-
-HttpResponse finish(QNetworkReply *reply, Intake &intake)
-{
-    HttpResponse response;
-    response.url = reply->url();
-    take(reply, intake);
-    if (intake.failure) {
-        response.error = intake.failure;
-        return response;
-    }
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QNetworkReply::NetworkError failure = reply->error();
-    // Errors below 200 are the network's (refused, timed out, cut off, proxy);
-    // above, Qt reports HTTP statuses, which are replies like any other.
-    const bool networkFailure = failure != QNetworkReply::NoError && failure < QNetworkReply::ContentAccessDenied;
-    if (networkFailure || (failure != QNetworkReply::NoError && !status.isValid())) {
-        response.error = transportError(reply);
-        return response;
-    }
-    response.statusCode = status.toInt();
-    response.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
-    response.body = std::move(intake.body);
-    return response;
-}
-
 HttpResponse perform(const QString &urlText, const QByteArray *postBody, const QByteArray &postType)
 {
     HttpResponse response;
@@ -223,13 +108,13 @@ HttpResponse perform(const QString &urlText, const QByteArray *postBody, const Q
     } else {
         reply = manager->get(request);
     }
-    const std::shared_ptr<Intake> intake = bound(reply, true);
+    const std::shared_ptr<ReplyIntake> intake = boundReply(reply, {maxBytes.load(), deadlineMs.load(), true});
     if (!reply->isFinished()) {
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
-    response = finish(reply, *intake);
+    response = finishedResponse(reply, *intake);
     delete reply;
     return response;
 }
@@ -397,7 +282,7 @@ void HttpClient::getAsync(const QString &urlText)
         QNetworkReply *reply = threadManager()->get(makeRequest(url));
         // Nobody reads the reply, but a server must not fill memory with it
         // or hold the thread.
-        bound(reply, false);
+        boundReply(reply, {maxBytes.load(), deadlineMs.load(), false});
         QObject::connect(reply, &QNetworkReply::finished, reply, [reply] {
             --backgroundPending;
             reply->deleteLater();
