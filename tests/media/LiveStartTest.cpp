@@ -77,6 +77,13 @@ TEST_P(FirstKeyframeIncomplete, ThePicturesStartAtAWholeKeyframe)
     ClipRtspServer::Live live = stillCamera();
     live.firstKeyframe = c.first;
     live.honoursKeyframeRequests = c.honoursRequests;
+    if (c.honoursRequests) {
+        // No keyframe on the camera's schedule comes before the end: the
+        // only whole one is the answer to a request made after the cut. (A
+        // scheduled one arriving first would rightly end the need to ask.)
+        live.keyframeSeconds = 30;
+        live.keyframeAfterMs = 30000;
+    }
     ClipRtspServer server;
     ASSERT_TRUE(server.startLive(0, live));
     const QImage still = stillPicture(live.width, live.height);
