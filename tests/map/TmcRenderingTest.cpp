@@ -278,6 +278,57 @@ TEST_F(TileRendering, ATileOfTooManyPointsIsNotDrawnAndTheLogSaysWhy)
     platform::Log::setWatcher({});
 }
 
+// Roads whose length where they show passes what a tile is drawn with are
+// not drawn, however few their points (the painter's time follows the
+// length), and the log says why; the cached text goes, to be fetched again.
+TEST_F(TileRendering, ATileOfTooLongRoadsIsNotDrawnAndTheLogSaysWhy)
+{
+    QStringList logged;
+    platform::Log::setWatcher([&](const QString &line) { logged << line; });
+    setLevel(13);
+    // Along a parallel from column 15 to 135: 120 pixels each.
+    auto acrossRoads = [](int count) {
+        QString roads;
+        for (int i = 0; i < count; ++i)
+            roads += QStringLiteral("#R%1;%2,%3,%4,%3")
+                         .arg(i)
+                         .arg(num(lonAtColumn(15)), num(S + (N - S) * (i + 1) / (count + 1)), num(lonAtColumn(135)));
+        return roads;
+    };
+    const int fitting = int(QRVTmcServiceController::kMaxDrawnLength / 120.0);
+    // Corner to corner with a point no position has in between, over and over.
+    QString diagonals;
+    for (int i = 0; i < 1280; ++i)
+        diagonals += QStringLiteral("#N%1;%2,%3,1e308,26.05,%4,%5").arg(i).arg(num(W), num(S), num(E), num(N));
+    const struct {
+        const char *name;
+        QString roads;
+        bool fits;
+    } cases[] = {
+        {"just within", acrossRoads(fitting - 1), true},
+        {"just beyond", acrossRoads(fitting + 1), false},
+        {"1,280 diagonals", diagonals, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        delegate.overlays.clear();
+        logged.clear();
+        putVector(vectorText(c.roads));
+        ASSERT_LE(tmctext::pointCount(vectorText(c.roads)), tmctext::kMaxTilePoints);
+        draw();
+        EXPECT_EQ(delegate.overlays.size(), c.fits ? 1 : 0);
+        EXPECT_EQ(QFile::exists(service->vectorFilePath(kKey)), c.fits);
+        EXPECT_EQ(QFile::exists(service->baseImagePath(kKey)), c.fits);
+        EXPECT_EQ(logged.filter(QStringLiteral("The road tile %1 has roads").arg(kKey))
+                      .filter(QStringLiteral("more than the %1 a tile is drawn with")
+                                  .arg(qint64(QRVTmcServiceController::kMaxDrawnLength)))
+                      .size(),
+                  c.fits ? 0 : 1);
+        QFile::remove(service->baseImagePath(kKey));
+    }
+    platform::Log::setWatcher({});
+}
+
 TEST_F(TileRendering, BadBoxesAreNeverDrawn)
 {
     setLevel(13);

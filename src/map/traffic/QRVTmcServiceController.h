@@ -57,6 +57,13 @@ public:
     // A reply larger than this is refused: no status or tile is anywhere near.
     static constexpr qint64 kMaxReplyBytes = 4 * 1024 * 1024;
     static constexpr int kTileSize = 150;
+    // The length, in pixels, a tile's roads may have where they show. Sixty
+    // times across: streets every 5 pixels both ways, a tile painted over.
+    // The painter's time grows with it: 1,280 roads across the tile (270,000
+    // pixels, within the points a tile may hold) held the main thread 0.5 to
+    // 1.3 s; a tile at this length, all coloured at the widest stroke, is
+    // drawn in some 15 ms.
+    static constexpr double kMaxDrawnLength = 60.0 * kTileSize;
 
     // The service with the built-in defaults: host and ports from the
     // settings, folder "QorvTmcImage", a 300 s refresh.
@@ -165,6 +172,11 @@ private:
     // Whether a tile's text is within the points a tile is drawn with; the
     // log says why when it is not.
     static bool isDrawableSize(const QString &key, const QByteArray &vectorBytes);
+    // Whether a tile's roads, as far as they show on it, are within the length
+    // a tile is drawn with; the log says why when they are not.
+    static bool isDrawableLength(const QString &key, const QString &vectorText, const platform::GeoCoordinate &southWest,
+                          const platform::GeoCoordinate &northEast);
+    struct TileProjection;
     bool renderRoads(QImage &surface, const QString &vectorText, const platform::GeoCoordinate &southWest,
                      const platform::GeoCoordinate &northEast, bool colourByLevel);
     static bool writePng(const QImage &image, const QString &path);

@@ -153,6 +153,77 @@ bool QRVTmcServiceController::isDrawableSize(const QString &key, const QByteArra
     return false;
 }
 
+// Where a tile's roads land on its surface, and how they are cut to it.
+struct QRVTmcServiceController::TileProjection {
+    double w = 0, h = 0;
+    platform::MapPoint a;
+    double dx = 0, dy = 0;
+
+    TileProjection(double width, double height, const platform::GeoCoordinate &southWest,
+                   const platform::GeoCoordinate &northEast)
+        : w(width),
+          h(height),
+          a(platform::mapPointForCoordinate({northEast.latitude, southWest.longitude}))
+    {
+        const platform::MapPoint b = platform::mapPointForCoordinate({southWest.latitude, northEast.longitude});
+        dx = b.x - a.x;
+        dy = b.y - a.y;
+    }
+    bool isDrawable() const { return dx > 0.0 && dy > 0.0; }
+
+    // The road's segments as they are stroked, cut to the tile: onSegment(from,
+    // to, continues) with continues when from is where the last one ended.
+    // Returns the points left out: their position projects beyond any number.
+    template <typename OnSegment>
+    qsizetype forEachSegment(const tmctext::Road &road, OnSegment &&onSegment) const
+    {
+        qsizetype refused = 0;
+        std::optional<QPointF> previous;
+        std::optional<QPointF> penAt;
+        for (const QPointF &point : road.points) {
+            const platform::MapPoint p = platform::mapPointForCoordinate({point.y(), point.x()});
+            const QPointF pixel(float(w * (p.x - a.x) / dx), float(h * (p.y - a.y) / dy));
+            // A longitude such as 1e308 projects beyond any number.
+            if (!std::isfinite(pixel.x()) || !std::isfinite(pixel.y())) {
+                ++refused;
+                continue;
+            }
+            if (previous) {
+                QPointF from = *previous;
+                QPointF to = pixel;
+                if (clipToView(from, to, w, h)) {
+                    onSegment(from, to, from == penAt);
+                    penAt = to;
+                }
+            }
+            previous = pixel;
+        }
+        return refused;
+    }
+};
+
+bool QRVTmcServiceController::isDrawableLength(const QString &key, const QString &vectorText,
+                                               const platform::GeoCoordinate &southWest,
+                                               const platform::GeoCoordinate &northEast)
+{
+    const TileProjection projection(kTileSize, kTileSize, southWest, northEast);
+    if (!projection.isDrawable())
+        return true; // nothing of it is drawn
+    double length = 0.0;
+    for (const tmctext::Road &road : tmctext::parseRoads(vectorText))
+        projection.forEachSegment(road, [&](const QPointF &from, const QPointF &to, bool) {
+            length += std::hypot(to.x() - from.x(), to.y() - from.y());
+        });
+    if (length <= kMaxDrawnLength)
+        return true;
+    platform::Log::write(QStringLiteral("The road tile %1 has roads %2 pixels long, more than the %3 a tile is "
+                                        "drawn with: it is not drawn")
+                             .arg(key)
+                             .arg(qint64(length))
+                             .arg(qint64(kMaxDrawnLength)));
+    return false;
+}
+
 // Draws the roads of the vector text onto the surface: all in green, or only
 // those the status lists in their level's colour. Returns whether any road
 // was drawn in colour.
@@ -160,13 +231,8 @@ bool QRVTmcServiceController::renderRoads(QImage &surface, const QString &vector
                                           const platform::GeoCoordinate &southWest,
                                           const platform::GeoCoordinate &northEast, bool colourByLevel)
 {
-    const double w = surface.width();
-    const double h = surface.height();
-    const platform::MapPoint a = platform::mapPointForCoordinate({northEast.latitude, southWest.longitude});
-    const platform::MapPoint b = platform::mapPointForCoordinate({southWest.latitude, northEast.longitude});
-    const double dx = b.x - a.x;
-    const double dy = b.y - a.y;
-    if (!(dx > 0.0) || !(dy > 0.0))
+    const TileProjection projection(surface.width(), surface.height(), southWest, northEast);
+    if (!projection.isDrawable())
         return false;
 
     QPainter painter(&surface);
@@ -174,7 +240,7 @@ bool QRVTmcServiceController::renderRoads(QImage &surface, const QString &vector
     // The surface's origin is its bottom-left corner with y growing upward, so
     // the tile's north edge lands in the stored image's bottom row (the
     // overlay view turns it north-up again).
-    painter.setTransform(QTransform(1, 0, 0, -1, 0, h));
+    painter.setTransform(QTransform(1, 0, 0, -1, 0, projection.h));
     painter.setBrush(Qt::NoBrush); // the fill is transparent white: only strokes show
     const double width = strokeWidthForLevel(zoomLevel_);
     const QHash<QString, QString> *levels = colourByLevel && tmcDataDictionary_ ? &*tmcDataDictionary_ : nullptr;
@@ -193,28 +259,11 @@ bool QRVTmcServiceController::renderRoads(QImage &surface, const QString &vector
             painted = true;
         }
         QPainterPath path;
-        std::optional<QPointF> previous;
-        std::optional<QPointF> penAt;
-        for (const QPointF &point : road.points) {
-            const platform::MapPoint p = platform::mapPointForCoordinate({point.y(), point.x()});
-            const QPointF pixel(float(w * (p.x - a.x) / dx), float(h * (p.y - a.y) / dy));
-            // A longitude such as 1e308 projects beyond any number.
-            if (!std::isfinite(pixel.x()) || !std::isfinite(pixel.y())) {
-                ++refusedPoints_;
-                continue;
-            }
-            if (previous) {
-                QPointF from = *previous;
-                QPointF to = pixel;
-                if (clipToView(from, to, w, h)) {
-                    if (from != penAt)
-                        path.moveTo(from);
-                    path.lineTo(to);
-                    penAt = to;
-                }
-            }
-            previous = pixel;
-        }
+        refusedPoints_ += projection.forEachSegment(road, [&](const QPointF &from, const QPointF &to, bool continues) {
+            if (!continues)
+                path.moveTo(from);
+            path.lineTo(to);
+        });
         painter.drawPath(path);
     }
     return painted;
@@ -315,6 +364,10 @@ void QRVTmcServiceController::Drawing(const QString &key, const QString &coloure
     const platform::GeoCoordinate center{s + (n - s) / 2.0, w + (e - w) / 2.0};
     const platform::GeoCoordinate southWest{s, w};
     const platform::GeoCoordinate northEast{n, e};
+    if (!isDrawableLength(key, *text, southWest, northEast)) {
+        vectorFile.remove();
+        return;
+    }
 
     QString shown;
     if (QFile::exists(colouredPath)) {
