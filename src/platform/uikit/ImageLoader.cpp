@@ -18,10 +18,6 @@ namespace {
 const char *kUrlProperty = "kelvoraImageURL";
 constexpr int kMemoryLimitKb = 32 * 1024;
 constexpr int kTimeoutMs = 10000;
-// A list thumbnail or an event banner is some tens of kilobytes; the limits
-// are those of a base-map tile, far above any honest picture, so that a
-// server sending without end, or a byte now and then, costs a bounded amount.
-constexpr ReplyLimits kReplyLimits{ImageLoader::kMaxImageBytes, 30000};
 
 int costOf(const QImage &image)
 {
@@ -138,7 +134,7 @@ void ImageLoader::loadImage(const QUrl &url, QObject *context, std::function<voi
     QNetworkReply *reply = manager_->get(request);
     // Taken as it arrives, up to the limit and the deadline; a reply given up
     // finishes at once with its failure.
-    const std::shared_ptr<ReplyIntake> intake = boundReply(reply, kReplyLimits);
+    const std::shared_ptr<ReplyIntake> intake = boundReply(reply, ReplyLimits{kMaxImageBytes, deadline_});
     connect(reply, &QNetworkReply::finished, this, [this, reply, intake] { finished(reply, *intake); });
 }
 

@@ -30,8 +30,13 @@ class UIImageView;
 class ImageLoader : public QObject {
     Q_OBJECT
 public:
+    // A list thumbnail or an event banner is some tens of kilobytes; the
+    // limits are those of a base-map tile, far above any honest picture, so
+    // that a server sending without end, or a byte now and then, costs a
+    // bounded amount.
     static constexpr qint64 kMaxImageBytes = 2 * 1024 * 1024;
     static constexpr int kMaxImageSide = 2048;
+    static constexpr int kDeadlineMs = 30000;
 
     static ImageLoader &shared();
 
@@ -55,6 +60,9 @@ public:
     void clearMemory();
     // Network loads since start (for tests).
     int networkLoads() const { return networkLoads_; }
+    // The whole exchange's deadline for loads started from now.
+    int deadline() const { return deadline_; }
+    void setDeadline(int milliseconds) { deadline_ = milliseconds; }
 
 private:
     ImageLoader();
@@ -73,6 +81,7 @@ private:
     QCache<QString, QImage> memory_;
     QHash<QString, QList<Waiter>> waiting_;
     int networkLoads_ = 0;
+    int deadline_ = kDeadlineMs;
 };
 
 } // namespace platform
