@@ -16,7 +16,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QNetworkDiskCache>
-#include <atomic>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -53,16 +52,13 @@ protected:
         for (const auto &route : routes) {
             const HostileBodies::Kind kind = route.second;
             server.Get(route.first, [this, kind](const httplib::Request &, httplib::Response &res) {
-                ++hits;
                 hostile.serve(kind, res, "image/png");
             });
         }
         server.Get("/bomb.png", [this](const httplib::Request &, httplib::Response &res) {
-            ++hits;
             res.set_content(bomb.constData(), size_t(bomb.size()), "image/png");
         });
         server.Get("/red.png", [this](const httplib::Request &, httplib::Response &res) {
-            ++hits;
             const QByteArray png = redPng();
             res.set_content(png.constData(), size_t(png.size()), "image/png");
         });
@@ -102,7 +98,10 @@ protected:
 
     const int deadline = ImageLoader::shared().deadline();
     const QByteArray bomb = BaseMapTileServer::plainPng(6000, 5000);
-    std::atomic<int> hits{0};
+    // Network loads the loader started in this test (Qt may send a request
+    // again on a new connection when a kept-alive one was closed under it).
+    int loads() const { return ImageLoader::shared().networkLoads() - loadsBefore; }
+    const int loadsBefore = ImageLoader::shared().networkLoads();
     HostileBodies hostile;
     standin::LocalHttpServer http;
 };
@@ -153,13 +152,13 @@ TEST_F(ImageLoaderBoundsTest, AHostileReplyLeavesThePlaceholderAndTheServerSeesT
         EXPECT_LT(peak.growthMb(), 100);
         EXPECT_TRUE(ImageLoader::shared().memoryCachedImage(url(QString::fromLatin1(path))).isNull());
     }
-    EXPECT_EQ(hits, 3);
+    EXPECT_EQ(loads(), 3);
 
-    // Nothing kept: asked again, each goes to the server again.
+    // Nothing kept: asked again, each goes to the network again.
     hostile.stop();
     for (const char *path : paths)
         EXPECT_EQ(load(url(QString::fromLatin1(path)), grey()), grey());
-    EXPECT_EQ(hits, 6);
+    EXPECT_EQ(loads(), 6);
 
     const QImage red = load(url(QStringLiteral("/red.png")), grey());
     EXPECT_EQ(red.size(), QSize(40, 20)) << "an honest picture still loads";
@@ -171,7 +170,7 @@ TEST_F(ImageLoaderBoundsTest, ABombIsRefusedByItsHeaderFromTheNetworkAndFromTheD
     EXPECT_LT(bomb.size(), 200 * 1024) << "the bomb is small as sent";
     EXPECT_EQ(load(url(QStringLiteral("/bomb.png")), grey()), grey());
     EXPECT_EQ(load(url(QStringLiteral("/bomb.png")), grey()), grey());
-    EXPECT_EQ(hits, 2) << "not kept";
+    EXPECT_EQ(loads(), 2) << "not kept";
     EXPECT_LT(peak.growthMb(), 100) << "never decoded (120 MB of pixels)";
 
     // A bomb already in the disk cache under a picture's address: refused,
@@ -189,9 +188,9 @@ TEST_F(ImageLoaderBoundsTest, ABombIsRefusedByItsHeaderFromTheNetworkAndFromTheD
         cache.insert(out);
     }
     EXPECT_EQ(load(url(QStringLiteral("/red.png")), grey()).size(), QSize(40, 20));
-    EXPECT_EQ(hits, 3);
+    EXPECT_EQ(loads(), 3);
     EXPECT_LT(peak.growthMb(), 100);
     ImageLoader::shared().clearMemory();
     EXPECT_EQ(load(url(QStringLiteral("/red.png")), grey()).size(), QSize(40, 20));
-    EXPECT_EQ(hits, 3) << "the picture took the bomb's place on disk";
+    EXPECT_EQ(loads(), 3) << "the picture took the bomb's place on disk";
 }
