@@ -1,11 +1,13 @@
 #include "platform/uikit/ImageLoader.h"
 
 #include "platform/foundation/Paths.h"
+#include "platform/net/BoundedReply.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
@@ -34,7 +36,6 @@ ImageLoader::ImageLoader() : memory_(kMemoryLimitKb)
     manager_ = new QNetworkAccessManager(this);
     manager_->setTransferTimeout(kTimeoutMs);
     manager_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    connect(manager_, &QNetworkAccessManager::finished, this, &ImageLoader::finished);
 }
 
 ImageLoader::~ImageLoader() = default;
@@ -52,13 +53,40 @@ QNetworkDiskCache *ImageLoader::diskCache()
     return disk_.get();
 }
 
+QImage ImageLoader::decodeImage(const QByteArray &bytes, bool *refused)
+{
+    if (refused)
+        *refused = false;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    if (!reader.canRead())
+        return QImage();
+    // The header's size, before a pixel is decoded: a few kilobytes of PNG
+    // can stand for gigabytes of pixels.
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > kMaxImageSide || size.height() > kMaxImageSide) {
+        if (refused)
+            *refused = true;
+        return QImage();
+    }
+    return reader.read();
+}
+
 QImage ImageLoader::diskCachedImage(const QUrl &url)
 {
     std::unique_ptr<QIODevice> device(diskCache()->data(url));
     if (!device)
         return {};
     QImage image;
-    image.loadFromData(device->readAll());
+    if (device->size() <= kMaxImageBytes)
+        image = decodeImage(device->readAll());
+    device.reset();
+    // A file that is no picture we take (put there by something else, or
+    // kept before these limits) is dropped so that the picture is fetched anew.
+    if (image.isNull())
+        diskCache()->remove(url);
     return image;
 }
 
@@ -103,18 +131,24 @@ void ImageLoader::loadImage(const QUrl &url, QObject *context, std::function<voi
     ++networkLoads_;
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    manager_->get(request);
+    QNetworkReply *reply = manager_->get(request);
+    // Taken as it arrives, up to the limit and the deadline; a reply given up
+    // finishes at once with its failure.
+    const std::shared_ptr<ReplyIntake> intake = boundReply(reply, ReplyLimits{kMaxImageBytes, deadline_});
+    connect(reply, &QNetworkReply::finished, this, [this, reply, intake] { finished(reply, *intake); });
 }
 
-void ImageLoader::finished(QNetworkReply *reply)
+void ImageLoader::finished(QNetworkReply *reply, ReplyIntake &intake)
 {
     reply->deleteLater();
     const QUrl url = reply->request().url();
     const QString key = url.toString();
     QImage image;
-    if (reply->error() == QNetworkReply::NoError) {
-        const QByteArray bytes = reply->readAll();
-        if (image.loadFromData(bytes)) {
+    const HttpResponse response = finishedResponse(reply, intake);
+    if (!response.error && response.statusCode >= 200 && response.statusCode < 300) {
+        const QByteArray &bytes = response.body;
+        image = decodeImage(bytes);
+        if (!image.isNull()) {
             memory_.insert(key, new QImage(image), costOf(image));
             // Stored whatever the server says about caching: pictures of events
             // and cameras change under a new URL.

@@ -16,17 +16,34 @@ class QNetworkReply;
 
 namespace platform {
 
+struct ReplyIntake;
+
 class UIButton;
 class UIImageView;
 
 // Loads pictures from URLs for buttons and image views: from memory, else from
 // the disk cache in the documents folder ("ImageCache"), else from the network
 // (then kept in both). Main thread only. A view that asked again meanwhile, or
-// went away, is left alone by the older answer.
+// went away, is left alone by the older answer. A reply past kMaxImageBytes or
+// its deadline, and a picture whose header names more than kMaxImageSide
+// pixels a side, fail like any other load and are not kept.
 class ImageLoader : public QObject {
     Q_OBJECT
 public:
+    // A list thumbnail or an event banner is some tens of kilobytes; the
+    // limits are those of a base-map tile, far above any honest picture, so
+    // that a server sending without end, or a byte now and then, costs a
+    // bounded amount.
+    static constexpr qint64 kMaxImageBytes = 2 * 1024 * 1024;
+    static constexpr int kMaxImageSide = 2048;
+    static constexpr int kDeadlineMs = 30000;
+
     static ImageLoader &shared();
+
+    // The picture in the bytes, or a null image when they hold none or one
+    // whose header names a side past kMaxImageSide (then *refused is set),
+    // which is never decoded.
+    static QImage decodeImage(const QByteArray &bytes, bool *refused = nullptr);
 
     // Shows the placeholder (which may be null: no image) until the picture has
     // arrived, then sets it as the normal-state image. A failed load leaves the
@@ -43,13 +60,16 @@ public:
     void clearMemory();
     // Network loads since start (for tests).
     int networkLoads() const { return networkLoads_; }
+    // The whole exchange's deadline for loads started from now.
+    int deadline() const { return deadline_; }
+    void setDeadline(int milliseconds) { deadline_ = milliseconds; }
 
 private:
     ImageLoader();
     ~ImageLoader() override;
     QNetworkDiskCache *diskCache();
     QImage diskCachedImage(const QUrl &url);
-    void finished(QNetworkReply *reply);
+    void finished(QNetworkReply *reply, ReplyIntake &intake);
 
     struct Waiter {
         QPointer<QObject> context;
@@ -61,6 +81,7 @@ private:
     QCache<QString, QImage> memory_;
     QHash<QString, QList<Waiter>> waiting_;
     int networkLoads_ = 0;
+    int deadline_ = kDeadlineMs;
 };
 
 } // namespace platform
