@@ -324,10 +324,14 @@ struct Play {
     long peak = -1;
 };
 
-// Whole: the camera's still picture where there is one, else not concealment grey.
+// Whole: the camera's still picture where there is one (or its white picture,
+// which it shows from the 4th second on every other second: a first picture
+// that late is no broken one), else not concealment grey.
 bool judgeWhole(const QImage &thumb, const QImage &still)
 {
-    return still.isNull() ? !standin::rtsp::looksGrey(thumb, 2) : standin::rtsp::showsStillPicture(thumb, still);
+    if (still.isNull())
+        return !standin::rtsp::looksGrey(thumb, 2);
+    return standin::rtsp::showsStillPicture(thumb, still) || looksWhite(thumb);
 }
 
 double cpuOfProcess(pid_t pid)
