@@ -5,18 +5,21 @@
 //     small running clock in four slices a picture, a keyframe every 2 s,
 //     joined at a random moment), at 640x480 and 1920x1080;
 //   - the same camera honouring keyframe requests (RTCP PLI/FIR);
-//   - that camera joined while it sends a keyframe: the first keyframe
-//     arrives without its top slice;
+//   - that camera joined while it sends a keyframe: the session starts with
+//     that keyframe, which arrives without its top slice;
 //   - a file server (a clip that starts at a keyframe);
 //   - libVLC's own RTSP output, which serves RTP over UDP only.
 // Per play: first picture, first whole picture (the camera's still picture
-// outside the clock; on the clip servers, the first not grey), the gap from the
-// first picture to the second, when the video moves at frame rate, the
-// picture's delay behind the camera in steady play, and CPU time (the whole
-// process's, and from the first picture on, as the first play's library
-// loading falls on each player differently) and peak memory over 10 s. Rounds
-// interleave every (server, player) pair in a random order; medians of
-// --rounds (9) each.
+// outside the clock and the picture number; on the clip servers, the first not
+// grey), the gap from the first picture to the second, when the video moves at
+// frame rate, the picture's delay behind the camera in steady play, and CPU
+// time (from the play, and from the first picture on) and peak memory over
+// 10 s. Times count from the play as a user starts it in the running client:
+// each player has played a camera once in its process before (the first play
+// of a process loads the decoder's libraries, which takes hundreds of
+// milliseconds on a busy machine), and ffmpeg's play starts when it starts to
+// connect, after its program's start-up. Rounds interleave every (server,
+// player) pair in a random order; medians of --rounds (9) each.
 //
 //   playback_bench [--rounds N] [--live] [--before-plugins DIR]
 //     --live          the live cameras at 640x480 only
@@ -40,6 +43,7 @@
 #include <gst/gst.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -138,15 +142,8 @@ long peakKb()
     return peak;
 }
 
-int runOurs(const char *url, int seconds)
+libvlc_media_player_t *newPlayer(libvlc_instance_t *library, const char *url, platform::media::FrameSink &sink)
 {
-    int argc = 1;
-    char name[] = "ours";
-    char *argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
-    libvlc_instance_t *library = platform::media::VLCLibrary::sharedInstance();
-    if (!library)
-        return 1;
     libvlc_media_player_t *player = libvlc_media_player_new(library);
     // The client's transport rules pick RTP inside the RTSP connection for most users.
     libvlc_media_player_set_rtspTcp(player, 1);
@@ -156,8 +153,45 @@ int runOurs(const char *url, int seconds)
     libvlc_media_t *media = libvlc_media_new_location(library, url);
     libvlc_media_player_set_media(player, media);
     libvlc_media_release(media);
-    platform::media::FrameSink sink;
     sink.attachTo(player);
+    return player;
+}
+
+void releasePlayer(libvlc_media_player_t *player, platform::media::FrameSink &sink)
+{
+    libvlc_media_player_stop(player);
+    sink.setFrameListener({});
+    sink.detach();
+    libvlc_media_player_release(player);
+}
+
+// A play of the warm-up camera until its first picture: the modules a play
+// needs (the RTSP access, the decoder and its libraries, the video output)
+// are loaded once a process and stay, so a user's play in the running client
+// finds them there.
+void warmUpOurs(libvlc_instance_t *library, const char *url)
+{
+    platform::media::FrameSink sink;
+    libvlc_media_player_t *player = newPlayer(library, url, sink);
+    libvlc_media_player_play(player);
+    const auto end = Clock::now() + std::chrono::seconds(30);
+    while (sink.frameCount() == 0 && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    releasePlayer(player, sink);
+}
+
+int runOurs(const char *url, int seconds, const char *warmUrl)
+{
+    int argc = 1;
+    char name[] = "ours";
+    char *argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    libvlc_instance_t *library = platform::media::VLCLibrary::sharedInstance();
+    if (!library)
+        return 1;
+    warmUpOurs(library, warmUrl);
+    platform::media::FrameSink sink;
+    libvlc_media_player_t *player = newPlayer(library, url, sink);
     // Woken by each new picture, as GStreamer's child is by its handoffs,
     // rather than polling: the wake-ups would count as the player's CPU time.
     std::mutex pictureMutex;
@@ -190,14 +224,43 @@ int runOurs(const char *url, int seconds)
     }
     std::printf("cpu %.3f\ncpufirst %.3f\npeak %ld\n", processCpuSeconds() - cpu0, cpuFirst, peakKb());
     std::fflush(stdout);
-    libvlc_media_player_stop(player);
-    sink.setFrameListener({});
-    sink.detach();
-    libvlc_media_player_release(player);
+    releasePlayer(player, sink);
     return 0;
 }
 
 double gstCpuFirst = -1;
+
+GstElement *gstPipeline(const char *url, int latency, bool udp)
+{
+    const std::string line = std::string("rtspsrc location=") + url + " latency=" + std::to_string(latency)
+                             + " protocols=" + (udp ? "udp" : "tcp")
+                             + " ! rtph264depay ! avdec_h264 ! video/x-raw,format=I420 ! "
+                               "fakesink name=sink sync=true signal-handoffs=true";
+    GError *error = nullptr;
+    GstElement *pipeline = gst_parse_launch(line.c_str(), &error);
+    g_clear_error(&error);
+    return pipeline;
+}
+
+// As warmUpOurs(), for GStreamer's elements.
+void warmUpGStreamer(const char *url, int latency)
+{
+    GstElement *pipeline = gstPipeline(url, latency, false);
+    if (!pipeline)
+        return;
+    GstElement *sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
+    std::atomic<bool> shown{false};
+    g_signal_connect(sink, "handoff", G_CALLBACK(+[](GstElement *, GstBuffer *, GstPad *, gpointer shown) {
+                         static_cast<std::atomic<bool> *>(shown)->store(true);
+                     }), &shown);
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    const auto end = Clock::now() + std::chrono::seconds(30);
+    while (!shown && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(sink);
+    gst_object_unref(pipeline);
+}
 
 void onGstPicture(GstElement *, GstBuffer *buffer, GstPad *pad, gpointer)
 {
@@ -223,15 +286,11 @@ void onGstPicture(GstElement *, GstBuffer *buffer, GstPad *pad, gpointer)
     printPicture(at, thumb);
 }
 
-int runGStreamer(const char *url, int seconds, int latency, bool udp)
+int runGStreamer(const char *url, int seconds, int latency, bool udp, const char *warmUrl)
 {
     gst_init(nullptr, nullptr);
-    const std::string line = std::string("rtspsrc location=") + url + " latency=" + std::to_string(latency)
-                             + " protocols=" + (udp ? "udp" : "tcp")
-                             + " ! rtph264depay ! avdec_h264 ! video/x-raw,format=I420 ! "
-                               "fakesink name=sink sync=true signal-handoffs=true";
-    GError *error = nullptr;
-    GstElement *pipeline = gst_parse_launch(line.c_str(), &error);
+    warmUpGStreamer(warmUrl, latency);
+    GstElement *pipeline = gstPipeline(url, latency, udp);
     if (!pipeline)
         return 1;
     GstElement *sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
@@ -265,10 +324,14 @@ struct Play {
     long peak = -1;
 };
 
-// Whole: the camera's still picture where there is one, else not concealment grey.
+// Whole: the camera's still picture where there is one (or its white picture,
+// which it shows from the 4th second on every other second: a first picture
+// that late is no broken one), else not concealment grey.
 bool judgeWhole(const QImage &thumb, const QImage &still)
 {
-    return still.isNull() ? !standin::rtsp::looksGrey(thumb, 2) : standin::rtsp::showsStillPicture(thumb, still);
+    if (still.isNull())
+        return !standin::rtsp::looksGrey(thumb, 2);
+    return standin::rtsp::showsStillPicture(thumb, still) || looksWhite(thumb);
 }
 
 double cpuOfProcess(pid_t pid)
@@ -295,9 +358,14 @@ Play runAndRead(const std::vector<std::string> &args, bool ffmpegFrames, int sec
                 const std::string &pluginDir = {})
 {
     Play play;
-    int out[2];
+    int out[2], log[2] = {-1, -1};
     if (pipe(out) != 0)
         return play;
+    if (ffmpegFrames && pipe(log) != 0) {
+        close(out[0]);
+        close(out[1]);
+        return play;
+    }
     std::vector<char *> argv;
     for (const auto &a : args)
         argv.push_back(const_cast<char *>(a.c_str()));
@@ -305,7 +373,10 @@ Play runAndRead(const std::vector<std::string> &args, bool ffmpegFrames, int sec
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (ffmpegFrames)
+        posix_spawn_file_actions_adddup2(&actions, log[1], 2);
+    else
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<std::string> env;
     for (char **e = environ; *e; ++e)
         if (pluginDir.empty() || std::strncmp(*e, "VLC_PLUGIN_PATH=", 16))
@@ -318,17 +389,33 @@ Play runAndRead(const std::vector<std::string> &args, bool ffmpegFrames, int sec
     envp.push_back(nullptr);
     pid_t pid;
     const double launched = nowMs();
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[0]);
-        close(out[1]);
-        return play;
-    }
+    const bool spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
+    if (ffmpegFrames)
+        close(log[1]);
+    if (!spawned) {
+        close(out[0]);
+        if (ffmpegFrames)
+            close(log[0]);
+        return play;
+    }
     if (ffmpegFrames) {
         // Thumbnails in RGB on the pipe; each one's arrival is its picture.
-        play.start = launched;
+        // Its play starts when it starts to connect, as the other players'
+        // do at their play call: what comes before is the start-up of the
+        // program and its libraries, which a player in a running program
+        // has behind it.
+        std::atomic<double> connecting{-1};
+        std::thread logReader([&connecting, fd = log[0]] {
+            FILE *f = fdopen(fd, "r");
+            char text[1024];
+            while (f && std::fgets(text, sizeof text, f))
+                if (connecting < 0 && std::strstr(text, "Starting connection attempt"))
+                    connecting = nowMs();
+            if (f)
+                std::fclose(f);
+        });
         std::vector<uint8_t> frame(thumbWidth * thumbHeight * 3);
         size_t have = 0;
         long peak = 0;
@@ -351,12 +438,14 @@ Play runAndRead(const std::vector<std::string> &args, bool ffmpegFrames, int sec
                         peak = std::max(peak, std::atol(line + 6));
                 std::fclose(f);
             }
-            if (nowMs() - launched > seconds * 1000.0)
+            if (nowMs() - (connecting >= 0 ? connecting.load() : launched) > seconds * 1000.0)
                 kill(pid, SIGINT);
         }
         rusage usage{};
         int status = 0;
         wait4(pid, &status, 0, &usage);
+        logReader.join();
+        play.start = connecting >= 0 ? connecting.load() : launched;
         play.cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec
                    + usage.ru_stime.tv_usec / 1e6;
         play.peak = peak;
@@ -403,27 +492,28 @@ struct Server {
 
 struct Peer {
     std::string name;
-    std::vector<std::string> (*command)(const std::string &self, const Server &server);
+    std::vector<std::string> (*command)(const std::string &self, const Server &server, const std::string &warmUrl);
     std::string pluginDir;           // ours with the RTSP access from there
 };
 
-std::vector<std::string> oursCommand(const std::string &self, const Server &s)
+std::vector<std::string> oursCommand(const std::string &self, const Server &s, const std::string &warmUrl)
 {
-    return {self, "--child", "ours", s.url, std::to_string(s.seconds)};
+    return {self, "--child", "ours", s.url, std::to_string(s.seconds), warmUrl};
 }
-std::vector<std::string> gst0Command(const std::string &self, const Server &s)
+std::vector<std::string> gst0Command(const std::string &self, const Server &s, const std::string &warmUrl)
 {
-    return {self, "--child", s.udpOnly ? "gst0-udp" : "gst0", s.url, std::to_string(s.seconds)};
+    return {self, "--child", s.udpOnly ? "gst0-udp" : "gst0", s.url, std::to_string(s.seconds), warmUrl};
 }
-std::vector<std::string> gst200Command(const std::string &self, const Server &s)
+std::vector<std::string> gst200Command(const std::string &self, const Server &s, const std::string &warmUrl)
 {
-    return {self, "--child", s.udpOnly ? "gst200-udp" : "gst200", s.url, std::to_string(s.seconds)};
+    return {self, "--child", s.udpOnly ? "gst200-udp" : "gst200", s.url, std::to_string(s.seconds), warmUrl};
 }
-std::vector<std::string> ffmpegCommand(const std::string &, const Server &s)
+std::vector<std::string> ffmpegCommand(const std::string &, const Server &s, const std::string &)
 {
     // Without "-flags low_delay": with it ffmpeg never decodes the top slice
-    // of a picture in several slices, and shows it green.
-    return {"ffmpeg", "-hide_banner", "-loglevel", "quiet", "-rtsp_transport", s.udpOnly ? "udp" : "tcp",
+    // of a picture in several slices, and shows it green. Its log tells when
+    // it starts to connect (ffmpegPlays).
+    return {"ffmpeg", "-hide_banner", "-loglevel", "verbose", "-rtsp_transport", s.udpOnly ? "udp" : "tcp",
             "-fflags", "nobuffer", "-probesize", "32", "-analyzeduration", "0",
             "-i", s.url, "-map", "0:v:0", "-vf", "scale=" + std::to_string(thumbWidth) + ":" + std::to_string(thumbHeight), "-pix_fmt", "rgb24", "-f", "rawvideo", "-"};
 }
@@ -564,13 +654,13 @@ int main(int argc, char **argv)
             liveOnly = true;
         else if (!std::strcmp(argv[i], "--before-plugins") && i + 1 < argc)
             beforePlugins = argv[++i];
-        else if (!std::strcmp(argv[i], "--child") && i + 3 < argc) {
+        else if (!std::strcmp(argv[i], "--child") && i + 4 < argc) {
             const std::string kind = argv[i + 1];
             const int seconds = std::atoi(argv[i + 3]);
             if (kind == "ours")
-                return runOurs(argv[i + 2], seconds);
+                return runOurs(argv[i + 2], seconds, argv[i + 4]);
             const bool udp = kind.find("-udp") != std::string::npos;
-            return runGStreamer(argv[i + 2], seconds, kind.rfind("gst200", 0) == 0 ? 200 : 0, udp);
+            return runGStreamer(argv[i + 2], seconds, kind.rfind("gst200", 0) == 0 ? 200 : 0, udp, argv[i + 4]);
         } else if (!std::strcmp(argv[i], "--serve-vlc") && i + 2 < argc) {
             return serveWithLibVlc(argv[i + 1], argv[i + 2]);
         } else if (!std::strcmp(argv[i], "--serve-live") && i + 2 < argc) {
@@ -593,9 +683,10 @@ int main(int argc, char **argv)
     }
     QCoreApplication app(argc, argv);
     const std::string self = argv[0];
+    std::string warmUrl;
 
     // The servers, all on ports the system chose.
-    ClipRtspServer live480, live1080, livePli, liveCut, file;
+    ClipRtspServer live480, live1080, livePli, liveCut, file, warm;
     ClipRtspServer::Live camera;
     camera.keyframeAfterMs = -1;
     camera.honoursKeyframeRequests = false;
@@ -608,14 +699,21 @@ int main(int argc, char **argv)
     honours.honoursKeyframeRequests = true;
     ClipRtspServer::Live cut = honours;
     cut.firstKeyframe = ClipRtspServer::Live::FirstKeyframe::WithoutFirstSlice;
+    cut.keyframeAfterMs = 0;  // the session's first picture is that keyframe
+    // Every player plays this camera once in its process before it is
+    // measured (warmUpOurs()).
+    ClipRtspServer::Live warmUp = honours;
+    warmUp.keyframeAfterMs = 0;
     QString error;
     const QString clip = standin::rtsp::makeClip({30, false}, standin::rtsp::clipCacheDir(), &error);
     if (clip.isEmpty() || !live480.startLive(0, camera, &error) || (!liveOnly && !live1080.startLive(0, hd, &error))
         || !livePli.startLive(0, honours, &error) || !liveCut.startLive(0, cut, &error)
+        || !warm.startLive(0, warmUp, &error)
         || (!liveOnly && !file.start(0, clip, &error))) {
         std::fprintf(stderr, "servers: %s\n", qPrintable(error));
         return 1;
     }
+    warmUrl = warm.url().toStdString();
     const QImage still480 = standin::rtsp::stillPicture(640, 480), still1080 = standin::rtsp::stillPicture(1920, 1080);
     const std::string vlcPort = std::to_string(freePort());
     pid_t vlcServer = -1;
@@ -676,7 +774,7 @@ int main(int argc, char **argv)
             const bool ffmpeg = peers[p].command == ffmpegCommand;
             Play play;
             std::thread player([&] {
-                play = runAndRead(peers[p].command(self, server), ffmpeg, server.seconds, server.still, peers[p].pluginDir);
+                play = runAndRead(peers[p].command(self, server, warmUrl), ffmpeg, server.seconds, server.still, peers[p].pluginDir);
             });
             const std::vector<double> flips = flipPicture(server.live, server.seconds);
             player.join();
@@ -692,9 +790,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "round %d of %d done\n", round + 1, rounds);
     }
 
-    std::printf("medians of %d rounds, in ms after play unless told; 1st>2nd: from the first picture to the second;\n"
-                "broken 1st: plays whose first picture was not whole; CPU s (whole process, and from the first\n"
-                "picture on) and peak MB over the play\n\n",
+    std::printf("medians of %d rounds, in ms after play unless told (each player's second play in its process;\n"
+                "ffmpeg's from its connecting); whole-kf: after the camera's first keyframe; 1st>2nd: from the first\n"
+                "picture to the second; broken 1st: plays whose first picture was not whole; CPU s (from the play, and\n"
+                "from the first picture on) and peak MB over the play\n\n",
                 rounds);
     std::printf("%-31s %-30s %6s %6s %8s %7s %10s %6s %6s %6s %8s %7s\n", "server", "player", "first", "whole",
                 "whole-kf", "1st>2nd", "broken 1st", "moving", "delay", "CPU s", "CPU>1st", "peak MB");

@@ -369,13 +369,17 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
                                     ? live.keyframeAfterMs
                                     : g_random_int_range(40, std::max(41, live.keyframeSeconds * 1000));
             join->keyframeDue = g_get_monotonic_time() + gint64(afterMs) * 1000;
-            GSource *timer = g_timeout_source_new(guint(afterMs));
-            g_source_set_callback(timer, [](gpointer e) -> gboolean {
-                forceKeyframe(GST_ELEMENT(e));
-                return G_SOURCE_REMOVE;
-            }, gst_object_ref(join->encoder), gst_object_unref);
-            g_source_attach(timer, join->server->context);
-            g_source_unref(timer);
+            // At 0 the session starts with the encoder's first keyframe, this
+            // one, and the next follows on schedule.
+            if (afterMs > 0) {
+                GSource *timer = g_timeout_source_new(guint(afterMs));
+                g_source_set_callback(timer, [](gpointer e) -> gboolean {
+                    forceKeyframe(GST_ELEMENT(e));
+                    return G_SOURCE_REMOVE;
+                }, gst_object_ref(join->encoder), gst_object_unref);
+                g_source_attach(timer, join->server->context);
+                g_source_unref(timer);
+            }
         }
         const int number = takeNumber(join);
         if (GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT)) {

@@ -49,7 +49,8 @@ public:
         int keyframeSeconds = 2;
         // The client joins this long before the next keyframe: the keyframe the
         // session would start with is not sent, and the next one comes then.
-        // Negative: a random moment of the interval, for each session.
+        // 0: the session starts with the encoder's first keyframe. Negative: a
+        // random moment of the interval, for each session.
         int keyframeAfterMs = 1000;
         // Asked by RTCP for a keyframe (PLI or FIR), the encoder makes one at once.
         bool honoursKeyframeRequests = true;

@@ -1,4 +1,5 @@
 #include "StillPicture.h"
+#include "PictureChecks.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
@@ -66,10 +67,14 @@ bool showsStillPicture(const QImage &frame, const QImage &still, double *mismatc
     const QRectF clock = stillClockArea(), noise = stillNoiseArea();
     const int clockRight = int(clock.right() * size.width()) + 2, clockBottom = int(clock.bottom() * size.height()) + 2;
     const int noiseLeft = int(noise.left() * size.width()) - 2, noiseTop = int(noise.top() * size.height()) - 2;
+    // The live camera draws each picture's number over the top right corner.
+    const QRect number = numberCell(kNumberFirstCell, size).united(numberCell(kNumberColumns - 1, size));
+    const int numberLeft = number.left() - 2, numberBottom = number.bottom() + 2;
     int compared = 0, differ = 0;
     for (int y = 0; y < size.height(); ++y)
         for (int x = 0; x < size.width(); ++x) {
-            if ((x <= clockRight && y <= clockBottom) || (x >= noiseLeft && y >= noiseTop))
+            if ((x <= clockRight && y <= clockBottom) || (x >= noiseLeft && y >= noiseTop)
+                || (x >= numberLeft && y <= numberBottom))
                 continue;
             const QRgb p = a.pixel(x, y);
             int best = 3 * 255;

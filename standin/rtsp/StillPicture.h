@@ -27,9 +27,10 @@ QRectF stillClockArea();
 QRectF stillNoiseArea();
 
 // Whether a picture shown is the camera's still picture, whole: compared
-// outside the clock's and the noise's areas, each point within a small tolerance of the
-// picture's points around it (coding and scaling blur the edges), and all but
-// a few points (a stray block) matching. Scaled pictures of any size compare.
+// outside the clock's and the noise's areas and the picture number's (see
+// PictureChecks.h), each point within a small tolerance of the picture's
+// points around it (coding and scaling blur the edges), and all but a few
+// points (a stray block) matching. Scaled pictures of any size compare.
 // The share of points that differ goes to *mismatch.
 bool showsStillPicture(const QImage &frame, const QImage &still, double *mismatch = nullptr);
 

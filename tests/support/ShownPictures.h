@@ -20,20 +20,19 @@ struct ShownPicture {
     platform::media::FrameSink::Clock::time_point at;
 };
 
-// Looks until the same numbered picture stands through two readings of the
-// count, so that the count belongs to the picture: the sink swaps a picture
-// in a moment before it counts it. None when no numbered picture shows
-// within the tries (a grey picture, nothing yet). Main thread only.
+// Looks until a numbered picture is read with the count the same before and
+// after: the sink counts a picture as it swaps it in (FrameSink::frameCount),
+// so the count and the time belong to the picture read. None when no numbered
+// picture shows within the tries (a grey picture, nothing yet). Main thread only.
 inline std::optional<ShownPicture> lookAtScreen(const platform::media::FrameSink &sink, int tries = 200)
 {
     for (int i = 0; i < tries; ++i) {
         const int before = sink.frameCount();
         const auto at = sink.lastFrameTime();
         const std::optional<int> number = standin::rtsp::pictureNumber(sink.lastFrame());
-        QThread::msleep(10);
-        const std::optional<int> again = standin::rtsp::pictureNumber(sink.lastFrame());
-        if (number && at && again == number && sink.frameCount() == before && sink.lastFrameTime() == at)
+        if (number && at && sink.frameCount() == before)
             return ShownPicture{before, *number, *at};
+        QThread::msleep(10);
         QCoreApplication::processEvents();
     }
     return std::nullopt;

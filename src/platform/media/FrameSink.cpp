@@ -43,6 +43,7 @@ void FrameSink::attachTo(libvlc_media_player_t *player)
 {
     player_ = player;
     libvlc_media_player_skip_text_renderer(player);
+    libvlc_media_player_show_whole_pictures_only(player);
     libvlc_video_set_callbacks(player, &FrameSink::lock, &FrameSink::unlock, &FrameSink::display, this);
     libvlc_video_set_format_callbacks(player, &FrameSink::format, &FrameSink::cleanup);
     libvlc_media_player_take_decoder_pictures(player);
@@ -53,6 +54,7 @@ void FrameSink::attachToWindow(libvlc_media_player_t *player, uint32_t xwindow)
     player_ = player;
     windowed_ = true;
     libvlc_media_player_skip_text_renderer(player);
+    libvlc_media_player_show_whole_pictures_only(player);
     // Taps on the picture belong to the program, not to the library.
     libvlc_video_set_mouse_input(player, 0);
     libvlc_video_set_key_input(player, 0);
@@ -69,16 +71,26 @@ void FrameSink::videoOutputChanged(const libvlc_event_t *event, void *opaque)
         static_cast<FrameSink *>(opaque)->pictureShown();
 }
 
+void FrameSink::countShown()
+{
+    const auto now = Clock::now();
+    if (!first_)
+        first_ = now;
+    last_ = now;
+    ++frames_;
+}
+
 void FrameSink::pictureShown()
 {
     {
         std::lock_guard lock(mutex_);
-        const auto now = Clock::now();
-        if (!first_)
-            first_ = now;
-        last_ = now;
-        ++frames_;
+        countShown();
     }
+    tellListener();
+}
+
+void FrameSink::tellListener()
+{
     // Held while calling, so that clearing the listener waits for a running call.
     std::lock_guard lock(listenerMutex_);
     if (listener_)
@@ -285,8 +297,11 @@ void FrameSink::display(void *opaque, void *)
             return;
         std::swap(self->front_, self->back_);
         self->haveFront_ = true;
+        // Counted with the swap, so that a reader who finds the count the
+        // same before and after taking the picture has that count's picture.
+        self->countShown();
     }
-    self->pictureShown();
+    self->tellListener();
 }
 
 } // namespace platform::media

@@ -40,7 +40,9 @@ public:
 
     // New pictures shown since the start (the video output showing the same
     // picture again, as it does while a stream stalls, does not count), and
-    // when the first one was shown.
+    // when the first one was shown. A picture is counted as it takes the
+    // place of the last one: the same count read before and after
+    // lastFrame() means the frame is that count's picture.
     int frameCount() const { return frames_.load(); }
     std::optional<Clock::time_point> firstFrameTime() const;
     // When the last new picture was shown.
@@ -77,6 +79,8 @@ private:
     static void display(void *opaque, void *picture);
     static void videoOutputChanged(const libvlc_event_t *event, void *opaque);
     void pictureShown();
+    void countShown();  // with mutex_ held
+    void tellListener();
 
     uint64_t fingerprintOf(const uchar *data) const;
     QSize visibleSize() const;

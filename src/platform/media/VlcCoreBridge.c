@@ -69,6 +69,16 @@ void libvlc_media_player_prefer_software_decoding(libvlc_media_player_t *player)
     choose_unless_chosen(player, "avcodec-hw", "none");
 }
 
+void libvlc_media_player_show_whole_pictures_only(libvlc_media_player_t *player)
+{
+    if (player == NULL)
+        return;
+    vlc_object_t *object = player_object(player);
+    var_Create(object, "avcodec-hurry-up", VLC_VAR_BOOL);
+    var_SetBool(object, "avcodec-hurry-up", false);
+    choose_unless_chosen(player, "avcodec-options", "{flags=-output_corrupt}");
+}
+
 int libvlc_media_player_take_decoder_pictures(libvlc_media_player_t *player)
 {
     if (player == NULL || !module_exists("kelvora_vout"))

@@ -33,6 +33,16 @@ void libvlc_media_player_switch_off_audio(libvlc_media_player_t *player);
 // to the video output first; the frame sink turns them down.)
 void libvlc_media_player_prefer_software_decoding(libvlc_media_player_t *player);
 
+// Keeps pictures decoded from missing references off the screen. Behind on a
+// busy machine, libVLC's decoder drops pictures before decoding them ("More
+// than 11 late frames"), and its input flushes the decoder when the stream's
+// clock comes too late ("PCR is called too late"): the pictures after either
+// lack what they refer to, and the decoder would show them concealed with
+// grey until the next keyframe. Here it decodes every picture it gets, and
+// shows none from a broken chain: after a flush the picture stands until
+// the next keyframe.
+void libvlc_media_player_show_whole_pictures_only(libvlc_media_player_t *player);
+
 // After libvlc_video_set_callbacks: the callbacks get the decoder's pictures
 // through our video output, cropped to their visible part, instead of through
 // libVLC's memory output, which puts a scaler between decoder and program
