@@ -23,6 +23,7 @@ struct demux_sys_t
     mtime_t next_keepalive;
     mtime_t last_data;
     mtime_t pcr;
+    bool input_buffered;   /* the input had buffered at the last clock */
     mtime_t udp_deadline;  /* over UDP, until the first RTP packet; 0 after */
     mtime_t open_deadline; /* until the first picture; 0 after */
     uint32_t ssrc;         /* ours, in RTCP */

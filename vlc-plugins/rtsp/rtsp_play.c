@@ -84,6 +84,32 @@ static mtime_t next_pcr(demux_t *demux)
  * passed: the video would stand still that long after its first picture. The
  * pictures are held here until the input has buffered, so that the first one
  * is due then like the others. */
+/* When the clock comes too late the input flushes the decoders and buffers
+ * again: the pictures after the flush would be decoded from references the
+ * decoder no longer holds. The H.264 tracks then start over as at a join,
+ * asking the camera for a keyframe and showing nothing until a whole one. */
+static void restart_after_flush(demux_t *demux)
+{
+    demux_sys_t *sys = demux->p_sys;
+    mtime_t origin, delay;
+    bool buffered = es_out_Control(demux->out, ES_OUT_GET_PCR_SYSTEM, &origin, &delay) == VLC_SUCCESS;
+    if (sys->input_buffered && !buffered)
+    {
+        msg_Dbg(demux, "the input buffers again: pictures restart at a keyframe");
+        for (size_t i = 0; i < sys->track_count; i++)
+        {
+            track_t *t = &sys->tracks[i];
+            if (t->codec == TRACK_H264 && t->clean)
+            {
+                t->clean = false;
+                t->want_keyframe = true;
+                t->last_keyframe_request = 0;
+            }
+        }
+    }
+    sys->input_buffered = buffered;
+}
+
 static void update_pcr(demux_t *demux)
 {
     demux_sys_t *sys = demux->p_sys;
@@ -103,6 +129,7 @@ static void update_pcr(demux_t *demux)
         sys->pcr = pcr;
         es_out_SetPCR(demux->out, pcr);
     }
+    restart_after_flush(demux);
     /* the input answers with the clock's origin only once it has buffered */
     mtime_t origin, delay;
     bool buffered = false;
