@@ -160,7 +160,7 @@ struct ScriptedRtspServer::Impl {
 
     void run();
     void handle(const QByteArray &request);
-    void readClient();
+    bool readClient();
     void stream();
     bool streamAhead() const;
     int pollTimeoutMs() const;
@@ -267,24 +267,25 @@ void ScriptedRtspServer::Impl::handle(const QByteArray &raw)
 }
 
 // Requests, and interleaved frames (RTCP from the client) between them.
-void ScriptedRtspServer::Impl::readClient()
+// Whether bytes came.
+bool ScriptedRtspServer::Impl::readClient()
 {
     char buf[4096];
     const ssize_t n = recv(client, buf, sizeof(buf), MSG_DONTWAIT);
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
         closeClient();
-        return;
+        return false;
     }
     if (n < 0)
-        return;
+        return false;
     pending.append(buf, int(n));
     while (client >= 0 && !pending.isEmpty()) {
         if (pending.at(0) == '$') {
             if (pending.size() < 4)
-                return;
+                return true;
             const int len = int(uint8_t(pending.at(2))) << 8 | uint8_t(pending.at(3));
             if (pending.size() < 4 + len)
-                return;
+                return true;
             if (asksForKeyframe(pending.mid(4, len))) {
                 std::lock_guard lock(mutex);
                 ++keyframeRequests;
@@ -294,11 +295,12 @@ void ScriptedRtspServer::Impl::readClient()
         }
         const int end = pending.indexOf("\r\n\r\n");
         if (end < 0)
-            return;
+            return true;
         const QByteArray request = pending.left(end + 4);
         pending.remove(0, end + 4);
         handle(request);
     }
+    return true;
 }
 
 // Tops the queue up with video frames and sends what the connection takes.
@@ -323,8 +325,14 @@ void ScriptedRtspServer::Impl::stream()
         streamed += n;
         std::lock_guard lock(mutex);
         videoBytesSent += n;
-    } else if (n < 0 && errno != EAGAIN && errno != EINTR)
+    } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+        // The client closed with our frames unread, which resets the
+        // connection; what it wrote just before (its TEARDOWN) is still
+        // in our socket and counts as received.
+        while (client >= 0 && readClient()) {
+        }
         closeClient();
+    }
 }
 
 // Whether a video sent at its rate has gone out as far as it may for now.

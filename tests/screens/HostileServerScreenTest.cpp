@@ -131,6 +131,10 @@ TEST_F(HostileServerScreenTest, AListPastAnyCityFailsWithTheServerAlertAndKeepsW
     open(home);
     ASSERT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
 
+    // Nothing here trickles: the flood is taken whole at whatever pace the
+    // machine has (a sanitizer build needs more than the short deadline), so
+    // that the reply is refused for what it holds.
+    platform::HttpClient::setDeadline(deadline_);
     const qint64 limit = platform::HttpClient::maxReplyBytes();
     const struct {
         const char *name;
