@@ -2,13 +2,12 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/uikit/ImageLoader.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -173,23 +172,7 @@ void BaseMapTiles::pump()
 
 QImage BaseMapTiles::decodeTile(const QByteArray &bytes, bool *refused)
 {
-    if (refused)
-        *refused = false;
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    if (!reader.canRead())
-        return QImage();
-    // The header's size, before a pixel is decoded: a few kilobytes of PNG
-    // can stand for gigabytes of pixels.
-    const QSize size = reader.size();
-    if (!size.isValid() || size.width() > kMaxTileSide || size.height() > kMaxTileSide) {
-        if (refused)
-            *refused = true;
-        return QImage();
-    }
-    return drawable(reader.read());
+    return drawable(ImageLoader::decodeImage(bytes, kMaxTileSide, refused));
 }
 
 void BaseMapTiles::onWorker(std::function<std::function<void(BaseMapTiles *)>()> job)

@@ -55,6 +55,11 @@ QNetworkDiskCache *ImageLoader::diskCache()
 
 QImage ImageLoader::decodeImage(const QByteArray &bytes, bool *refused)
 {
+    return decodeImage(bytes, kMaxImageSide, refused);
+}
+
+QImage ImageLoader::decodeImage(const QByteArray &bytes, int maxSide, bool *refused)
+{
     if (refused)
         *refused = false;
     QBuffer buffer;
@@ -66,7 +71,7 @@ QImage ImageLoader::decodeImage(const QByteArray &bytes, bool *refused)
     // The header's size, before a pixel is decoded: a few kilobytes of PNG
     // can stand for gigabytes of pixels.
     const QSize size = reader.size();
-    if (!size.isValid() || size.width() > kMaxImageSide || size.height() > kMaxImageSide) {
+    if (!size.isValid() || size.width() > maxSide || size.height() > maxSide) {
         if (refused)
             *refused = true;
         return QImage();

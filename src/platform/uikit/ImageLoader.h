@@ -44,6 +44,8 @@ public:
     // whose header names a side past kMaxImageSide (then *refused is set),
     // which is never decoded.
     static QImage decodeImage(const QByteArray &bytes, bool *refused = nullptr);
+    // The same with another limit on the sides (the map's tiles have theirs).
+    static QImage decodeImage(const QByteArray &bytes, int maxSide, bool *refused);
 
     // Shows the placeholder (which may be null: no image) until the picture has
     // arrived, then sets it as the normal-state image. A failed load leaves the
