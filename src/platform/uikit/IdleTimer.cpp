@@ -4,14 +4,11 @@
 
 #include <QtGlobal>
 
-#if __has_include(<QtDBus/QDBusConnection>) && defined(KELVORA_HAS_QTDBUS)
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusConnectionInterface>
 #include <QtDBus/QDBusPendingCallWatcher>
 #include <QtDBus/QDBusPendingReply>
 #include <QtDBus/QDBusMessage>
-#define KELVORA_SCREENSAVER_DBUS 1
-#endif
 
 namespace platform {
 
@@ -19,11 +16,9 @@ namespace {
 
 struct State {
     bool disabled = false;
-#ifdef KELVORA_SCREENSAVER_DBUS
     bool requestPending = false;
     bool inhibited = false;
     uint cookie = 0;
-#endif
 };
 
 State &state()
@@ -32,7 +27,6 @@ State &state()
     return s;
 }
 
-#ifdef KELVORA_SCREENSAVER_DBUS
 const char *const kService = "org.freedesktop.ScreenSaver";
 const char *const kPath = "/org/freedesktop/ScreenSaver";
 
@@ -85,7 +79,6 @@ void sync()
     else if (!s.disabled && s.inhibited)
         uninhibit();
 }
-#endif
 
 } // namespace
 
@@ -100,18 +93,12 @@ void IdleTimer::setDisabled(bool disabled)
     if (s.disabled == disabled)
         return;
     s.disabled = disabled;
-#ifdef KELVORA_SCREENSAVER_DBUS
     sync();
-#endif
 }
 
 bool IdleTimer::isScreenSaverInhibited()
 {
-#ifdef KELVORA_SCREENSAVER_DBUS
     return state().inhibited;
-#else
-    return false;
-#endif
 }
 
 } // namespace platform
