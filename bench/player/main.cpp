@@ -15,7 +15,7 @@
 #include "core/manager/CoreManager.h"
 #include "core/utils/ShareManager.h"
 #include "location/FakeLocation.h"
-#include "platform/PlatformServer.h"
+#include "api/PlatformServer.h"
 #include "platform/media/VideoSurface.h"
 #include "platform/uikit/ProgressHUD.h"
 #include "platform/uikit/UIAlertView.h"

@@ -5,7 +5,7 @@
 // records), and the client pointed at the benchmark's server.
 #include "core/entity/Varlo.h"
 #include "core/manager/CoreManager.h"
-#include "platform/PlatformServer.h"
+#include "api/PlatformServer.h"
 #include "platform/uikit/UIAlertView.h"
 
 #include <QJsonArray>

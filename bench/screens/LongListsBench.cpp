@@ -18,7 +18,7 @@
 #include "ListBenchSupport.h"
 #include "common/LocalHttpServer.h"
 #include "core/manager/CoreManager.h"
-#include "platform/PlatformServer.h"
+#include "api/PlatformServer.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/ProgressHUD.h"
 #include "platform/uikit/Screenshot.h"

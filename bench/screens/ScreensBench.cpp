@@ -15,7 +15,7 @@
 #include "common/LocalHttpServer.h"
 #include "core/manager/CoreManager.h"
 #include "map/SuperCityChooseViewController.h"
-#include "platform/PlatformServer.h"
+#include "api/PlatformServer.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/ProgressHUD.h"
 #include "platform/uikit/Screenshot.h"

@@ -5,8 +5,8 @@
 #include "core/manager/CoreManager.h"
 #include "feedback/FeedbackServer.h"
 #include "geocoder/GeocoderServer.h"
-#include "platform/PlatformServer.h"
-#include "platform/SampleData.h"
+#include "api/PlatformServer.h"
+#include "api/SampleData.h"
 #include "tiles/BaseMapTileServer.h"
 #include "traffic/TrafficServer.h"
 

@@ -3,7 +3,7 @@
 // Prints the stream's address once it is ready. With --recorded every recorded
 // video of the sample events is served too, at "/video-<id>", from a clip of
 // its own.
-#include "platform/SampleData.h"
+#include "api/SampleData.h"
 #include "rtsp/ClipMaker.h"
 #include "rtsp/ClipRtspServer.h"
 

@@ -4,7 +4,7 @@
 #include "core/recommend/RecommedHelper.h"
 #include "core/recommend/RecommendEntity.h"
 #include "feedback/FeedbackServer.h"
-#include "platform/PlatformServer.h"
+#include "api/PlatformServer.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/ProgressHUD.h"
 #include "platform/uikit/Screenshot.h"

@@ -1,7 +1,7 @@
 #include "PlayerFixture.h"
 
 #include "core/utils/ShareManager.h"
-#include "platform/SampleData.h"
+#include "api/SampleData.h"
 #include "platform/uikit/ProgressHUD.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIAlertView.h"

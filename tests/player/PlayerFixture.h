@@ -3,7 +3,7 @@
 // The live player against the stand-in platform server and GStreamer's RTSP
 // server serving a real clip, through real libVLC with our RTSP access.
 #include "core/entity/Varlo.h"
-#include "platform/PlatformServer.h"
+#include "api/PlatformServer.h"
 #include "player/MVLCMovieViewController.h"
 #include "rtsp/ClipRtspServer.h"
 #include "platform/uikit/UIWindow.h"

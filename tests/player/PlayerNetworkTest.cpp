@@ -3,7 +3,7 @@
 #include "PlayerFixture.h"
 
 #include "core/utils/ShareManager.h"
-#include "platform/SampleData.h"
+#include "api/SampleData.h"
 
 #include <QMap>
 

@@ -6,7 +6,7 @@
 #include "core/manager/CoreManager.h"
 #include "core/utils/ShareManager.h"
 #include "core/utils/UITools.h"
-#include "platform/SampleData.h"
+#include "api/SampleData.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/IdleTimer.h"
 #include "platform/uikit/Screenshot.h"

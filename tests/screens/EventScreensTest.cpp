@@ -9,7 +9,7 @@
 #include "core/utils/LocationKit.h"
 #include "location/FakeLocation.h"
 #include "map/MyMapViewController.h"
-#include "platform/SampleData.h"
+#include "api/SampleData.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/ProgressHUD.h"
 #include "platform/uikit/Screenshot.h"

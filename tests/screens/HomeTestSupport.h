@@ -3,7 +3,7 @@
 // The home screen in a window against the stand-in platform server, behind a
 // small proxy that lets a test answer some requests itself (version records,
 // refusals) and passes the rest on.
-#include "platform/PlatformServer.h"
+#include "api/PlatformServer.h"
 #include "platform/uikit/UIAlertView.h"
 #include "support/TempDocuments.h"
 

@@ -2,7 +2,7 @@
 // screens against the stand-in platform.
 #include "ScreensFixture.h"
 
-#include "platform/SampleData.h"
+#include "api/SampleData.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/Screenshot.h"
 #include "platform/uikit/UIButton.h"

@@ -1,5 +1,5 @@
 #include "common/LocalHttpServer.h"
-#include "platform/PlatformServer.h"
+#include "api/PlatformServer.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>

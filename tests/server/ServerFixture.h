@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/PlatformServer.h"
+#include "api/PlatformServer.h"
 #include "platform/foundation/Log.h"
 #include "platform/net/HttpClient.h"
 #include "support/TempDocuments.h"

@@ -2,7 +2,7 @@
 // contact picker over vCard files of a temporary folder, and the SMS composer
 // handing its URI to a recording "sms:" handler registered in private XDG
 // folders, so nothing of the machine's own desktop is read or touched.
-#include "platform/PlatformServer.h"
+#include "api/PlatformServer.h"
 #include "platform/uikit/ABPeoplePickerNavigationController.h"
 #include "platform/uikit/MFMessageComposeViewController.h"
 #include "platform/uikit/NavigationController.h"

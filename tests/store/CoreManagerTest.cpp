@@ -1,7 +1,7 @@
 #include "StoreFixtures.h"
 
 #include "core/manager/CoreManager.h"
-#include "platform/PlatformServer.h"
+#include "api/PlatformServer.h"
 #include "platform/foundation/Log.h"
 
 #include <QThread>

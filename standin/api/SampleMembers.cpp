@@ -1,7 +1,7 @@
 // The platform's member accounts, all in cities of Fujian ("350000"): two who
 // see some of their city's public cameras, and two with cameras of their own
 // (a housing estate, a shop) that no city list shows.
-#include "platform/SampleData.h"
+#include "api/SampleData.h"
 
 namespace standin {
 

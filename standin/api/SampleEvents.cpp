@@ -1,6 +1,6 @@
-#include "platform/SampleEvents.h"
+#include "api/SampleEvents.h"
 
-#include "platform/SampleData.h"
+#include "api/SampleData.h"
 
 namespace standin {
 

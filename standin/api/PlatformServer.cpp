@@ -1,8 +1,8 @@
-#include "platform/PlatformServer.h"
+#include "api/PlatformServer.h"
 
 #include "common/HttpFields.h"
 
-#include "platform/SampleData.h"
+#include "api/SampleData.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

@@ -1,4 +1,4 @@
-#include "platform/SampleData.h"
+#include "api/SampleData.h"
 
 #include <QMap>
 

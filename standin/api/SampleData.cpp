@@ -1,6 +1,6 @@
-#include "platform/SampleData.h"
+#include "api/SampleData.h"
 
-#include "platform/SampleEvents.h"
+#include "api/SampleEvents.h"
 
 #include <cmath>
 
