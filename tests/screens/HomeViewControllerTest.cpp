@@ -612,6 +612,7 @@ TEST_F(HomeScreenTest, TheAddressLabelShowsWhereTheUserIs)
     EXPECT_EQ(home->lb_address->text(), QStringLiteral("鼓楼区五四路"));
 
     home->reloadLoaction();
+    EXPECT_EQ(home->lb_address->text(), QStringLiteral("正在获取位置信息"));
     location.manager()->fail(0);
     EXPECT_EQ(home->lb_address->text(), QStringLiteral("获取位置信息失败"));
 }
