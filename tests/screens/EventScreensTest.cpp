@@ -617,6 +617,8 @@ TEST_F(EventScreensTest, TheHomeBannersPageShowsWhereTheUserIsAndWhenItIsLocatin
         ASSERT_TRUE(relocate);
         relocate->click();
         EXPECT_EQ(page->lb_address->text(), locating);
+        if (c.stored)
+            screenshot("event-page-locating.png");
         location.manager()->fail(0);
         EXPECT_EQ(page->lb_address->text(), failed);
 
