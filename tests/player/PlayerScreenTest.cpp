@@ -122,10 +122,7 @@ TEST_F(PlayerTest, FavouritesWithoutACameraStoreNothing)
 // to keep.
 TEST_F(PlayerTest, TheTitleBarNamesTheCameraOrTheVideoAndOnlyACameraHasTheStar)
 {
-    const standin::SampleEvent *single = nullptr;
-    for (const auto &ev : standin::SampleData::instance().events)
-        if (ev.cityId == QStringLiteral("350100") && ev.object.value("singleFlag").toString() == QStringLiteral("1"))
-            single = &ev;
+    const standin::SampleEvent *single = singleCameraEvent();
     ASSERT_NE(single, nullptr);
     const ActionInfo event = ActionInfo::dic2Object(single->object);
     const Varlo eventCamera =

@@ -57,6 +57,18 @@ protected:
 
     bool overlayRuns() const { return ProgressHUD::runningTasks() > 0; }
 
+    // The feedback form, its submissions going to the stand-in feedback server.
+    void openFeedbackForm(standin::FeedbackServer &feedback, RecommendViewController *&form)
+    {
+        ASSERT_GT(feedback.start(0), 0);
+        QVariantMap table = platformServer.urlTable();
+        table.insert(feedback.urlTable());
+        ASSERT_TRUE(standin::writeStringTable(documents.filePath("ServerUrl.plist"), table));
+        form = new RecommendViewController;
+        open(form);
+        settle();
+    }
+
     // Once the login's cities are in: a Fuzhou member's name and password
     // typed, the focus in the password field, where Return logs in.
     void fillLogin(MemberLoginViewController *login)
@@ -95,14 +107,8 @@ TEST_F(OneTaskTest, KeysWhileALoginRunsDoNotLogInAgain)
 TEST_F(OneTaskTest, KeysWhileAFeedbackIsSentDoNotSendItAgain)
 {
     standin::FeedbackServer feedback;
-    ASSERT_GT(feedback.start(0), 0);
-    QVariantMap table = platformServer.urlTable();
-    table.insert(feedback.urlTable());
-    ASSERT_TRUE(standin::writeStringTable(documents.filePath("ServerUrl.plist"), table));
-
-    auto *form = new RecommendViewController;
-    open(form);
-    settle();
+    RecommendViewController *form = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openFeedbackForm(feedback, form));
     form->textView->setText(QStringLiteral("画面常常卡住"));
     auto *submit = form->outlet<QAbstractButton>("submitButton");
     ASSERT_TRUE(submit);
@@ -129,14 +135,8 @@ TEST_F(OneTaskTest, KeysWhileAFeedbackIsSentDoNotSendItAgain)
 TEST_F(OneTaskTest, AFeedbackSentLeavesAFreshFormThatCannotSendItAgain)
 {
     standin::FeedbackServer feedback;
-    ASSERT_GT(feedback.start(0), 0);
-    QVariantMap table = platformServer.urlTable();
-    table.insert(feedback.urlTable());
-    ASSERT_TRUE(standin::writeStringTable(documents.filePath("ServerUrl.plist"), table));
-
-    auto *form = new RecommendViewController;
-    open(form);
-    settle();
+    RecommendViewController *form = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openFeedbackForm(feedback, form));
     form->actionSheetClickedButtonAtIndex(1);
     ASSERT_EQ(form->btn_type->text(), QStringLiteral("投诉"));
     form->textView->setText(QStringLiteral("画面常常卡住"));
