@@ -29,7 +29,7 @@ void SearchResultView::viewDidLoad()
     if (tableView) {
         tableView->setDataSource(this);
         tableView->setDelegate(this);
-        // Said as the contact picker says it of an empty address book.
+        // Said, and placed on the screen, as the contact picker tells an empty address book.
         emptyLabel = platform::newLabel(view(), QStringLiteral("没有找到监控点"));
         emptyLabel->setObjectName(QStringLiteral("emptyLabel"));
         emptyLabel->setGeometry(tableView->x(), tableView->y() + 86, tableView->width(), 40);
