@@ -162,6 +162,9 @@ void MVLCMovieViewController::viewWillAppear(bool animated)
 {
     view();
     setTitleText();
+    // A recorded video is no camera: there is nothing to keep as a favourite.
+    if (QWidget *fav = outlet<QWidget>("favBtn"))
+        fav->setVisible(!videoInfo_);
     if (backview_)
         backview_->show();
     wasPushedAnimated_ = animated;
@@ -275,6 +278,8 @@ void MVLCMovieViewController::hudWasHidden(platform::ProgressHUD *hud)
     // A task that returns after the screen has closed starts nothing.
     if (closed_)
         return;
+    // An event's camera is known only now.
+    setTitleText();
     if (error_) {
         const QString text = UITools::getErrorMsg(*error_);
         setState(text.isEmpty() ? kBusyText : text);
@@ -484,8 +489,13 @@ void MVLCMovieViewController::setTitleText()
 {
     if (!titleLable_)
         return;
-    // A long camera name is cut at its end rather than at both edges of the bar.
-    const QString name = varlo_ ? varlo_->puName.value_or(QString()) : QString();
+    // The camera's name; a recorded video's own, or the event's until its camera is known.
+    QString name = varlo_ ? varlo_->puName.value_or(QString()) : QString();
+    if (name.isEmpty() && videoInfo_)
+        name = videoInfo_->videoName.value_or(QString());
+    if (name.isEmpty() && actionInfo_)
+        name = actionInfo_->actionName.value_or(QString());
+    // A long name is cut at its end rather than at both edges of the bar.
     titleLable_->setText(titleLable_->fontMetrics().elidedText(name, Qt::ElideRight, titleLable_->width()));
     // A tooltip reads markup whenever a text looks like it; the name is escaped
     // so it shows as sent.

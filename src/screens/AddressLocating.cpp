@@ -15,6 +15,8 @@ void AddressLocating::reloadLoaction()
         locationKit_->setDelegate(nullptr);
     locationKit_ = std::make_shared<LocationKit>();
     locationKit_->setDelegate(this);
+    // The kit does not say that it has started: the label says so until it answers.
+    updatingLocationStart(locationKit_.get());
     locationKit_->startUpdatingLocation();
 }
 
@@ -35,6 +37,11 @@ void AddressLocating::show(const QString &text)
 void AddressLocating::locationAddressFinded(LocationKit *kit)
 {
     show(kit->address().value_or(QString()));
+}
+
+void AddressLocating::locationServerClosed(LocationKit *kit)
+{
+    locationUpdatingError(kit);
 }
 
 void AddressLocating::locationUpdatingError(LocationKit *)

@@ -7,8 +7,9 @@
 #include <memory>
 
 // Shows where the user is in a screen's address label: each start makes a new
-// location fix (the running one is let go first) and the label then shows the
-// street address, or "获取位置信息失败" when none could be had.
+// location fix (the running one is let go first), the label says
+// "正在获取位置信息" meanwhile and then shows the street address, or
+// "获取位置信息失败" when none could be had (location services off too).
 class AddressLocating : public LocationKitDelegate {
 public:
     AddressLocating() = default;
@@ -22,6 +23,7 @@ public:
     void showStreet();
     std::shared_ptr<LocationKit> locationKit() const { return locationKit_; }
 
+    void locationServerClosed(LocationKit *kit) override;
     void locationAddressFinded(LocationKit *kit) override;
     void locationUpdatingError(LocationKit *kit) override;
     void updatingLocationStart(LocationKit *kit) override;

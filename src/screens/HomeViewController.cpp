@@ -314,6 +314,9 @@ void HomeViewController::modeChange(QObject *sender)
     const int mode = sender ? modeOfTag(sender->property(kModeTagProperty).toInt()) : -1;
     if (mode < 0)
         return;
+    // Another list is read from its first row.
+    if (mode != orderType_ && tav_list)
+        tav_list->setContentOffset(QPointF(0, 0));
     orderType_ = mode;
     upTabBtn();
     loadHud();

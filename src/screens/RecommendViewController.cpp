@@ -141,6 +141,11 @@ void RecommendViewController::hudWasHidden(ProgressHUD *hud)
         notStored_ = false;
         UITools::easyAlert(kSentNotStoredMessage, QStringLiteral("确定"));
     }
+    // The server has it: back from the thanks, the form is a fresh one, so
+    // nothing is sent twice.
+    if (textView)
+        textView->setText(QString());
+    actionSheetClickedButtonAtIndex(RecommendTypeOpinion - 1);
     if (platform::NavigationController *nav = navigationController())
         nav->pushViewController(new RecommendFinishViewController, true);
 }

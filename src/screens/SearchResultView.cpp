@@ -3,6 +3,7 @@
 #include "core/manager/CoreManager.h"
 #include "core/utils/UITools.h"
 #include "platform/uikit/NavigationController.h"
+#include "platform/uikit/UILabelExt.h"
 #include "screens/CameraScreens.h"
 #include "screens/ScreenNavigation.h"
 
@@ -28,6 +29,13 @@ void SearchResultView::viewDidLoad()
     if (tableView) {
         tableView->setDataSource(this);
         tableView->setDelegate(this);
+        // Said, and placed on the screen, as the contact picker tells an empty address book.
+        emptyLabel = platform::newLabel(view(), QStringLiteral("没有找到监控点"));
+        emptyLabel->setObjectName(QStringLiteral("emptyLabel"));
+        emptyLabel->setGeometry(tableView->x(), tableView->y() + 86, tableView->width(), 40);
+        emptyLabel->setAlignment(Qt::AlignCenter);
+        emptyLabel->setStyleSheet(QStringLiteral("color: #8593a5; font-size: 16px;"));
+        emptyLabel->hide();
     }
     if (searchBar) {
         connect(searchBar, &QLineEdit::returnPressed, this, [this] { textFieldShouldReturn(searchBar); });
@@ -52,6 +60,8 @@ bool SearchResultView::eventFilter(QObject *watched, QEvent *event)
 
 void SearchResultView::showHud()
 {
+    if (emptyLabel)
+        emptyLabel->hide();
     auto *hud = new ProgressHUD(view());
     hud->addToView();
     hud->setDelegate(this);
@@ -91,6 +101,9 @@ void SearchResultView::hudWasHidden(ProgressHUD *)
     refushCells();
     if (tableView)
         tableView->reloadData();
+    // A failed search says why in its alert; only one that ran finds nothing.
+    if (emptyLabel)
+        emptyLabel->setVisible(resultList_.isEmpty());
 }
 
 void SearchResultView::refushCells()

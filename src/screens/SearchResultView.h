@@ -61,6 +61,8 @@ public:
     platform::UITableView *tableView = nullptr;
     QLabel *lable = nullptr;
     QLineEdit *searchBar = nullptr;
+    // Over the empty list when a search found nothing.
+    QLabel *emptyLabel = nullptr;
 
 public slots:
     void backClicked(QObject *sender = nullptr);

@@ -50,6 +50,7 @@ void TraveMoreViewController::viewDidLoad()
 void TraveMoreViewController::viewWillAppear(bool animated)
 {
     EventPageController::viewWillAppear(animated);
+    locating_.showStreet();
     if (!actionPageInfo_)
         showHud();
 }

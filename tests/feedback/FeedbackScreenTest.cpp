@@ -238,10 +238,11 @@ TEST_F(FeedbackScreenTest, ASubmitIsStoredOnlyOnceTheServerTookIt)
     ASSERT_TRUE(finish);
     shoot(screen->window.get(), QStringLiteral("feedback-finish.png"));
 
-    // Back on the form the text is still there.
+    // Back on the form, a fresh one: nothing of what was sent is left to send again.
     tap(finish, "backButton");
     EXPECT_EQ(nav->topViewController(), form);
-    EXPECT_EQ(form->textView->text(), QStringLiteral("东街口的摄像头画面模糊，晚上几乎看不清路面。"));
+    EXPECT_EQ(form->textView->text(), QString());
+    EXPECT_EQ(form->tag(), RecommendTypeOpinion);
 }
 
 // The server took the feedback but the store could not keep it (a damaged

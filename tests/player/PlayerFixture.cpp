@@ -99,6 +99,15 @@ Varlo PlayerTest::sampleCamera(int index)
     return Varlo::dic2Object(standin::SampleData::instance().cameras.at(index).object);
 }
 
+const standin::SampleEvent *PlayerTest::singleCameraEvent()
+{
+    const standin::SampleEvent *single = nullptr;
+    for (const auto &ev : standin::SampleData::instance().events)
+        if (ev.cityId == QStringLiteral("350100") && ev.object.value("singleFlag").toString() == QStringLiteral("1"))
+            single = &ev;
+    return single;
+}
+
 MVLCMovieViewController *PlayerTest::present(const std::function<void(MVLCMovieViewController &)> &configure)
 {
     auto *screen = new MVLCMovieViewController;

@@ -14,6 +14,10 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+namespace standin {
+struct SampleEvent;
+}
+
 namespace playertest {
 
 // Records what the state label says after each state change the screen handled.
@@ -42,6 +46,8 @@ protected:
     static Varlo sampleCamera(int index);
     // The camera every network plays: "福州五一广场".
     static Varlo goodCamera() { return sampleCamera(0); }
+    // A Fuzhou event of the sample data that opens its one camera directly.
+    static const standin::SampleEvent *singleCameraEvent();
 
     // Makes the player for the camera (or event, or video) and presents it.
     MVLCMovieViewController *present(const std::function<void(MVLCMovieViewController &)> &configure);

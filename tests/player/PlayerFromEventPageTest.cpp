@@ -23,6 +23,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -109,6 +110,11 @@ TEST(PlayerFromEventPageTest, AVideoTilePlaysItsRecordedClip)
         ASSERT_NE(player, nullptr) << "the tile presents the player";
         ASSERT_TRUE(waitUntil([&] { return player->mediaPlayer() && player->mediaPlayer()->frameSink()->frameCount() >= 3; }));
         EXPECT_EQ(player->playedUrl(), QUrl(address));
+        // The bar names the video; there is no camera to keep, so no star.
+        EXPECT_EQ(player->view()->findChild<QLabel *>(QStringLiteral("titleLable"))->text(),
+                  page->videoArray()->at(1).videoName.value_or(QString()));
+        EXPECT_FALSE(player->view()->findChild<platform::UIButton *>(QStringLiteral("favBtn"))->isVisibleTo(player->view()));
+        EXPECT_TRUE(platform::saveScreenshot(window, QStringLiteral(KELVORA_SCREENSHOT_DIR "/event-video-player.png")));
         EXPECT_TRUE(platformServer.requests().isEmpty()) << "a recorded video needs no address from the platform";
         EXPECT_TRUE(CoreManager::queryHistoryVarlosByTypeCode(std::nullopt, fuzhou.areaCode).isEmpty());
 

@@ -216,10 +216,7 @@ TEST_F(PlayerTest, AnUnreachableServerShowsTheConnectionTextAndNothingPlays)
 
 TEST_F(PlayerTest, AnEventThatOpensDirectlyPlaysTheCameraTheServerNames)
 {
-    const standin::SampleEvent *single = nullptr;
-    for (const auto &ev : standin::SampleData::instance().events)
-        if (ev.cityId == QStringLiteral("350100") && ev.object.value("singleFlag").toString() == QStringLiteral("1"))
-            single = &ev;
+    const standin::SampleEvent *single = singleCameraEvent();
     ASSERT_NE(single, nullptr);
     present([&](MVLCMovieViewController &p) { p.setActionInfo(ActionInfo::dic2Object(single->object)); });
     ASSERT_TRUE(waitForFrames(3));

@@ -3,6 +3,7 @@
 #include "PlayerFixture.h"
 
 #include "core/manager/CoreManager.h"
+#include "platform/SampleData.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/Screenshot.h"
 #include "platform/uikit/UIButton.h"
@@ -10,6 +11,7 @@
 #include "platform/uikit/UISwipeGestureRecognizer.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
 
+#include <QLabel>
 #include <QTest>
 
 using namespace playertest;
@@ -114,6 +116,43 @@ TEST_F(PlayerTest, FavouritesWithoutACameraStoreNothing)
     ASSERT_TRUE(waitUntil([&] { return alerts.size() == 1; }));
     EXPECT_EQ(alerts, (QStringList{"信息|收藏失败"}));
     EXPECT_TRUE(CoreManager::queryFavVarloByTypeCode(std::nullopt, QStringLiteral("350100")).isEmpty());
+}
+
+// The bar names what plays, and offers the star only where there is a camera
+// to keep.
+TEST_F(PlayerTest, TheTitleBarNamesTheCameraOrTheVideoAndOnlyACameraHasTheStar)
+{
+    const standin::SampleEvent *single = singleCameraEvent();
+    ASSERT_NE(single, nullptr);
+    const ActionInfo event = ActionInfo::dic2Object(single->object);
+    const Varlo eventCamera =
+        Varlo::dic2Object(standin::SampleData::instance().camera(single->cameraKeys.first())->object);
+    ASSERT_NE(eventCamera.puName, event.actionName);
+    VideoInfo video;
+    video.videoName = QStringLiteral("春节灯会回顾");
+    video.rtsp = clipServer().url();
+
+    const struct {
+        const char *name;
+        std::function<void(MVLCMovieViewController &)> configure;
+        QString title;
+        bool star;
+    } cases[] = {
+        {"a camera", [&](MVLCMovieViewController &p) { p.setVarlo(goodCamera()); }, *goodCamera().puName, true},
+        {"an event's camera", [&](MVLCMovieViewController &p) { p.setActionInfo(event); }, *eventCamera.puName, true},
+        {"a recorded video", [&](MVLCMovieViewController &p) { p.setVideoInfo(video); }, *video.videoName, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        present(c.configure);
+        ASSERT_TRUE(waitForTask());
+        EXPECT_EQ(player->view()->findChild<QLabel *>(QStringLiteral("titleLable"))->text(), c.title);
+        auto *fav = player->view()->findChild<platform::UIButton *>(QStringLiteral("favBtn"));
+        ASSERT_NE(fav, nullptr);
+        EXPECT_EQ(fav->isVisibleTo(player->view()), c.star);
+        player->dismiss();
+        ASSERT_TRUE(waitForDismissal());
+    }
 }
 
 TEST_F(PlayerTest, EachSingleTapBringsTheOtherLayerForward)

@@ -585,6 +585,54 @@ TEST_F(EventScreensTest, TheHomeBannersPageListsCamerasAndPinsThemOnTheMap)
     EXPECT_EQ(platformServer.count("/action/page"), 1);
 }
 
+// The page opened from a home banner shows the street in its address row at
+// once; ↻ says it is locating until the answer comes.
+TEST_F(EventScreensTest, TheHomeBannersPageShowsWhereTheUserIsAndWhenItIsLocating)
+{
+    const QString locating = QStringLiteral("正在获取位置信息");
+    const QString failed = QStringLiteral("获取位置信息失败");
+    const struct {
+        const char *name;
+        std::optional<QString> stored;
+        QString shownFirst;
+    } cases[] = {
+        {"a street stored before", QStringLiteral("鼓楼区五四路"), QStringLiteral("鼓楼区五四路")},
+        {"none stored: a new fix", std::nullopt, locating},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CoreManager::addLastStreet(c.stored);
+        const int managersBefore = location.managersMade;
+        auto *page = new TraveMoreViewController;
+        page->actionInfo = sampleEvent(QStringLiteral("701"));
+        show(page);
+        EXPECT_EQ(page->lb_address->text(), c.shownFirst);
+        EXPECT_EQ(location.managersMade, managersBefore + (c.stored ? 0 : 1));
+        if (!c.stored) {
+            ASSERT_NO_FATAL_FAILURE(tabtest::locateOnWusiRoad(location));
+            EXPECT_EQ(page->lb_address->text(), QStringLiteral("鼓楼区五四路"));
+        }
+
+        auto *relocate = page->view()->findChild<QAbstractButton *>(QStringLiteral("btn_location"));
+        ASSERT_TRUE(relocate);
+        relocate->click();
+        EXPECT_EQ(page->lb_address->text(), locating);
+        if (c.stored)
+            screenshot("event-page-locating.png");
+        location.manager()->fail(0);
+        EXPECT_EQ(page->lb_address->text(), failed);
+
+        // With location services off nothing is located: the row says so
+        // rather than staying on the locating text.
+        location.enabled = false;
+        relocate->click();
+        EXPECT_EQ(page->lb_address->text(), failed);
+        location.enabled = true;
+        nav.reset();
+        window.reset();
+    }
+}
+
 TEST_F(EventScreensTest, TheTabRendersItsBannerAndRows)
 {
     openTab();

@@ -20,6 +20,7 @@
 #include "screens/HomeViewController.h"
 #include "screens/MYUIButton.h"
 #include "screens/TraveMoreViewController.h"
+#include "support/UserInput.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -336,6 +337,37 @@ TEST_F(HomeScreenTest, TheModeButtonsSwitchListsAndMoveTheMarker)
     EXPECT_EQ(home->varloList_show().size(), 1);
 }
 
+// Each list of a switch is read from its first row, wherever the one before
+// was scrolled to.
+TEST_F(HomeScreenTest, ASwitchedModeShowsItsListFromTheFirstRow)
+{
+    for (int i = 0; i < 12; ++i) {
+        Varlo v = Varlo::init();
+        v.varloId = QString::number(900100 + i);
+        v.puName = QStringLiteral("看过的路口%1").arg(i);
+        v.cityId = kFuzhou;
+        CoreManager::addHistoryVarlo(v);
+        CoreManager::addFavVarlo(v);
+    }
+    open();
+    const struct {
+        const char *name;
+        int tag;
+    } switches[] = {{"附近 → 最近", 912}, {"最近 → 常用", 913}, {"常用 → 附近", 911}};
+    for (const auto &s : switches) {
+        SCOPED_TRACE(s.name);
+        const int rows = home->tav_list->numberOfRowsInSection(0);
+        ASSERT_GT(rows, 6);
+        home->tav_list->scrollToRowAtIndexPath({0, rows - 1});
+        ASSERT_GT(home->tav_list->contentOffset().y(), 0);
+        modeButton(s.tag)->click();
+        settle();
+        ASSERT_GT(home->tav_list->numberOfRowsInSection(0), 6);
+        EXPECT_EQ(home->tav_list->contentOffset(), QPointF(0, 0));
+        EXPECT_NE(home->tav_list->cellForRowAtIndexPath({0, 0}), nullptr);
+    }
+}
+
 TEST_F(HomeScreenTest, FavouriteMarksRefreshWithoutAReloadWhenTheCityIsUnchanged)
 {
     open();
@@ -541,6 +573,16 @@ TEST_F(HomeScreenTest, RowsAndBannersOpenThePlayerOrTheEventPage)
     std::sort(buttons.begin(), buttons.end(), [](auto *a, auto *b) { return a->tag < b->tag; });
     EXPECT_EQ(buttons[0]->size(), QSize(320, 110));
 
+    // Nothing around the banner scrolls: a plain wheel turns its pages (the
+    // timer stopped, so that only the wheel turns them).
+    home->photosView->endAction();
+    const QPoint overBanner = home->photosView->mapTo(window.get(), QPoint(160, 50));
+    EXPECT_TRUE(testsupport::wheelAt(window.get(), overBanner, QPoint(0, -120)));
+    EXPECT_EQ(home->photosView->pageIndex(), 1);
+    EXPECT_TRUE(testsupport::wheelAt(window.get(), overBanner, QPoint(0, 120)));
+    EXPECT_EQ(home->photosView->pageIndex(), 0);
+    ASSERT_TRUE(waitUntil([&] { return !home->photosView->scrollView()->isAnimating(); }));
+
     buttons[0]->click();
     ASSERT_EQ(presented.size(), 1);
     EXPECT_EQ(presented[0].actionInfo->actionId, QStringLiteral("601"));
@@ -570,6 +612,7 @@ TEST_F(HomeScreenTest, TheAddressLabelShowsWhereTheUserIs)
     EXPECT_EQ(home->lb_address->text(), QStringLiteral("鼓楼区五四路"));
 
     home->reloadLoaction();
+    EXPECT_EQ(home->lb_address->text(), QStringLiteral("正在获取位置信息"));
     location.manager()->fail(0);
     EXPECT_EQ(home->lb_address->text(), QStringLiteral("获取位置信息失败"));
 }

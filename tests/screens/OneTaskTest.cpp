@@ -4,6 +4,7 @@
 #include "TabScreenFixture.h"
 
 #include "core/recommend/RecommedHelper.h"
+#include "core/recommend/RecommendEntity.h"
 #include "feedback/FeedbackServer.h"
 #include "platform/uikit/UIScrollView.h"
 #include "screens/ActionPageViewController.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <map>
@@ -54,6 +56,18 @@ protected:
     }
 
     bool overlayRuns() const { return ProgressHUD::runningTasks() > 0; }
+
+    // The feedback form, its submissions going to the stand-in feedback server.
+    void openFeedbackForm(standin::FeedbackServer &feedback, RecommendViewController *&form)
+    {
+        ASSERT_GT(feedback.start(0), 0);
+        QVariantMap table = platformServer.urlTable();
+        table.insert(feedback.urlTable());
+        ASSERT_TRUE(standin::writeStringTable(documents.filePath("ServerUrl.plist"), table));
+        form = new RecommendViewController;
+        open(form);
+        settle();
+    }
 
     // Once the login's cities are in: a Fuzhou member's name and password
     // typed, the focus in the password field, where Return logs in.
@@ -93,14 +107,8 @@ TEST_F(OneTaskTest, KeysWhileALoginRunsDoNotLogInAgain)
 TEST_F(OneTaskTest, KeysWhileAFeedbackIsSentDoNotSendItAgain)
 {
     standin::FeedbackServer feedback;
-    ASSERT_GT(feedback.start(0), 0);
-    QVariantMap table = platformServer.urlTable();
-    table.insert(feedback.urlTable());
-    ASSERT_TRUE(standin::writeStringTable(documents.filePath("ServerUrl.plist"), table));
-
-    auto *form = new RecommendViewController;
-    open(form);
-    settle();
+    RecommendViewController *form = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openFeedbackForm(feedback, form));
     form->textView->setText(QStringLiteral("画面常常卡住"));
     auto *submit = form->outlet<QAbstractButton>("submitButton");
     ASSERT_TRUE(submit);
@@ -120,6 +128,37 @@ TEST_F(OneTaskTest, KeysWhileAFeedbackIsSentDoNotSendItAgain)
     EXPECT_EQ(stored->size(), 1);
     EXPECT_EQ(nav->viewControllers().size(), 2);
     EXPECT_TRUE(top<RecommendFinishViewController>());
+}
+
+// Back from the thanks, the form holds nothing of the feedback sent: a second
+// 提交 asks for a text instead of sending the same again.
+TEST_F(OneTaskTest, AFeedbackSentLeavesAFreshFormThatCannotSendItAgain)
+{
+    standin::FeedbackServer feedback;
+    RecommendViewController *form = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openFeedbackForm(feedback, form));
+    form->actionSheetClickedButtonAtIndex(1);
+    ASSERT_EQ(form->btn_type->text(), QStringLiteral("投诉"));
+    form->textView->setText(QStringLiteral("画面常常卡住"));
+    auto *submit = form->outlet<QAbstractButton>("submitButton");
+    ASSERT_TRUE(submit);
+    submit->click();
+    settle();
+    ASSERT_TRUE(top<RecommendFinishViewController>());
+    ASSERT_EQ(feedback.submissions().size(), 1);
+
+    nav->popViewControllerAnimated(false);
+    settle();
+    ASSERT_EQ(top<RecommendViewController>(), form);
+    EXPECT_EQ(form->textView->text(), QString());
+    EXPECT_EQ(form->btn_type->text(), QStringLiteral("意见反馈"));
+    EXPECT_EQ(form->tag(), int(RecommendTypeOpinion));
+    shown.clear();
+    submit->click();
+    settle();
+    EXPECT_EQ(shown, QStringList{QStringLiteral("|请输入您的反馈信息|确定")});
+    EXPECT_EQ(feedback.submissions().size(), 1);
+    EXPECT_EQ(top<RecommendViewController>(), form);
 }
 
 // Escape leaves a pushed screen while its load is held by a silent server, as

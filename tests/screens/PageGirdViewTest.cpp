@@ -5,7 +5,9 @@
 #include "support/TempDocuments.h"
 #include "support/UserInput.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -200,25 +202,56 @@ TEST(PageGirdViewTest, WrappingToTheFirstPageSkipsTheMiddlePages)
     EXPECT_TRUE(g.grid.scrollView()->isAnimating());
 }
 
-// A sideways wheel or touchpad turn is the user's own: the grid shows that
-// page, its timer starts a whole period again, the next tick goes on from that
-// page, and a click opens the page on screen.
-TEST(PageGirdViewTest, AWheelTurnIsThePageShownAndTheTicksGoOnFromIt)
+namespace {
+
+// A finger's drag across the grid, from the point by dx, with the mouse
+// events a window system sends: to the view under the pointer throughout.
+void dragAcross(QWidget *grid, QPoint from, int dx)
+{
+    QWidget *under = grid->childAt(from);
+    ASSERT_TRUE(under);
+    const auto send = [&](QEvent::Type type, QPoint at) {
+        const QPoint local = under->mapFrom(grid, at);
+        QMouseEvent e(type, local, under->mapToGlobal(local), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(under, &e);
+    };
+    send(QEvent::MouseButtonPress, from);
+    for (int step = 1; step <= 4; ++step)
+        send(QEvent::MouseMove, from + QPoint(dx * step / 4, 0));
+    send(QEvent::MouseButtonRelease, from + QPoint(dx, 0));
+}
+
+} // namespace
+
+// A drag, or a wheel or touchpad turn (a plain up-and-down wheel too, as
+// nothing around the grid scrolls), is the user's own: the grid shows that
+// page at once, its timer starts a whole period again, the next tick goes on
+// from that page, and a click opens the page on screen.
+TEST(PageGirdViewTest, ADragOrAWheelTurnIsThePageShownAndTheTicksGoOnFromIt)
 {
     const QPoint wheelStep(-120, 0);
     const QPoint touchpadPiece(-40, 0);
+    const QPoint wheelDown(0, -120);
     const struct {
         const char *name;
-        int ticksFirst;  // the timer's turns before the wheel
+        int ticksFirst;  // the timer's turns before the user's
         QList<QPoint> turns;
+        int drag;  // points the finger moves sideways, instead of the wheel
         int shown;
         int afterTick;
     } cases[] = {
-        {"one step on", 1, {wheelStep}, 1, 2},
-        {"two steps on", 1, {wheelStep, wheelStep}, 2, 3},
-        {"a touchpad's swipe in pieces", 1, {touchpadPiece, touchpadPiece, touchpadPiece}, 1, 2},
-        {"one step back", 3, {-wheelStep}, 1, 2},
-        {"back to the first", 2, {-wheelStep}, 0, 1},
+        {"one step on", 1, {wheelStep}, 0, 1, 2},
+        {"two steps on", 1, {wheelStep, wheelStep}, 0, 2, 3},
+        {"a touchpad's swipe in pieces", 1, {touchpadPiece, touchpadPiece, touchpadPiece}, 0, 1, 2},
+        {"one step back", 3, {-wheelStep}, 0, 1, 2},
+        {"back to the first", 2, {-wheelStep}, 0, 0, 1},
+        {"a plain wheel down", 1, {wheelDown}, 0, 1, 2},
+        {"a plain wheel up", 3, {-wheelDown}, 0, 1, 2},
+        {"a drag on", 1, {}, -200, 1, 2},
+        {"a drag back", 3, {}, 200, 1, 2},
+        {"a drag too short to turn", 2, {}, -40, 1, 2},
+        {"a drag past the last page", 4, {}, -200, 3, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -235,6 +268,8 @@ TEST(PageGirdViewTest, AWheelTurnIsThePageShownAndTheTicksGoOnFromIt)
 
         for (const QPoint &turn : c.turns)
             EXPECT_TRUE(testsupport::wheelAt(&g.grid, QPoint(160, 50), turn));
+        if (c.drag != 0)
+            dragAcross(&g.grid, QPoint(160, 50), c.drag);
         EXPECT_EQ(g.grid.pageIndex(), c.shown);
         EXPECT_EQ(g.grid.pageControl()->currentPage(), c.shown);
         EXPECT_TRUE(before.isNull() || !before->isValid()) << "the period starts again";

@@ -192,6 +192,33 @@ TEST_F(SearchTest, AFailedSearchAfterAGoodOneLeavesNoRows)
     EXPECT_TRUE(map->varloList->isEmpty());
 }
 
+// A search that finds nothing says so over the empty list; one that finds
+// cameras, or fails (its alert says why), does not.
+TEST_F(SearchTest, ASearchThatFindsNothingSaysSo)
+{
+    CoreManager::addLastArea(fuzhou());
+    SearchResultView *search = searchFromRoad(QStringLiteral("没有这个路口"));
+    ASSERT_TRUE(search);
+    ASSERT_TRUE(search->resultList().isEmpty());
+    auto *empty = search->view()->findChild<QLabel *>(QStringLiteral("emptyLabel"));
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_EQ(empty->text(), QStringLiteral("没有找到监控点"));
+    QDir().mkpath(KELVORA_SCREENSHOT_DIR);
+    EXPECT_TRUE(platform::saveScreenshot(window.get(), KELVORA_SCREENSHOT_DIR "/search_nothing_found.png"));
+
+    confirm(search, QStringLiteral("五一广场"));
+    ASSERT_EQ(search->resultList().size(), 1);
+    EXPECT_FALSE(empty->isVisible());
+
+    confirm(search, QStringLiteral("还是没有"));
+    EXPECT_TRUE(empty->isVisible());
+    platformServer.answer("/varlo/list", ScriptedPlatform::refusal(QStringLiteral("查询过于频繁")));
+    confirm(search, QStringLiteral("五一"));
+    EXPECT_EQ(shown, QStringList{"|查询过于频繁|确定"});
+    EXPECT_FALSE(empty->isVisible());
+}
+
 TEST_F(SearchTest, AResultPlaysAsASearchResultAndLeavesNoHistory)
 {
     CoreManager::addLastArea(fuzhou());

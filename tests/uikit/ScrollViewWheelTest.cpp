@@ -125,3 +125,37 @@ TEST(ScrollViewWheelTest, APagedRowTurnsSidewaysAndLeavesUpAndDownToThePageAroun
     ASSERT_TRUE(waitUntil([&] { return !pictures->isAnimating(); }));
     EXPECT_EQ(pictures->contentOffset(), QPointF(320, 0));
 }
+
+// Where nothing around a row of pictures scrolls up and down (the home tab's
+// banner), a plain mouse wheel turns its pages as the sideways wheel does:
+// down to the next, up to the one before, nothing past either end.
+TEST(ScrollViewWheelTest, APagedRowWithNothingAroundToScrollTurnsUnderAPlainWheel)
+{
+    for (const bool insideAStillPage : {false, true}) {
+        SCOPED_TRACE(insideAStillPage ? "inside a page that does not scroll" : "on a plain screen");
+        QWidget screen;
+        screen.resize(320, 300);
+        QWidget *around = &screen;
+        if (insideAStillPage) {
+            auto *page = new UIScrollView(&screen);
+            page->setGeometry(0, 0, 320, 300);
+            page->setContentSize(QSizeF(320, 300));
+            around = page->contentView();
+        }
+        auto *pictures = new UIScrollView(around);
+        pictures->setGeometry(0, 50, 320, 100);
+        pictures->setPagingEnabled(true);
+        pictures->setContentSize(QSizeF(640, 100));
+        screen.show();
+        const QPoint overPictures(160, 100);
+
+        EXPECT_FALSE(wheelAt(&screen, overPictures, QPoint(0, 120))) << "no page before the first";
+        EXPECT_TRUE(wheelAt(&screen, overPictures, QPoint(0, -120)));
+        ASSERT_TRUE(waitUntil([&] { return !pictures->isAnimating(); }));
+        EXPECT_EQ(pictures->contentOffset(), QPointF(320, 0));
+        EXPECT_FALSE(wheelAt(&screen, overPictures, QPoint(0, -120))) << "no page after the last";
+        EXPECT_TRUE(wheelAt(&screen, overPictures, QPoint(0, 120)));
+        ASSERT_TRUE(waitUntil([&] { return !pictures->isAnimating(); }));
+        EXPECT_EQ(pictures->contentOffset(), QPointF(0, 0));
+    }
+}

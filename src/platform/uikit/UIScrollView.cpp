@@ -1,11 +1,13 @@
 #include "platform/uikit/UIScrollView.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QChildEvent>
 #include <QEasingCurve>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 #include <cmath>
@@ -118,6 +120,22 @@ void UIScrollView::scrollRectToVisible(const QRectF &rect, bool animated)
     setContentOffset(target, animated);
 }
 
+double UIScrollView::lastPage() const
+{
+    return width() > 0 ? std::max(0.0, std::ceil(contentSize_.width() / width()) - 1) : 0.0;
+}
+
+bool UIScrollView::scrollsAroundUpAndDown() const
+{
+    for (const QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto *scroll = qobject_cast<const UIScrollView *>(w); scroll && scroll->contentSize().height() > scroll->height())
+            return true;
+        if (auto *area = qobject_cast<const QAbstractScrollArea *>(w); area && area->verticalScrollBar()->maximum() > 0)
+            return true;
+    }
+    return false;
+}
+
 bool UIScrollView::isAnimating() const
 {
     return animation_->state() == QAbstractAnimation::Running;
@@ -165,7 +183,10 @@ void UIScrollView::endDrag()
             page += 1;
         else if (moved < -w / 5)
             page -= 1;
+        page = std::clamp(page, 0.0, lastPage());
         setContentOffset(QPointF(page * w, offset_.y()), true);
+        if (auto *d = dynamic_cast<UIScrollViewDelegate *>(delegate_.data()))
+            d->scrollViewDidTurnPage(this, int(page));
     } else if (auto *d = dynamic_cast<UIScrollViewDelegate *>(delegate_.data())) {
         d->scrollViewDidEndDecelerating(this);
     }
@@ -199,14 +220,16 @@ void UIScrollView::mouseReleaseEvent(QMouseEvent *event)
 void UIScrollView::wheelEvent(QWheelEvent *event)
 {
     const QPointF travel = wheelTravel(event, size());
-    // A paged row of pictures turns with a sideways wheel or swipe only; an
+    // A paged row of pictures turns with a sideways wheel or swipe; an
     // up-and-down one, like any a view cannot follow, goes on to the view
-    // around it.
+    // around it, unless nothing around scrolls that way: a plain mouse wheel
+    // has no other way to turn the pages.
     if (paging_ && width() > 0) {
-        const double along = travel.x();
+        double along = travel.x();
+        if (along == 0 && contentSize_.height() <= height() && !scrollsAroundUpAndDown())
+            along = travel.y();
         const double page = std::round((isAnimating() ? animation_->endValue().toPointF().x() : offset_.x()) / width());
-        const double lastPage = std::max(0.0, std::ceil(contentSize_.width() / width()) - 1);
-        if (along == 0 || (along > 0 && page <= 0) || (along < 0 && page >= lastPage)) {
+        if (along == 0 || (along > 0 && page <= 0) || (along < 0 && page >= lastPage())) {
             wheelPaging_ = 0;
             event->ignore();
             return;

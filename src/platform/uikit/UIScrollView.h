@@ -17,15 +17,16 @@ public:
     // Every step of a scroll: drags, animations and direct offset changes.
     virtual void scrollViewDidScroll(UIScrollView *scrollView) {}
     virtual void scrollViewDidEndDecelerating(UIScrollView *scrollView) {}
-    // A paged view turned to the page by the user's wheel or touchpad; the
-    // slide there starts now.
+    // A paged view turned to the page by the user's drag, wheel or touchpad
+    // (a drag may end on the page it started from); the slide there starts now.
     virtual void scrollViewDidTurnPage(UIScrollView *scrollView, int page) {}
 };
 
 // A view that shows a part of a larger content, moved by dragging and, on a
 // desktop, by the mouse wheel and the touchpad as far as a table moves for
 // them. With paging on, a drag ends on a whole page (a multiple of the view's
-// width) and a wheel turns one page a step. Subviews go into contentView().
+// width) and a wheel turns one page a step (an up-and-down wheel too, where
+// nothing around the view scrolls that way). Subviews go into contentView().
 class UIScrollView : public QWidget {
     Q_OBJECT
 public:
@@ -70,6 +71,10 @@ protected:
 
 private:
     QPointF clamp(const QPointF &offset) const;
+    // The index of the last page of a paged view.
+    double lastPage() const;
+    // Whether a view this one lies in scrolls up and down.
+    bool scrollsAroundUpAndDown() const;
     void apply(const QPointF &offset);
     void beginDrag(const QPointF &globalPos);
     void moveDrag(const QPointF &globalPos);

@@ -239,6 +239,16 @@ void UITableView::scrollToRowAtIndexPath(const IndexPath &indexPath)
         verticalScrollBar()->setValue(r.y());
 }
 
+QPointF UITableView::contentOffset() const
+{
+    return QPointF(0, verticalScrollBar()->value());
+}
+
+void UITableView::setContentOffset(const QPointF &offset)
+{
+    verticalScrollBar()->setValue(int(std::lround(offset.y())));
+}
+
 void UITableView::selectRowAtIndexPath(const IndexPath &indexPath)
 {
     if (flatIndex(indexPath) < 0)

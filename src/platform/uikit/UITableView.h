@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QPointF>
 #include <QPointer>
 #include <QScrollArea>
 
@@ -76,6 +77,9 @@ public:
     QList<UITableViewCell *> visibleCells() const;
 
     void scrollToRowAtIndexPath(const IndexPath &indexPath);
+    // How far the rows are scrolled; a reload keeps it, as far as the new rows reach.
+    QPointF contentOffset() const;
+    void setContentOffset(const QPointF &offset);
     // What a tap on the row does: the delegate is told the row was selected.
     void selectRowAtIndexPath(const IndexPath &indexPath);
 
