@@ -3,7 +3,7 @@
 #include "PlayerFixture.h"
 
 #include "core/manager/CoreManager.h"
-#include "platform/SampleData.h"
+#include "api/SampleData.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/Screenshot.h"
 #include "platform/uikit/UIButton.h"
