@@ -12,13 +12,13 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIImageView.h"
+#include "player/PlayerPresenting.h"
 #include "screens/CameraScreens.h"
 #include "screens/EventBanner.h"
 #include "screens/HomeListCell.h"
 #include "screens/KeyboardDismissal.h"
 #include "screens/MYUIButton.h"
 #include "screens/MemberLoginViewController.h"
-#include "screens/PlayerPresenting.h"
 #include "screens/ScreenNavigation.h"
 #include "screens/TraveMoreViewController.h"
 #include "screens/VersionPrompt.h"
@@ -56,12 +56,6 @@ int modeOfTag(int tag)
     }
 }
 
-HomeViewController::PlayerMaker &playerMaker()
-{
-    static HomeViewController::PlayerMaker maker;
-    return maker;
-}
-
 } // namespace
 
 HomeViewController::HomeViewController(const QString &nibName, QObject *parent)
@@ -76,11 +70,6 @@ HomeViewController::HomeViewController(QObject *parent)
 }
 
 HomeViewController::~HomeViewController() = default;
-
-void HomeViewController::setPlayerMaker(PlayerMaker maker)
-{
-    playerMaker() = std::move(maker);
-}
 
 // ---- Appearance --------------------------------------------------------------
 
@@ -414,9 +403,7 @@ void HomeViewController::didSelectRowAtIndexPath(platform::UITableView *, const 
     const QList<Varlo> *list = shownList();
     if (!list || indexPath.row >= list->size())
         return;
-    Varlo varlo = list->at(indexPath.row);
-    CoreManager::addHistoryVarlo(varlo);
-    showVideo(varlo);
+    showVideo(list->at(indexPath.row));
 }
 
 // ---- Banner ------------------------------------------------------------------------
@@ -451,24 +438,14 @@ void HomeViewController::didImageSelected(QObject *sender)
 
 // ---- Other screens -------------------------------------------------------------------
 
-void HomeViewController::presentPlayer(const std::optional<Varlo> &varlo, const std::optional<ActionInfo> &actionInfo)
-{
-    if (!playerMaker()) {
-        ::presentPlayer(this, PlayerInput{varlo, actionInfo, std::nullopt});
-        return;
-    }
-    if (platform::ViewController *player = playerMaker()(varlo, actionInfo))
-        platform::UIApplication::presentModalViewController(this, player, true);
-}
-
 void HomeViewController::showVideo(const Varlo &varlo)
 {
-    presentPlayer(varlo, std::nullopt);
+    presentPlayer(this, PlayerInput{varlo});
 }
 
 void HomeViewController::showVideoByAction(const ActionInfo &actionInfo)
 {
-    presentPlayer(std::nullopt, actionInfo);
+    presentPlayer(this, PlayerInput{std::nullopt, actionInfo});
 }
 
 void HomeViewController::showActionPageViewByAction(const ActionInfo &actionInfo)

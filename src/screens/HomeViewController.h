@@ -9,7 +9,7 @@
 #include "platform/uikit/UISearchBar.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/ViewController.h"
-#include "screens/AddressLocating.h"
+#include "screens/CameraListOutlets.h"
 #include "screens/HomeListCell.h"
 #include "screens/PageGirdView.h"
 #include "screens/VersionPrompt.h"
@@ -44,7 +44,8 @@ class HomeViewController : public platform::ViewController,
                            public platform::UITableViewDelegate,
                            public platform::UISearchBarDelegate,
                            public PageGirdViewDataSource,
-                           public HomeListCellDelegate {
+                           public HomeListCellDelegate,
+                           public CameraListOutlets {
     Q_OBJECT
 public:
     explicit HomeViewController(const QString &nibName = QStringLiteral("HomeViewController"), QObject *parent = nullptr);
@@ -105,21 +106,9 @@ public:
     const std::optional<QList<ActionInfo>> &actionList() const { return actionList_; }
     const std::optional<QString> &areaCode() const { return areaCode_; }
     const std::optional<Version> &version() const { return version_; }
-    std::shared_ptr<LocationKit> locationKit() const { return locating_.locationKit(); }
 
-    platform::UIButton *btn_city = nullptr;
-    platform::UISearchBar *searchBar = nullptr;
     PageGirdView *photosView = nullptr;
-    platform::UITableView *tav_list = nullptr;
     platform::UIImageView *tabImageView = nullptr;
-    QLabel *lb_address = nullptr;
-
-    // Makes the player for a camera or for an event that stands for one. The
-    // player lives in a library above this one; the application (or a test)
-    // may put its own maker in place. Empty restores the default.
-    using PlayerMaker = std::function<platform::ViewController *(const std::optional<Varlo> &,
-                                                                 const std::optional<ActionInfo> &)>;
-    static void setPlayerMaker(PlayerMaker maker);
 
 public slots:
     void modeChange(QObject *sender);
@@ -133,7 +122,6 @@ private:
 
     platform::ProgressHUD *makeHud(int tag, bool addToView, const QString &label);
     void answerVersion();
-    void presentPlayer(const std::optional<Varlo> &varlo, const std::optional<ActionInfo> &actionInfo);
     QList<Varlo> *shownList();
 
     int orderType_ = HomeListModeNearby;
@@ -144,7 +132,6 @@ private:
     std::optional<QList<ActionInfo>> actionList_;
     std::optional<QString> areaCode_;
     std::optional<Version> version_;
-    AddressLocating locating_;
 
     // Each load's own failure, left by its task and reported by its callback.
     std::optional<platform::Error> versionError_;

@@ -6,6 +6,7 @@
 #include "map/SuperCityChooseViewController.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/UIButton.h"
+#include "player/PlayerPresenting.h"
 #include "screens/CameraScreens.h"
 #include "screens/KeyboardDismissal.h"
 #include "screens/MemberLoginViewController.h"
@@ -138,14 +139,12 @@ void LuKuanViewController::didSelectRowAtIndexPath(platform::UITableView *, cons
 {
     if (indexPath.row >= travel_varlos_.size())
         return;
-    Varlo varlo = travel_varlos_.at(indexPath.row);
-    CoreManager::addHistoryVarlo(varlo);
-    showVideo(varlo);
+    showVideo(travel_varlos_.at(indexPath.row));
 }
 
 void LuKuanViewController::showVideo(const Varlo &varlo)
 {
-    camerascreens::showPlayer(this, varlo, std::nullopt);
+    presentPlayer(this, PlayerInput{varlo});
 }
 
 // ---- Actions ------------------------------------------------------------------------

@@ -7,7 +7,7 @@
 #include "platform/uikit/UISearchBar.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/ViewController.h"
-#include "screens/AddressLocating.h"
+#include "screens/CameraListOutlets.h"
 
 #include <QList>
 #include <memory>
@@ -27,7 +27,8 @@ class LuKuanViewController : public platform::ViewController,
                              public platform::ProgressHUDDelegate,
                              public platform::UITableViewDataSource,
                              public platform::UITableViewDelegate,
-                             public platform::UISearchBarDelegate {
+                             public platform::UISearchBarDelegate,
+                             public CameraListOutlets {
     Q_OBJECT
 public:
     explicit LuKuanViewController(QObject *parent = nullptr);
@@ -54,12 +55,6 @@ public:
     void searchBarCancelButtonClicked(platform::UISearchBar *searchBar) override;
 
     const QList<Varlo> &travel_varlos() const { return travel_varlos_; }
-    std::shared_ptr<LocationKit> locationKit() const { return locating_.locationKit(); }
-
-    platform::UIButton *btn_city = nullptr;
-    platform::UISearchBar *searchBar = nullptr;
-    QLabel *lb_address = nullptr;
-    platform::UITableView *tav_list = nullptr;
 
 public slots:
     void selectCity(QObject *sender = nullptr);
@@ -79,5 +74,4 @@ private:
 
     QList<Varlo> travel_varlos_;
     std::optional<platform::Error> error_;
-    AddressLocating locating_;
 };

@@ -3,6 +3,7 @@
 #include "core/manager/CoreManager.h"
 #include "core/utils/UITools.h"
 #include "platform/uikit/NavigationController.h"
+#include "player/PlayerPresenting.h"
 #include "screens/CameraScreens.h"
 #include "screens/ScreenNavigation.h"
 
@@ -124,7 +125,8 @@ void SearchResultView::didSelectRowAtIndexPath(platform::UITableView *, const pl
 
 void SearchResultView::showVideo(const Varlo &varlo)
 {
-    camerascreens::showPlayer(this, varlo, QStringLiteral("3"));
+    // Search results stay out of the history.
+    presentPlayer(this, PlayerInput{.varlo = varlo, .reqFlag = QStringLiteral("3"), .addsToHistory = false});
 }
 
 void SearchResultView::showMap(QObject *)

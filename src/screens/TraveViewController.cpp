@@ -12,7 +12,7 @@
 #include "screens/KeyboardDismissal.h"
 #include "screens/MYUIButton.h"
 #include "screens/MemberLoginViewController.h"
-#include "screens/PlayerPresenting.h"
+#include "player/PlayerPresenting.h"
 #include "screens/ScreenNavigation.h"
 
 #include <QLabel>
@@ -228,7 +228,7 @@ void TraveViewController::didImageSelected(QObject *sender)
 void TraveViewController::openAction(const ActionInfo &action)
 {
     if (action.isSingle()) {
-        presentPlayer(this, PlayerInput{std::nullopt, action, std::nullopt});
+        presentPlayer(this, PlayerInput{.actionInfo = action});
         return;
     }
     auto *page = new ActionPageViewController(QStringLiteral("ActionPageViewController"));

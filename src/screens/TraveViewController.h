@@ -6,7 +6,7 @@
 #include "platform/uikit/UISearchBar.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/ViewController.h"
-#include "screens/AddressLocating.h"
+#include "screens/CameraListOutlets.h"
 #include "screens/PageGirdView.h"
 
 #include <QList>
@@ -33,7 +33,8 @@ class TraveViewController : public platform::ViewController,
                             public platform::ProgressHUDDelegate,
                             public platform::UITableViewDataSource,
                             public platform::UITableViewDelegate,
-                            public PageGirdViewDataSource {
+                            public PageGirdViewDataSource,
+                            public CameraListOutlets {
     Q_OBJECT
 public:
     explicit TraveViewController(const QString &nibName = QStringLiteral("TraveViewController"),
@@ -73,13 +74,8 @@ public:
     const std::optional<QList<ActionInfo>> &travel_Actions() const { return travel_Actions_; }
     const std::optional<QList<ActionInfo>> &recommendActionList() const { return recommendActionList_; }
     const std::optional<QString> &areaCode() const { return areaCode_; }
-    std::shared_ptr<LocationKit> locationKit() const { return locating_.locationKit(); }
 
-    platform::UISearchBar *searchBar = nullptr;
-    platform::UIButton *btn_city = nullptr;
-    QLabel *lb_address = nullptr;
     PageGirdView *photosView = nullptr;
-    platform::UITableView *tav_list = nullptr;
 
 public slots:
     void selectCity(QObject *sender = nullptr);
@@ -96,7 +92,6 @@ private:
     std::optional<QList<ActionInfo>> travel_Actions_;
     std::optional<QList<ActionInfo>> recommendActionList_;
     std::optional<QString> areaCode_;
-    AddressLocating locating_;
     // The cell last made for each row; a newer one for the row lets it go.
     QMap<int, QPointer<ActionListCell>> rowCells_;
 
