@@ -4,7 +4,6 @@
 #include "core/utils/LocationKit.h"
 #include "core/utils/ShareManager.h"
 #include "core/utils/UITools.h"
-#include "map/SuperCityChooseViewController.h"
 #include "platform/uikit/ImageLoader.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/UIAlertView.h"
@@ -13,12 +12,9 @@
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIImageView.h"
 #include "player/PlayerPresenting.h"
-#include "screens/CameraScreens.h"
 #include "screens/EventBanner.h"
 #include "screens/HomeListCell.h"
-#include "screens/KeyboardDismissal.h"
 #include "screens/MYUIButton.h"
-#include "screens/MemberLoginViewController.h"
 #include "screens/ScreenNavigation.h"
 #include "screens/TraveMoreViewController.h"
 #include "screens/VersionPrompt.h"
@@ -59,7 +55,7 @@ int modeOfTag(int tag)
 } // namespace
 
 HomeViewController::HomeViewController(const QString &nibName, QObject *parent)
-    : platform::ViewController(nibName, parent)
+    : CameraListViewController(nibName, parent)
 {
     PageGirdView::registerForInterfaceFiles();
 }
@@ -75,24 +71,13 @@ HomeViewController::~HomeViewController() = default;
 
 void HomeViewController::viewDidLoad()
 {
-    platform::ViewController::viewDidLoad();
-    QWidget *root = view();
-    btn_city = outlet<UIButton>("btn_city");
-    searchBar = outlet<platform::UISearchBar>("searchBar");
+    CameraListViewController::viewDidLoad();
     photosView = outlet<PageGirdView>("photosView");
-    tav_list = outlet<platform::UITableView>("tav_list");
     tabImageView = outlet<platform::UIImageView>("tabImageView");
-    lb_address = outlet<QLabel>("lb_address");
-    locating_.setLabel(lb_address);
     if (searchBar)
         searchBar->setDelegate(this);
     if (photosView)
         photosView->setDataSource(this);
-    if (tav_list) {
-        tav_list->setDataSource(this);
-        tav_list->setDelegate(this);
-    }
-    KeyboardDismissal::install(root, searchBar);
 
     orderType_ = HomeListModeNearby;
     if (photosView) {
@@ -455,32 +440,11 @@ void HomeViewController::showActionPageViewByAction(const ActionInfo &actionInfo
     pushScreen(this, page);
 }
 
-void HomeViewController::selectCity(QObject *)
+void HomeViewController::selectCity(QObject *sender)
 {
     if (photosView)
         photosView->endAction();
-    pushScreen(this, new SuperCityChooseViewController(QStringLiteral("SuperCityChooseViewController")));
-}
-
-void HomeViewController::loadCity()
-{
-    if (!CoreManager::queryLastArea())
-        selectCity();
-}
-
-void HomeViewController::loginAction(QObject *)
-{
-    pushScreen(this, new MemberLoginViewController(QStringLiteral("MemberLoginViewController")));
-}
-
-void HomeViewController::searchBarSearchButtonClicked(platform::UISearchBar *bar)
-{
-    camerascreens::showSearch(this, bar);
-}
-
-void HomeViewController::searchBarCancelButtonClicked(platform::UISearchBar *bar)
-{
-    searchBarSearchButtonClicked(bar);
+    CameraListViewController::selectCity(sender);
 }
 
 void HomeViewController::favSelected(HomeListCell *)
@@ -507,7 +471,3 @@ void HomeViewController::showLiuLiang()
     alert->show();
 }
 
-void HomeViewController::reloadLoaction(QObject *)
-{
-    locating_.reloadLoaction();
-}

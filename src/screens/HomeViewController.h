@@ -9,7 +9,7 @@
 #include "platform/uikit/UISearchBar.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/ViewController.h"
-#include "screens/CameraListOutlets.h"
+#include "screens/CameraListViewController.h"
 #include "screens/HomeListCell.h"
 #include "screens/PageGirdView.h"
 #include "screens/VersionPrompt.h"
@@ -38,14 +38,9 @@ enum HomeListMode { HomeListModeFav = 0, HomeListModeRecent = 1, HomeListModeNea
 // the banner (111, no overlay shown) and the version check (321). Each load
 // keeps its own error, so a banner load running while a list load starts never
 // reports, clears or overwrites the list's failure.
-class HomeViewController : public platform::ViewController,
-                           public platform::ProgressHUDDelegate,
-                           public platform::UITableViewDataSource,
-                           public platform::UITableViewDelegate,
-                           public platform::UISearchBarDelegate,
+class HomeViewController : public CameraListViewController,
                            public PageGirdViewDataSource,
-                           public HomeListCellDelegate,
-                           public CameraListOutlets {
+                           public HomeListCellDelegate {
     Q_OBJECT
 public:
     explicit HomeViewController(const QString &nibName = QStringLiteral("HomeViewController"), QObject *parent = nullptr);
@@ -57,8 +52,6 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    void viewDidAppear(bool animated) override {}
-    void viewWillDisappear(bool animated) override {}
 
     void updateVersion();
     void reloadData();
@@ -70,7 +63,6 @@ public:
     void showVideo(const Varlo &varlo);
     void showVideoByAction(const ActionInfo &actionInfo);
     void showActionPageViewByAction(const ActionInfo &actionInfo);
-    void loadCity();
 
     // The finished callback of every load.
     void hudWasHidden(platform::ProgressHUD *hud) override;
@@ -92,10 +84,6 @@ public:
     std::optional<bool> pageActiveOfPageGirdView(PageGirdView *) override { return true; }
     std::optional<int> activeTimeOfPageGirdView(PageGirdView *) override { return 2; }
 
-    // Search bar.
-    void searchBarSearchButtonClicked(platform::UISearchBar *searchBar) override;
-    void searchBarCancelButtonClicked(platform::UISearchBar *searchBar) override;
-
     // State, for the tab bar and for tests.
     int orderType() const { return orderType_; }
     const std::optional<QList<Varlo>> &varloAll() const { return varloAll_; }
@@ -112,9 +100,8 @@ public:
 
 public slots:
     void modeChange(QObject *sender);
-    void selectCity(QObject *sender = nullptr);
-    void loginAction(QObject *sender = nullptr);
-    void reloadLoaction(QObject *sender = nullptr);
+    // The banner stops turning first.
+    void selectCity(QObject *sender = nullptr) override;
     void didImageSelected(QObject *sender);
 
 private:

@@ -7,7 +7,7 @@
 #include "platform/uikit/UISearchBar.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/ViewController.h"
-#include "screens/CameraListOutlets.h"
+#include "screens/CameraListViewController.h"
 
 #include <QList>
 #include <memory>
@@ -23,12 +23,7 @@ class UIButton;
 // Every appearance shows the city on its button, looks up the street where the
 // user stands and loads the list again; the list of the load that finished
 // last is the one shown.
-class LuKuanViewController : public platform::ViewController,
-                             public platform::ProgressHUDDelegate,
-                             public platform::UITableViewDataSource,
-                             public platform::UITableViewDelegate,
-                             public platform::UISearchBarDelegate,
-                             public CameraListOutlets {
+class LuKuanViewController : public CameraListViewController {
     Q_OBJECT
 public:
     explicit LuKuanViewController(QObject *parent = nullptr);
@@ -36,8 +31,6 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    void viewDidAppear(bool) override {}
-    void viewWillDisappear(bool) override {}
 
     void loadHud();
     void showVideo(const Varlo &varlo);
@@ -50,17 +43,10 @@ public:
                                                      const platform::IndexPath &indexPath) override;
     void didSelectRowAtIndexPath(platform::UITableView *tableView, const platform::IndexPath &indexPath) override;
 
-    // Search bar.
-    void searchBarSearchButtonClicked(platform::UISearchBar *searchBar) override;
-    void searchBarCancelButtonClicked(platform::UISearchBar *searchBar) override;
-
     const QList<Varlo> &travel_varlos() const { return travel_varlos_; }
 
 public slots:
-    void selectCity(QObject *sender = nullptr);
     void showMap(QObject *sender = nullptr);
-    void loginAction(QObject *sender = nullptr);
-    void reloadLoaction(QObject *sender = nullptr);
 
 private:
     // The load task: the city's road cameras nearest first with their

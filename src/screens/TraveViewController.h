@@ -6,7 +6,7 @@
 #include "platform/uikit/UISearchBar.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/ViewController.h"
-#include "screens/CameraListOutlets.h"
+#include "screens/CameraListViewController.h"
 #include "screens/PageGirdView.h"
 
 #include <QList>
@@ -29,12 +29,7 @@ class UIButton;
 // The two lists load at once behind two overlays: the banner's (tag 111) and
 // the table's (no tag). Each load keeps its own failure, so one load's alert
 // is never shown, cleared or overwritten by the other load's callback.
-class TraveViewController : public platform::ViewController,
-                            public platform::ProgressHUDDelegate,
-                            public platform::UITableViewDataSource,
-                            public platform::UITableViewDelegate,
-                            public PageGirdViewDataSource,
-                            public CameraListOutlets {
+class TraveViewController : public CameraListViewController, public PageGirdViewDataSource {
     Q_OBJECT
 public:
     explicit TraveViewController(const QString &nibName = QStringLiteral("TraveViewController"),
@@ -44,12 +39,9 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    void viewDidAppear(bool animated) override {}
-    void viewWillDisappear(bool animated) override {}
 
     void loadActionHud();
     void loadHud();
-    void loadCity();
     // Opens the event: the player for a single event, its page otherwise.
     void openAction(const ActionInfo &action);
 
@@ -78,10 +70,7 @@ public:
     PageGirdView *photosView = nullptr;
 
 public slots:
-    void selectCity(QObject *sender = nullptr);
-    void loginAction(QObject *sender = nullptr);
     void showMap(QObject *sender = nullptr) {}
-    void reloadLoaction(QObject *sender = nullptr);
     void didImageSelected(QObject *sender);
     // Offers the list modes; no choice is acted on, a button only closes the sheet.
     void modeChange(QObject *sender = nullptr);

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/uikit/ProgressHUD.h"
+#include "platform/uikit/UISearchBar.h"
+#include "platform/uikit/UITableView.h"
+#include "platform/uikit/ViewController.h"
+#include "screens/CameraListOutlets.h"
+
+// What the home, road and events tabs do alike: a list that loads behind a
+// progress overlay under the city button, the search bar and the street
+// address. On load it takes those outlets (the list with the screen as its data
+// source and delegate) and lets a tap outside the search bar put the keyboard
+// away; its buttons choose the city, log in and look the street up again, and
+// the search bar's buttons open the search (for a screen that makes itself the
+// bar's delegate).
+class CameraListViewController : public platform::ViewController,
+                                 public platform::ProgressHUDDelegate,
+                                 public platform::UITableViewDataSource,
+                                 public platform::UITableViewDelegate,
+                                 public platform::UISearchBarDelegate,
+                                 public CameraListOutlets {
+    Q_OBJECT
+public:
+    void viewDidLoad() override;
+
+    // Without a chosen city, the chooser is pushed.
+    void loadCity();
+
+    void searchBarSearchButtonClicked(platform::UISearchBar *searchBar) override;
+    void searchBarCancelButtonClicked(platform::UISearchBar *searchBar) override;
+
+public slots:
+    // Pushes the city chooser.
+    virtual void selectCity(QObject *sender = nullptr);
+    void loginAction(QObject *sender = nullptr);
+    void reloadLoaction(QObject *sender = nullptr);
+
+protected:
+    using platform::ViewController::ViewController;
+};
