@@ -4,7 +4,11 @@
 #include "platform/uikit/UISearchBar.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/ViewController.h"
-#include "screens/CameraListOutlets.h"
+#include "screens/StreetAddressOutlet.h"
+
+namespace platform {
+class UIButton;
+} // namespace platform
 
 // What the home, road and events tabs do alike: a list that loads behind a
 // progress overlay under the city button, the search bar and the street
@@ -18,16 +22,20 @@ class CameraListViewController : public platform::ViewController,
                                  public platform::UITableViewDataSource,
                                  public platform::UITableViewDelegate,
                                  public platform::UISearchBarDelegate,
-                                 public CameraListOutlets {
+                                 public StreetAddressOutlet {
     Q_OBJECT
 public:
     void viewDidLoad() override;
 
+    platform::UIButton *btn_city = nullptr;
+    platform::UISearchBar *searchBar = nullptr;
+    platform::UITableView *tav_list = nullptr;
+
     // Without a chosen city, the chooser is pushed.
     void loadCity();
 
-    void searchBarSearchButtonClicked(platform::UISearchBar *searchBar) override;
-    void searchBarCancelButtonClicked(platform::UISearchBar *searchBar) override;
+    void searchBarSearchButtonClicked(platform::UISearchBar *bar) override;
+    void searchBarCancelButtonClicked(platform::UISearchBar *bar) override;
 
 public slots:
     // Pushes the city chooser.

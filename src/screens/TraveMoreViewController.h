@@ -4,8 +4,8 @@
 #include "core/entity/ActionPageInfo.h"
 #include "core/entity/VideoInfo.h"
 #include "platform/foundation/Error.h"
-#include "screens/CameraListOutlets.h"
 #include "screens/EventPageController.h"
+#include "screens/StreetAddressOutlet.h"
 
 #include <QList>
 #include <memory>

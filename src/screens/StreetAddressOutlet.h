@@ -6,11 +6,6 @@
 #include <memory>
 
 class LocationKit;
-namespace platform {
-class UIButton;
-class UISearchBar;
-class UITableView;
-} // namespace platform
 
 // Where the user stands, as the camera-list screens show it: the address label
 // of the interface file and the lookup that fills it.
@@ -20,12 +15,4 @@ struct StreetAddressOutlet {
 
 protected:
     AddressLocating locating_;
-};
-
-// The views over a camera-list tab's list: the city button and the search bar,
-// the street address, and the list itself.
-struct CameraListOutlets : StreetAddressOutlet {
-    platform::UIButton *btn_city = nullptr;
-    platform::UISearchBar *searchBar = nullptr;
-    platform::UITableView *tav_list = nullptr;
 };
