@@ -25,6 +25,7 @@ AppDelegate::~AppDelegate()
 {
     // The window goes first: its widgets include every screen's view.
     platform::UIApplication::setTabBarHider(nullptr);
+    platform::UIApplication::setRootPresenter(nullptr);
     window_.reset();
     navController_.reset();
     if (g_shared == this)
@@ -55,6 +56,10 @@ bool AppDelegate::application()
         if (tabs && tabs->tabBarHolder())
             tabs->tabBarHolder()->setHidden(hidden);
     });
+    // Screens present the player and the map through the platform, which asks
+    // this object: over the root stack, whatever tab or pushed screen asks.
+    platform::UIApplication::setRootPresenter(
+        [this](ViewController *controller, bool animated) { presentModalViewController(controller, animated); });
 
     g_mapManager = std::make_unique<platform::MapManager>();
     g_mapManager->start();

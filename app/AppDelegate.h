@@ -23,6 +23,8 @@ public:
     // The one delegate of the running application (set by the constructor).
     static AppDelegate *shared();
 
+    // Presents the screen over everything (the root stack); installed at the
+    // launch as the platform's presenter (UIApplication::presentModalViewController).
     void presentModalViewController(platform::ViewController *controller, bool animated);
 
     platform::UIWindow *window() const { return window_.get(); }

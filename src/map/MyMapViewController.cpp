@@ -11,7 +11,7 @@
 #include "platform/mapkit/PinAnnotationView.h"
 #include "platform/uikit/SystemImages.h"
 #include "platform/uikit/UIImage.h"
-#include "player/MVLCMovieViewController.h"
+#include "player/PlayerPresenting.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -156,9 +156,8 @@ void MyMapViewController::poiBtnClicked(QObject *sender)
 
 void MyMapViewController::showVideo(const Varlo &varlo)
 {
-    auto *player = new MVLCMovieViewController;
-    player->setVarlo(varlo);
-    presentModalViewController(player, true);
+    // Over the map itself, which is presented over everything already.
+    presentPlayer(this, PlayerInput{varlo}, PlayerOver::Screen);
 }
 
 // ---- the traffic overlay

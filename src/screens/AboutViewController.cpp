@@ -11,40 +11,27 @@
 using platform::ProgressHUD;
 
 AboutViewController::AboutViewController(const QString &nibName, QObject *parent)
-    : platform::ViewController(nibName, parent)
+    : OneTableViewController(nibName, parent, 2, QStringLiteral("CellIdentifierMAIN"))
 {
 }
 
-void AboutViewController::viewDidLoad()
+platform::UITableViewCell *AboutViewController::makeCell(const QString &identifier)
 {
-    platform::ViewController::viewDidLoad();
-    tableView = takeTable(this, "tableView");
+    auto *cell = new platform::UITableViewCell(identifier);
+    cell->setSelectionStyle(platform::UITableViewCell::SelectionStyleNone);
+    auto *versionLabel = platform::newLabel(cell->contentView(), kVersionText);
+    versionLabel->setObjectName(QStringLiteral("versionLabel"));
+    versionLabel->setProperty("tag", kVersionLabelTag);
+    versionLabel->setGeometry(260, 10, 100, 30);
+    versionLabel->setStyleSheet(QStringLiteral("background: transparent; color: black;"));
+    versionLabel->hide();
+    return cell;
 }
 
-int AboutViewController::numberOfRowsInSection(platform::UITableView *, int)
+void AboutViewController::fillCell(platform::UITableViewCell *cell, int row)
 {
-    return 2;
-}
-
-platform::UITableViewCell *AboutViewController::cellForRowAtIndexPath(platform::UITableView *tableView,
-                                                                      const platform::IndexPath &indexPath)
-{
-    if (indexPath.row < 0 || indexPath.row >= 2)
-        return nullptr;
-    const QString identifier = QStringLiteral("CellIdentifierMAIN");
-    platform::UITableViewCell *cell = tableView->dequeueReusableCellWithIdentifier(identifier);
-    if (!cell) {
-        cell = new platform::UITableViewCell(identifier);
-        cell->setSelectionStyle(platform::UITableViewCell::SelectionStyleNone);
-        auto *versionLabel = platform::newLabel(cell->contentView(), kVersionText);
-        versionLabel->setObjectName(QStringLiteral("versionLabel"));
-        versionLabel->setProperty("tag", kVersionLabelTag);
-        versionLabel->setGeometry(260, 10, 100, 30);
-        versionLabel->setStyleSheet(QStringLiteral("background: transparent; color: black;"));
-        versionLabel->hide();
-    }
     auto *versionLabel = cell->contentView()->findChild<QLabel *>(QStringLiteral("versionLabel"));
-    if (indexPath.row == 0) {
+    if (row == 0) {
         cell->textLabel()->setText(QStringLiteral("版本"));
         cell->setAccessoryType(platform::UITableViewCell::AccessoryNone);
         if (versionLabel)
@@ -56,7 +43,6 @@ platform::UITableViewCell *AboutViewController::cellForRowAtIndexPath(platform::
         if (versionLabel)
             versionLabel->hide();
     }
-    return cell;
 }
 
 void AboutViewController::didSelectRowAtIndexPath(platform::UITableView *, const platform::IndexPath &indexPath)

@@ -3,17 +3,13 @@
 #include "core/entity/Version.h"
 #include "platform/foundation/Error.h"
 #include "platform/uikit/ProgressHUD.h"
-#include "platform/uikit/UITableView.h"
-#include "platform/uikit/ViewController.h"
+#include "screens/OneTableViewController.h"
 
 #include <optional>
 
 // About the client: its version text and, on request, a check for a newer
 // version with the offer to download it.
-class AboutViewController : public platform::ViewController,
-                            public platform::UITableViewDataSource,
-                            public platform::UITableViewDelegate,
-                            public platform::ProgressHUDDelegate {
+class AboutViewController : public OneTableViewController, public platform::ProgressHUDDelegate {
     Q_OBJECT
 public:
     explicit AboutViewController(const QString &nibName = QStringLiteral("AboutViewController"),
@@ -24,11 +20,6 @@ public:
     // The tag of that text's label in a row.
     static constexpr int kVersionLabelTag = 888;
 
-    void viewDidLoad() override;
-
-    int numberOfRowsInSection(platform::UITableView *tableView, int section) override;
-    platform::UITableViewCell *cellForRowAtIndexPath(platform::UITableView *tableView,
-                                                     const platform::IndexPath &indexPath) override;
     void didSelectRowAtIndexPath(platform::UITableView *tableView, const platform::IndexPath &indexPath) override;
 
     // Checks the server for a newer version in the background.
@@ -37,12 +28,13 @@ public:
 
     const std::optional<Version> &version() const { return version_; }
 
-    platform::UITableView *tableView = nullptr;
-
 public slots:
     void backClick(QObject *sender = nullptr);
 
 private:
+    platform::UITableViewCell *makeCell(const QString &identifier) override;
+    void fillCell(platform::UITableViewCell *cell, int row) override;
+
     std::optional<Version> version_;
     std::optional<platform::Error> error_;
 };

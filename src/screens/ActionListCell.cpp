@@ -11,22 +11,14 @@ ActionListCell::ActionListCell(QWidget *parent) : UITableViewCell(QString(), par
 
 ActionListCell *ActionListCell::_cellFromNib()
 {
-    static const bool registered = [] {
-        platform::UiLoader::registerClass(QStringLiteral("ActionListCell"),
-                                          [](QWidget *parent) { return new ActionListCell(parent); });
-        return true;
-    }();
-    Q_UNUSED(registered);
-    ActionListCell *cell = loadCellFromNib<ActionListCell>(QStringLiteral("ActionListCell"));
-    if (!cell)
-        return nullptr;
-    if (!cell->takeOutlets()) {
-        platform::Log::write(QStringLiteral("ActionListCell: outlets missing in the interface file"));
-        delete cell;
-        return nullptr;
-    }
-    cell->setSelectionStyle(SelectionStyleNone);
-    return cell;
+    return cellFromNib<ActionListCell>(
+        QStringLiteral("ActionListCell"), [](QWidget *parent) { return new ActionListCell(parent); },
+        [](ActionListCell *cell) {
+            if (!cell->takeOutlets())
+                return false;
+            cell->setSelectionStyle(SelectionStyleNone);
+            return true;
+        });
 }
 
 bool ActionListCell::takeOutlets()

@@ -5,7 +5,7 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UIScrollView.h"
-#include "screens/PlayerPresenting.h"
+#include "player/PlayerPresenting.h"
 
 #include <QLabel>
 #include <QPainterPath>
@@ -160,7 +160,7 @@ void ActionPageViewController::didVideoSelected(QObject *sender)
     const int index = sender ? sender->property(kTagProperty).toInt() : -1;
     if (!videoArray_ || index < 0 || index >= videoArray_->size())
         return;
-    presentPlayer(this, PlayerInput{std::nullopt, std::nullopt, videoArray_->at(index)});
+    presentPlayer(this, PlayerInput{.videoInfo = videoArray_->at(index)});
 }
 
 void ActionPageViewController::didVarloSelected(QObject *sender)
@@ -168,5 +168,6 @@ void ActionPageViewController::didVarloSelected(QObject *sender)
     const int index = sender ? sender->property(kTagProperty).toInt() : -1;
     if (!pageInfo_ || index < 0 || index >= pageInfo_->varlolist.size())
         return;
-    showVideo(pageInfo_->varlolist.at(index));
+    // The event's camera grid leaves the history as it is; its rows write it.
+    showVideo(pageInfo_->varlolist.at(index), false);
 }

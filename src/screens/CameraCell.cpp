@@ -6,6 +6,7 @@
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabelExt.h"
+#include "platform/uikit/UiLoader.h"
 
 #include <QHash>
 #include <QLabel>
@@ -14,11 +15,10 @@ using platform::UIButton;
 using platform::UIImage;
 using platform::UIImageView;
 
-namespace {
 // The few pictures every row shows, read once: a screen may fill a thousand
 // rows at a time, and reading each picture anew for each of them would keep
 // the user waiting. Cells are made and filled on the main thread only.
-QImage rowImage(const QString &name)
+QImage CameraCell::rowImage(const QString &name)
 {
     static QHash<QString, QImage> images;
     auto it = images.constFind(name);
@@ -27,9 +27,10 @@ QImage rowImage(const QString &name)
     return *it;
 }
 
+namespace {
 QImage starImage(bool faved)
 {
-    return rowImage(faved ? QStringLiteral("Favorites-a.png") : QStringLiteral("Favorites-b.png"));
+    return CameraCell::rowImage(faved ? QStringLiteral("Favorites-a.png") : QStringLiteral("Favorites-b.png"));
 }
 
 QString iconName(const Varlo &varlo)
@@ -43,10 +44,7 @@ QString iconName(const Varlo &varlo)
 }
 } // namespace
 
-CameraCell::CameraCell(Kind kind, const QString &reuseIdentifier, QWidget *parent)
-    : UITableViewCell(reuseIdentifier, parent), kind_(kind)
-{
-}
+CameraCell::CameraCell(const QString &reuseIdentifier, QWidget *parent) : UITableViewCell(reuseIdentifier, parent) {}
 
 double CameraCell::cellSubHeight(const Varlo &varlo)
 {
@@ -65,13 +63,7 @@ void CameraCell::measureAhead(const Varlo &varlo, const std::optional<GeoPositio
 void CameraCell::buildViews()
 {
     setGeometry(0, 0, 320, 71);
-    if (kind_ == Kind::Home) {
-        backView = new UIImageView(rowImage(QStringLiteral("homelistback.png")), this);
-        backView->setObjectName(QStringLiteral("backView"));
-        backView->setGeometry(4, 0, 312, 71);
-    } else {
-        applyRowPattern();
-    }
+    buildBackground();
 
     iconBtn = new UIButton(this);
     iconBtn->setObjectName(QStringLiteral("iconBtn"));
@@ -98,16 +90,12 @@ void CameraCell::buildViews()
 
     splitLineView = new UIImageView(rowImage(QStringLiteral("homelistsplit.png")), this);
     splitLineView->setObjectName(QStringLiteral("splitLineView"));
-    if (kind_ == Kind::Home)
-        splitLineView->setGeometry(7, 69, 307, 2);
-    else
-        splitLineView->setGeometry(3, 64, 307, 2);
+    splitLineView->setGeometry(splitLineFrame());
     setSelectionStyle(SelectionStyleNone);
 }
 
 void CameraCell::applyRowPattern()
 {
-    // The road row has no background view: the row picture is repeated instead.
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setBrush(QPalette::Window, QBrush(rowImage(QStringLiteral("homelistback.png"))));
@@ -116,8 +104,8 @@ void CameraCell::applyRowPattern()
 
 bool CameraCell::takeOutlets(bool style)
 {
-    if (style && kind_ == Kind::Road)
-        applyRowPattern();
+    if (style)
+        styleBackground();
     iconBtn = findChild<UIButton *>(QStringLiteral("iconBtn"));
     lb_varloName = findChild<QLabel *>(QStringLiteral("lb_varloName"));
     lb_lable = findChild<QLabel *>(QStringLiteral("lb_lable"));
@@ -129,6 +117,15 @@ bool CameraCell::takeOutlets(bool style)
     if (style && lb_lable)
         lb_lable->setFont(platform::UIFont::systemFontOfSize(13));
     return iconBtn && lb_varloName && lb_lable && btn_fav && splitLineView;
+}
+
+bool CameraCell::readyFromNib()
+{
+    if (!takeOutlets())
+        return false;
+    platform::UiLoader::connectActions(this, this);
+    setSelectionStyle(SelectionStyleNone);
+    return true;
 }
 
 QPair<int, int> CameraCell::textHeights(const Varlo &varlo, const std::optional<GeoPosition> &from) const
@@ -163,8 +160,7 @@ void CameraCell::initWithVarlo(const Varlo &varlo, const QString &)
     const int lineGrowth = std::max(0, lb_lable->height() - lineHeight);
 
     lb_lable->setGeometry(lb_lable->x(), lb_lable->y() + nameGrowth, lb_lable->width(), lb_lable->height());
-    // The road row's split line never moves up; the home row's follows a shorter name.
-    if (kind_ == Kind::Road)
+    if (!splitLineFollowsShorterName())
         nameGrowth = std::max(0, nameGrowth);
     splitLineView->move(splitLineView->x(), splitLineView->y() + nameGrowth + lineGrowth);
     nameGrowth = std::max(0, nameGrowth);

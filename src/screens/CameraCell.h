@@ -17,7 +17,7 @@ class UIImageView;
 // What HomeListCell and RoadListCell share: one camera in a row with its type
 // icon, its name and second line (both wrapping), the favourite star and a
 // split line; the row grows with a long name. The two differ only in the
-// background view and in how the split line follows a shrinking name.
+// background and in the split line, which each says through the hooks below.
 class CameraCell : public platform::UITableViewCell {
     Q_OBJECT
 public:
@@ -43,6 +43,9 @@ public:
 
     const Varlo &varlo() const { return varlo_; }
 
+    // A picture of the rows, read once for the process (main thread).
+    static QImage rowImage(const QString &name);
+
     platform::UIButton *iconBtn = nullptr;
     QLabel *lb_varloName = nullptr;
     QLabel *lb_lable = nullptr;
@@ -54,22 +57,40 @@ public:
     // list holds is a copy of the cell's).
     std::function<void(const Varlo &varlo)> favChanged;
 
+    // Must be a QObject implementing the subclass's delegate; not owned.
+    void setDelegate(QObject *delegate) { delegate_ = delegate; }
+
 public slots:
     // The star's action: adds or removes the favourite and tells the delegate.
     void favSelected();
 
 protected:
-    enum class Kind { Home, Road };
-    CameraCell(Kind kind, const QString &reuseIdentifier, QWidget *parent);
+    CameraCell(const QString &reuseIdentifier, QWidget *parent);
 
     // The views of the cell built in code.
     void buildViews();
     // Outlets of an interface file: the views found by name, given the row's
     // look unless they already have it (a copy); false when one is missing.
     bool takeOutlets(bool style = true);
+    // A cell just loaded from its interface file: outlets, actions, no
+    // selection look; false when an outlet is missing.
+    bool readyFromNib();
+
+    // ---- What a kind of row says for itself
+    // The background of a cell built in code.
+    virtual void buildBackground() = 0;
+    // The row's look given to the views of an interface file.
+    virtual void styleBackground() {}
+    // Where a cell built in code has its split line.
+    virtual QRect splitLineFrame() const = 0;
+    // Whether the split line moves up with a name shorter than one line.
+    virtual bool splitLineFollowsShorterName() const = 0;
+    // Tells the subclass's delegate that the star changed.
     virtual void tellDelegate() = 0;
+
+    // The row picture repeated as the cell's background.
     void applyRowPattern();
 
-    Kind kind_;
     Varlo varlo_;
+    QPointer<QObject> delegate_;
 };

@@ -3,18 +3,12 @@
 #include "map/MyMapViewController.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UISearchBar.h"
-#include "screens/PlayerPresenting.h"
 #include "screens/ScreenNavigation.h"
 #include "screens/SearchResultView.h"
 
 namespace camerascreens {
 
-void showPlayer(platform::ViewController *from, const Varlo &varlo, const std::optional<QString> &reqFlag)
-{
-    presentPlayer(from, PlayerInput{varlo, std::nullopt, std::nullopt, reqFlag});
-}
-
-void showMap(platform::ViewController *from, const QList<Varlo> &varlos)
+void showMap(platform::ViewController *from, const std::optional<QList<Varlo>> &varlos)
 {
     auto *map = new MyMapViewController(QStringLiteral("MyMapViewController"));
     map->varloList = varlos;

@@ -11,16 +11,12 @@ class UISearchBar;
 class ViewController;
 }
 
-// The screens a camera list opens over everything: the live player for one of
-// its cameras, and the map of all of them.
+// The screens a camera list opens besides the player (player/PlayerPresenting):
+// the map of all its cameras over everything, and the search.
 namespace camerascreens {
 
-// Presents the player for the camera; reqFlag is the request origin ("3" for
-// search results), none for an ordinary list.
-void showPlayer(platform::ViewController *from, const Varlo &varlo, const std::optional<QString> &reqFlag);
-
-// Presents the map with the cameras (possibly none).
-void showMap(platform::ViewController *from, const QList<Varlo> &varlos);
+// Presents the map with the cameras (possibly none, or no list at all).
+void showMap(platform::ViewController *from, const std::optional<QList<Varlo>> &varlos);
 
 // Puts the keyboard away and pushes the search for the bar's text.
 void showSearch(platform::ViewController *from, platform::UISearchBar *bar);

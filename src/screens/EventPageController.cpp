@@ -4,7 +4,7 @@
 #include "core/utils/UITools.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/UIScrollView.h"
-#include "screens/PlayerPresenting.h"
+#include "player/PlayerPresenting.h"
 #include "screens/RoadRows.h"
 #include "screens/ScreenNavigation.h"
 
@@ -112,14 +112,12 @@ void EventPageController::didSelectRowAtIndexPath(platform::UITableView *, const
     QList<Varlo> *cameras = pageCameras();
     if (!cameras || indexPath.row < 0 || indexPath.row >= cameras->size())
         return;
-    Varlo varlo = cameras->at(indexPath.row);
-    CoreManager::addHistoryVarlo(varlo);
-    showVideo(varlo);
+    showVideo(cameras->at(indexPath.row));
 }
 
-void EventPageController::showVideo(const Varlo &varlo)
+void EventPageController::showVideo(const Varlo &varlo, bool addsToHistory)
 {
-    presentPlayer(this, PlayerInput{varlo, std::nullopt, std::nullopt});
+    presentPlayer(this, PlayerInput{.varlo = varlo, .addsToHistory = addsToHistory});
 }
 
 void EventPageController::backAction(QObject *)

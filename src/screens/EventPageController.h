@@ -50,8 +50,9 @@ protected:
     virtual QList<Varlo> *pageCameras() = 0;
     // Marks the favourites on the page's cameras again and makes them the rows.
     void refushCells();
-    // Plays the camera, with the player over everything.
-    void showVideo(const Varlo &varlo);
+    // Plays the camera, with the player over everything; the history takes
+    // it unless told not to.
+    void showVideo(const Varlo &varlo, bool addsToHistory = true);
     // Moves the views the interface file put into the scroll view onto its
     // scrolling content, where they keep their frames.
     static void adoptScrollContent(platform::UIScrollView *scrollView);

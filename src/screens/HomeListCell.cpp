@@ -1,34 +1,28 @@
 #include "screens/HomeListCell.h"
 
+#include "platform/uikit/UIImageView.h"
 #include "screens/NibCell.h"
 
 HomeListCell::HomeListCell(Style, const QString &reuseIdentifier, QWidget *parent)
-    : CameraCell(Kind::Home, reuseIdentifier, parent)
+    : CameraCell(reuseIdentifier, parent)
 {
     buildViews();
 }
 
-HomeListCell::HomeListCell(FromNib, QWidget *parent) : CameraCell(Kind::Home, QString(), parent) {}
+HomeListCell::HomeListCell(FromNib, QWidget *parent) : CameraCell(QString(), parent) {}
 
 HomeListCell *HomeListCell::_cellFromNib()
 {
-    static const bool registered = [] {
-        platform::UiLoader::registerClass(QStringLiteral("HomeListCell"),
-                                          [](QWidget *parent) { return new HomeListCell(FromNib{}, parent); });
-        return true;
-    }();
-    Q_UNUSED(registered);
-    HomeListCell *cell = loadCellFromNib<HomeListCell>(QStringLiteral("HomeListCell"));
-    if (!cell)
-        return nullptr;
-    if (!cell->takeOutlets()) {
-        platform::Log::write(QStringLiteral("HomeListCell: outlets missing in the interface file"));
-        delete cell;
-        return nullptr;
-    }
-    platform::UiLoader::connectActions(cell, cell);
-    cell->setSelectionStyle(SelectionStyleNone);
-    return cell;
+    return cellFromNib<HomeListCell>(
+        QStringLiteral("HomeListCell"), [](QWidget *parent) { return new HomeListCell(FromNib{}, parent); },
+        [](HomeListCell *cell) { return cell->readyFromNib(); });
+}
+
+void HomeListCell::buildBackground()
+{
+    backView = new platform::UIImageView(rowImage(QStringLiteral("homelistback.png")), this);
+    backView->setObjectName(QStringLiteral("backView"));
+    backView->setGeometry(4, 0, 312, 71);
 }
 
 void HomeListCell::tellDelegate()

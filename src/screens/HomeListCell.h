@@ -23,13 +23,13 @@ public:
     // (with the reason in the log) when the file does not hold exactly one cell.
     static HomeListCell *_cellFromNib();
 
-    // Must be a QObject implementing HomeListCellDelegate; not owned.
-    void setDelegate(QObject *delegate) { delegate_ = delegate; }
-
 private:
     struct FromNib {};
     HomeListCell(FromNib, QWidget *parent);
-    void tellDelegate() override;
 
-    QPointer<QObject> delegate_;
+    // A background view of its own; the split line follows a shorter name.
+    void buildBackground() override;
+    QRect splitLineFrame() const override { return QRect(7, 69, 307, 2); }
+    bool splitLineFollowsShorterName() const override { return true; }
+    void tellDelegate() override;
 };

@@ -4,7 +4,6 @@
 #include "core/utils/LocationKit.h"
 #include "core/utils/ShareManager.h"
 #include "core/utils/UITools.h"
-#include "map/SuperCityChooseViewController.h"
 #include "platform/uikit/ImageLoader.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/UIAlertView.h"
@@ -12,13 +11,10 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIImageView.h"
-#include "screens/CameraScreens.h"
+#include "player/PlayerPresenting.h"
 #include "screens/EventBanner.h"
 #include "screens/HomeListCell.h"
-#include "screens/KeyboardDismissal.h"
 #include "screens/MYUIButton.h"
-#include "screens/MemberLoginViewController.h"
-#include "screens/PlayerPresenting.h"
 #include "screens/ScreenNavigation.h"
 #include "screens/TraveMoreViewController.h"
 #include "screens/VersionPrompt.h"
@@ -56,16 +52,10 @@ int modeOfTag(int tag)
     }
 }
 
-HomeViewController::PlayerMaker &playerMaker()
-{
-    static HomeViewController::PlayerMaker maker;
-    return maker;
-}
-
 } // namespace
 
 HomeViewController::HomeViewController(const QString &nibName, QObject *parent)
-    : platform::ViewController(nibName, parent)
+    : CameraListViewController(nibName, parent)
 {
     PageGirdView::registerForInterfaceFiles();
 }
@@ -77,33 +67,17 @@ HomeViewController::HomeViewController(QObject *parent)
 
 HomeViewController::~HomeViewController() = default;
 
-void HomeViewController::setPlayerMaker(PlayerMaker maker)
-{
-    playerMaker() = std::move(maker);
-}
-
 // ---- Appearance --------------------------------------------------------------
 
 void HomeViewController::viewDidLoad()
 {
-    platform::ViewController::viewDidLoad();
-    QWidget *root = view();
-    btn_city = outlet<UIButton>("btn_city");
-    searchBar = outlet<platform::UISearchBar>("searchBar");
+    CameraListViewController::viewDidLoad();
     photosView = outlet<PageGirdView>("photosView");
-    tav_list = outlet<platform::UITableView>("tav_list");
     tabImageView = outlet<platform::UIImageView>("tabImageView");
-    lb_address = outlet<QLabel>("lb_address");
-    locating_.setLabel(lb_address);
     if (searchBar)
         searchBar->setDelegate(this);
     if (photosView)
         photosView->setDataSource(this);
-    if (tav_list) {
-        tav_list->setDataSource(this);
-        tav_list->setDelegate(this);
-    }
-    KeyboardDismissal::install(root, searchBar);
 
     orderType_ = HomeListModeNearby;
     if (photosView) {
@@ -417,9 +391,7 @@ void HomeViewController::didSelectRowAtIndexPath(platform::UITableView *, const 
     const QList<Varlo> *list = shownList();
     if (!list || indexPath.row >= list->size())
         return;
-    Varlo varlo = list->at(indexPath.row);
-    CoreManager::addHistoryVarlo(varlo);
-    showVideo(varlo);
+    showVideo(list->at(indexPath.row));
 }
 
 // ---- Banner ------------------------------------------------------------------------
@@ -454,24 +426,14 @@ void HomeViewController::didImageSelected(QObject *sender)
 
 // ---- Other screens -------------------------------------------------------------------
 
-void HomeViewController::presentPlayer(const std::optional<Varlo> &varlo, const std::optional<ActionInfo> &actionInfo)
-{
-    if (!playerMaker()) {
-        ::presentPlayer(this, PlayerInput{varlo, actionInfo, std::nullopt});
-        return;
-    }
-    if (platform::ViewController *player = playerMaker()(varlo, actionInfo))
-        platform::UIApplication::presentModalViewController(this, player, true);
-}
-
 void HomeViewController::showVideo(const Varlo &varlo)
 {
-    presentPlayer(varlo, std::nullopt);
+    presentPlayer(this, PlayerInput{varlo});
 }
 
 void HomeViewController::showVideoByAction(const ActionInfo &actionInfo)
 {
-    presentPlayer(std::nullopt, actionInfo);
+    presentPlayer(this, PlayerInput{std::nullopt, actionInfo});
 }
 
 void HomeViewController::showActionPageViewByAction(const ActionInfo &actionInfo)
@@ -481,32 +443,11 @@ void HomeViewController::showActionPageViewByAction(const ActionInfo &actionInfo
     pushScreen(this, page);
 }
 
-void HomeViewController::selectCity(QObject *)
+void HomeViewController::selectCity(QObject *sender)
 {
     if (photosView)
         photosView->endAction();
-    pushScreen(this, new SuperCityChooseViewController(QStringLiteral("SuperCityChooseViewController")));
-}
-
-void HomeViewController::loadCity()
-{
-    if (!CoreManager::queryLastArea())
-        selectCity();
-}
-
-void HomeViewController::loginAction(QObject *)
-{
-    pushScreen(this, new MemberLoginViewController(QStringLiteral("MemberLoginViewController")));
-}
-
-void HomeViewController::searchBarSearchButtonClicked(platform::UISearchBar *bar)
-{
-    camerascreens::showSearch(this, bar);
-}
-
-void HomeViewController::searchBarCancelButtonClicked(platform::UISearchBar *bar)
-{
-    searchBarSearchButtonClicked(bar);
+    CameraListViewController::selectCity(sender);
 }
 
 void HomeViewController::favSelected(HomeListCell *)
@@ -533,7 +474,3 @@ void HomeViewController::showLiuLiang()
     alert->show();
 }
 
-void HomeViewController::reloadLoaction(QObject *)
-{
-    locating_.reloadLoaction();
-}

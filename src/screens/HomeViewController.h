@@ -9,7 +9,7 @@
 #include "platform/uikit/UISearchBar.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/ViewController.h"
-#include "screens/AddressLocating.h"
+#include "screens/CameraListViewController.h"
 #include "screens/HomeListCell.h"
 #include "screens/PageGirdView.h"
 #include "screens/VersionPrompt.h"
@@ -38,11 +38,7 @@ enum HomeListMode { HomeListModeFav = 0, HomeListModeRecent = 1, HomeListModeNea
 // the banner (111, no overlay shown) and the version check (321). Each load
 // keeps its own error, so a banner load running while a list load starts never
 // reports, clears or overwrites the list's failure.
-class HomeViewController : public platform::ViewController,
-                           public platform::ProgressHUDDelegate,
-                           public platform::UITableViewDataSource,
-                           public platform::UITableViewDelegate,
-                           public platform::UISearchBarDelegate,
+class HomeViewController : public CameraListViewController,
                            public PageGirdViewDataSource,
                            public HomeListCellDelegate {
     Q_OBJECT
@@ -56,8 +52,6 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    void viewDidAppear(bool animated) override {}
-    void viewWillDisappear(bool animated) override {}
 
     void updateVersion();
     void reloadData();
@@ -69,7 +63,6 @@ public:
     void showVideo(const Varlo &varlo);
     void showVideoByAction(const ActionInfo &actionInfo);
     void showActionPageViewByAction(const ActionInfo &actionInfo);
-    void loadCity();
 
     // The finished callback of every load.
     void hudWasHidden(platform::ProgressHUD *hud) override;
@@ -91,10 +84,6 @@ public:
     std::optional<bool> pageActiveOfPageGirdView(PageGirdView *) override { return true; }
     std::optional<int> activeTimeOfPageGirdView(PageGirdView *) override { return 2; }
 
-    // Search bar.
-    void searchBarSearchButtonClicked(platform::UISearchBar *searchBar) override;
-    void searchBarCancelButtonClicked(platform::UISearchBar *searchBar) override;
-
     // State, for the tab bar and for tests.
     int orderType() const { return orderType_; }
     const std::optional<QList<Varlo>> &varloAll() const { return varloAll_; }
@@ -105,27 +94,14 @@ public:
     const std::optional<QList<ActionInfo>> &actionList() const { return actionList_; }
     const std::optional<QString> &areaCode() const { return areaCode_; }
     const std::optional<Version> &version() const { return version_; }
-    std::shared_ptr<LocationKit> locationKit() const { return locating_.locationKit(); }
 
-    platform::UIButton *btn_city = nullptr;
-    platform::UISearchBar *searchBar = nullptr;
     PageGirdView *photosView = nullptr;
-    platform::UITableView *tav_list = nullptr;
     platform::UIImageView *tabImageView = nullptr;
-    QLabel *lb_address = nullptr;
-
-    // Makes the player for a camera or for an event that stands for one. The
-    // player lives in a library above this one; the application (or a test)
-    // may put its own maker in place. Empty restores the default.
-    using PlayerMaker = std::function<platform::ViewController *(const std::optional<Varlo> &,
-                                                                 const std::optional<ActionInfo> &)>;
-    static void setPlayerMaker(PlayerMaker maker);
 
 public slots:
     void modeChange(QObject *sender);
-    void selectCity(QObject *sender = nullptr);
-    void loginAction(QObject *sender = nullptr);
-    void reloadLoaction(QObject *sender = nullptr);
+    // The banner stops turning first.
+    void selectCity(QObject *sender = nullptr) override;
     void didImageSelected(QObject *sender);
 
 private:
@@ -133,7 +109,6 @@ private:
 
     platform::ProgressHUD *makeHud(int tag, bool addToView, const QString &label);
     void answerVersion();
-    void presentPlayer(const std::optional<Varlo> &varlo, const std::optional<ActionInfo> &actionInfo);
     QList<Varlo> *shownList();
 
     int orderType_ = HomeListModeNearby;
@@ -144,7 +119,6 @@ private:
     std::optional<QList<ActionInfo>> actionList_;
     std::optional<QString> areaCode_;
     std::optional<Version> version_;
-    AddressLocating locating_;
 
     // Each load's own failure, left by its task and reported by its callback.
     std::optional<platform::Error> versionError_;

@@ -4,12 +4,9 @@
 #include "core/utils/UITools.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/UIApplication.h"
+#include "player/PlayerPresenting.h"
 #include "screens/ScreenNavigation.h"
 #include "screens/UserVarloListCell.h"
-
-#ifdef KELVORA_HAS_PLAYER
-#include "player/MVLCMovieViewController.h"
-#endif
 
 using platform::ProgressHUD;
 
@@ -96,16 +93,12 @@ void LoginVarloListViewController::didSelectRowAtIndexPath(platform::UITableView
 
 void LoginVarloListViewController::showVideo(const Varlo &varlo)
 {
-#ifdef KELVORA_HAS_PLAYER
-    auto *player = new MVLCMovieViewController;
-    player->setVarlo(varlo);
-    player->setLogingFlag(true);
-    player->setAreaCode(areaCode);
-    player->setReqFlag(QStringLiteral("2"));
-    platform::UIApplication::presentModalViewController(this, player, true);
-#else
-    Q_UNUSED(varlo);
-#endif
+    // The member's own cameras stay out of the history.
+    presentPlayer(this, PlayerInput{.varlo = varlo,
+                                    .reqFlag = QStringLiteral("2"),
+                                    .logingFlag = true,
+                                    .areaCode = areaCode,
+                                    .addsToHistory = false});
 }
 
 void LoginVarloListViewController::cancelBtnClick(QObject *)

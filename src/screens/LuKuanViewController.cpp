@@ -3,12 +3,10 @@
 #include "core/manager/CoreManager.h"
 #include "core/utils/LocationKit.h"
 #include "core/utils/UITools.h"
-#include "map/SuperCityChooseViewController.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/UIButton.h"
+#include "player/PlayerPresenting.h"
 #include "screens/CameraScreens.h"
-#include "screens/KeyboardDismissal.h"
-#include "screens/MemberLoginViewController.h"
 #include "screens/RoadListCell.h"
 #include "screens/ScreenNavigation.h"
 
@@ -17,7 +15,7 @@
 using platform::ProgressHUD;
 
 LuKuanViewController::LuKuanViewController(QObject *parent)
-    : platform::ViewController(QStringLiteral("LuKuanViewController"), parent)
+    : CameraListViewController(QStringLiteral("LuKuanViewController"), parent)
 {
 }
 
@@ -25,19 +23,9 @@ LuKuanViewController::~LuKuanViewController() = default;
 
 void LuKuanViewController::viewDidLoad()
 {
-    platform::ViewController::viewDidLoad();
-    btn_city = outlet<platform::UIButton>("btn_city");
-    searchBar = outlet<platform::UISearchBar>("searchBar");
-    lb_address = outlet<QLabel>("lb_address");
-    locating_.setLabel(lb_address);
-    tav_list = outlet<platform::UITableView>("tav_list");
+    CameraListViewController::viewDidLoad();
     if (searchBar)
         searchBar->setDelegate(this);
-    if (tav_list) {
-        tav_list->setDataSource(this);
-        tav_list->setDelegate(this);
-    }
-    KeyboardDismissal::install(view(), searchBar);
 }
 
 void LuKuanViewController::viewWillAppear(bool)
@@ -138,46 +126,17 @@ void LuKuanViewController::didSelectRowAtIndexPath(platform::UITableView *, cons
 {
     if (indexPath.row >= travel_varlos_.size())
         return;
-    Varlo varlo = travel_varlos_.at(indexPath.row);
-    CoreManager::addHistoryVarlo(varlo);
-    showVideo(varlo);
+    showVideo(travel_varlos_.at(indexPath.row));
 }
 
 void LuKuanViewController::showVideo(const Varlo &varlo)
 {
-    camerascreens::showPlayer(this, varlo, std::nullopt);
+    presentPlayer(this, PlayerInput{varlo});
 }
 
 // ---- Actions ------------------------------------------------------------------------
 
-void LuKuanViewController::selectCity(QObject *)
-{
-    pushScreen(this, new SuperCityChooseViewController(QStringLiteral("SuperCityChooseViewController")));
-}
-
 void LuKuanViewController::showMap(QObject *)
 {
     camerascreens::showMap(this, travel_varlos_);
-}
-
-void LuKuanViewController::loginAction(QObject *)
-{
-    pushScreen(this, new MemberLoginViewController(QStringLiteral("MemberLoginViewController")));
-}
-
-void LuKuanViewController::searchBarSearchButtonClicked(platform::UISearchBar *bar)
-{
-    camerascreens::showSearch(this, bar);
-}
-
-void LuKuanViewController::searchBarCancelButtonClicked(platform::UISearchBar *bar)
-{
-    searchBarSearchButtonClicked(bar);
-}
-
-// ---- Location ---------------------------------------------------------------------------
-
-void LuKuanViewController::reloadLoaction(QObject *)
-{
-    locating_.reloadLoaction();
 }

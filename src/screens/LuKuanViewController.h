@@ -7,7 +7,7 @@
 #include "platform/uikit/UISearchBar.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/ViewController.h"
-#include "screens/AddressLocating.h"
+#include "screens/CameraListViewController.h"
 
 #include <QList>
 #include <memory>
@@ -23,11 +23,7 @@ class UIButton;
 // Every appearance shows the city on its button, looks up the street where the
 // user stands and loads the list again; the list of the load that finished
 // last is the one shown.
-class LuKuanViewController : public platform::ViewController,
-                             public platform::ProgressHUDDelegate,
-                             public platform::UITableViewDataSource,
-                             public platform::UITableViewDelegate,
-                             public platform::UISearchBarDelegate {
+class LuKuanViewController : public CameraListViewController {
     Q_OBJECT
 public:
     explicit LuKuanViewController(QObject *parent = nullptr);
@@ -35,8 +31,6 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    void viewDidAppear(bool) override {}
-    void viewWillDisappear(bool) override {}
 
     void loadHud();
     void showVideo(const Varlo &varlo);
@@ -49,23 +43,10 @@ public:
                                                      const platform::IndexPath &indexPath) override;
     void didSelectRowAtIndexPath(platform::UITableView *tableView, const platform::IndexPath &indexPath) override;
 
-    // Search bar.
-    void searchBarSearchButtonClicked(platform::UISearchBar *searchBar) override;
-    void searchBarCancelButtonClicked(platform::UISearchBar *searchBar) override;
-
     const QList<Varlo> &travel_varlos() const { return travel_varlos_; }
-    std::shared_ptr<LocationKit> locationKit() const { return locating_.locationKit(); }
-
-    platform::UIButton *btn_city = nullptr;
-    platform::UISearchBar *searchBar = nullptr;
-    QLabel *lb_address = nullptr;
-    platform::UITableView *tav_list = nullptr;
 
 public slots:
-    void selectCity(QObject *sender = nullptr);
     void showMap(QObject *sender = nullptr);
-    void loginAction(QObject *sender = nullptr);
-    void reloadLoaction(QObject *sender = nullptr);
 
 private:
     // The load task: the city's road cameras nearest first with their
@@ -79,5 +60,4 @@ private:
 
     QList<Varlo> travel_varlos_;
     std::optional<platform::Error> error_;
-    AddressLocating locating_;
 };

@@ -8,6 +8,7 @@
 #include "screens/SettingViewController.h"
 
 #include <QLabel>
+#include <iterator>
 
 namespace {
 
@@ -16,35 +17,21 @@ const char *const kRowTexts[] = {"意见反馈", "分享好友", "软件设置",
 } // namespace
 
 MoreViewController::MoreViewController(const QString &nibName, QObject *parent)
-    : platform::ViewController(nibName, parent)
+    : OneTableViewController(nibName, parent, int(std::size(kRowTexts)), QStringLiteral("moreCellIdentifier"))
 {
 }
 
-void MoreViewController::viewDidLoad()
+platform::UITableViewCell *MoreViewController::makeCell(const QString &identifier)
 {
-    platform::ViewController::viewDidLoad();
-    tableView = takeTable(this, "tableView");
-}
-
-int MoreViewController::numberOfRowsInSection(platform::UITableView *, int)
-{
-    return 4;
-}
-
-platform::UITableViewCell *MoreViewController::cellForRowAtIndexPath(platform::UITableView *tableView,
-                                                                     const platform::IndexPath &indexPath)
-{
-    if (indexPath.row < 0 || indexPath.row >= 4)
-        return nullptr;
-    const QString identifier = QStringLiteral("moreCellIdentifier");
-    platform::UITableViewCell *cell = tableView->dequeueReusableCellWithIdentifier(identifier);
-    if (!cell) {
-        cell = new platform::UITableViewCell(identifier);
-        cell->setAccessoryType(platform::UITableViewCell::AccessoryDisclosureIndicator);
-        cell->setSelectionStyle(platform::UITableViewCell::SelectionStyleNone);
-    }
-    cell->textLabel()->setText(QString::fromUtf8(kRowTexts[indexPath.row]));
+    auto *cell = new platform::UITableViewCell(identifier);
+    cell->setAccessoryType(platform::UITableViewCell::AccessoryDisclosureIndicator);
+    cell->setSelectionStyle(platform::UITableViewCell::SelectionStyleNone);
     return cell;
+}
+
+void MoreViewController::fillCell(platform::UITableViewCell *cell, int row)
+{
+    cell->textLabel()->setText(QString::fromUtf8(kRowTexts[row]));
 }
 
 void MoreViewController::didSelectRowAtIndexPath(platform::UITableView *, const platform::IndexPath &indexPath)

@@ -27,3 +27,21 @@ Cell *loadCellFromNib(const QString &name)
     }
     return cell;
 }
+
+// The cell of a class's interface file: the class is made known to the loader
+// under its name on first use, the file is loaded as above, and `ready` takes
+// the cell's outlets. A cell whose outlets are missing is a build fault too:
+// logged and dropped.
+template <class Cell, class Make, class Ready>
+Cell *cellFromNib(const QString &name, Make make, Ready ready)
+{
+    static const bool registered = (platform::UiLoader::registerClass(name, make), true);
+    Q_UNUSED(registered);
+    Cell *cell = loadCellFromNib<Cell>(name);
+    if (cell && !ready(cell)) {
+        platform::Log::write(name + QStringLiteral(": outlets missing in the interface file"));
+        delete cell;
+        return nullptr;
+    }
+    return cell;
+}

@@ -4,32 +4,18 @@
 #include "screens/NibCell.h"
 
 RoadListCell::RoadListCell(Style, const QString &reuseIdentifier, QWidget *parent)
-    : CameraCell(Kind::Road, reuseIdentifier, parent)
+    : CameraCell(reuseIdentifier, parent)
 {
     buildViews();
 }
 
-RoadListCell::RoadListCell(FromNib, QWidget *parent) : CameraCell(Kind::Road, QString(), parent) {}
+RoadListCell::RoadListCell(FromNib, QWidget *parent) : CameraCell(QString(), parent) {}
 
 RoadListCell *RoadListCell::_cellFromNib()
 {
-    static const bool registered = [] {
-        platform::UiLoader::registerClass(QStringLiteral("RoadListCell"),
-                                          [](QWidget *parent) { return new RoadListCell(FromNib{}, parent); });
-        return true;
-    }();
-    Q_UNUSED(registered);
-    RoadListCell *cell = loadCellFromNib<RoadListCell>(QStringLiteral("RoadListCell"));
-    if (!cell)
-        return nullptr;
-    if (!cell->takeOutlets()) {
-        platform::Log::write(QStringLiteral("RoadListCell: outlets missing in the interface file"));
-        delete cell;
-        return nullptr;
-    }
-    platform::UiLoader::connectActions(cell, cell);
-    cell->setSelectionStyle(SelectionStyleNone);
-    return cell;
+    return cellFromNib<RoadListCell>(
+        QStringLiteral("RoadListCell"), [](QWidget *parent) { return new RoadListCell(FromNib{}, parent); },
+        [](RoadListCell *cell) { return cell->readyFromNib(); });
 }
 
 RoadListCell *RoadListCell::copyCell() const

@@ -29,13 +29,15 @@ public:
     // caller; the delegate is not copied.
     RoadListCell *copyCell() const;
 
-    // Must be a QObject implementing RoadListCellDelegate; not owned.
-    void setDelegate(QObject *delegate) { delegate_ = delegate; }
-
 private:
     struct FromNib {};
     RoadListCell(FromNib, QWidget *parent);
-    void tellDelegate() override;
 
-    QPointer<QObject> delegate_;
+    // No background view: the row picture repeated, in code and from the
+    // interface file alike; the split line never moves up.
+    void buildBackground() override { applyRowPattern(); }
+    void styleBackground() override { applyRowPattern(); }
+    QRect splitLineFrame() const override { return QRect(3, 64, 307, 2); }
+    bool splitLineFollowsShorterName() const override { return false; }
+    void tellDelegate() override;
 };

@@ -4,6 +4,7 @@
 #include "core/utils/UITools.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/UILabelExt.h"
+#include "player/PlayerPresenting.h"
 #include "screens/CameraScreens.h"
 #include "screens/ScreenNavigation.h"
 
@@ -137,7 +138,8 @@ void SearchResultView::didSelectRowAtIndexPath(platform::UITableView *, const pl
 
 void SearchResultView::showVideo(const Varlo &varlo)
 {
-    camerascreens::showPlayer(this, varlo, QStringLiteral("3"));
+    // Search results stay out of the history.
+    presentPlayer(this, PlayerInput{.varlo = varlo, .reqFlag = QStringLiteral("3"), .addsToHistory = false});
 }
 
 void SearchResultView::showMap(QObject *)

@@ -9,55 +9,41 @@
 #include <QLabel>
 
 SettingViewController::SettingViewController(const QString &nibName, QObject *parent)
-    : platform::ViewController(nibName, parent)
+    : OneTableViewController(nibName, parent, 2, QStringLiteral("SetCellIdentifier"))
 {
 }
 
-void SettingViewController::viewDidLoad()
+platform::UITableViewCell *SettingViewController::makeCell(const QString &identifier)
 {
-    platform::ViewController::viewDidLoad();
-    tableView = takeTable(this, "tableView");
+    auto *cell = new platform::UITableViewCell(identifier);
+    cell->setSelectionStyle(platform::UITableViewCell::SelectionStyleNone);
+    cell->setAccessoryType(platform::UITableViewCell::AccessoryDisclosureIndicator);
+    auto *name = platform::newLabel(cell->contentView());
+    name->setObjectName(QStringLiteral("nameLabel"));
+    name->setGeometry(10, 0, 180, 44);
+    name->setFont(platform::UIFont::boldSystemFontOfSize(16));
+    name->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto *value = platform::newLabel(cell->contentView());
+    value->setObjectName(QStringLiteral("valueLabel"));
+    value->setGeometry(200, 0, 100, 44);
+    value->setFont(platform::UIFont::systemFontOfSize(15));
+    value->setStyleSheet(QStringLiteral("background: transparent; color: rgba(33, 102, 0, 255);"));
+    return cell;
 }
 
-int SettingViewController::numberOfRowsInSection(platform::UITableView *, int)
+void SettingViewController::fillCell(platform::UITableViewCell *cell, int row)
 {
-    return 2;
-}
-
-platform::UITableViewCell *SettingViewController::cellForRowAtIndexPath(platform::UITableView *tableView,
-                                                                        const platform::IndexPath &indexPath)
-{
-    if (indexPath.row < 0 || indexPath.row >= 2)
-        return nullptr;
-    const QString identifier = QStringLiteral("SetCellIdentifier");
-    platform::UITableViewCell *cell = tableView->dequeueReusableCellWithIdentifier(identifier);
-    if (!cell) {
-        cell = new platform::UITableViewCell(identifier);
-        cell->setSelectionStyle(platform::UITableViewCell::SelectionStyleNone);
-        cell->setAccessoryType(platform::UITableViewCell::AccessoryDisclosureIndicator);
-        auto *name = platform::newLabel(cell->contentView());
-        name->setObjectName(QStringLiteral("nameLabel"));
-        name->setGeometry(10, 0, 180, 44);
-        name->setFont(platform::UIFont::boldSystemFontOfSize(16));
-        name->setStyleSheet(QStringLiteral("background: transparent;"));
-        auto *value = platform::newLabel(cell->contentView());
-        value->setObjectName(QStringLiteral("valueLabel"));
-        value->setGeometry(200, 0, 100, 44);
-        value->setFont(platform::UIFont::systemFontOfSize(15));
-        value->setStyleSheet(QStringLiteral("background: transparent; color: rgba(33, 102, 0, 255);"));
-    }
     // The two labels are the content view's first and second subviews.
     const auto labels = cell->contentView()->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
     if (labels.size() < 2)
-        return cell;
-    if (indexPath.row == 0) {
+        return;
+    if (row == 0) {
         labels[0]->setText(QStringLiteral("视频格式"));
         labels[1]->setText(CoreManager::videoHighMode() ? QStringLiteral("高清格式") : QStringLiteral("标清格式"));
     } else {
         labels[0]->setText(QStringLiteral("数据流量提醒"));
         labels[1]->setText(CoreManager::noAllowAlert() ? QStringLiteral("不显示提式") : QStringLiteral("显示模式"));
     }
-    return cell;
 }
 
 void SettingViewController::didSelectRowAtIndexPath(platform::UITableView *, const platform::IndexPath &indexPath)

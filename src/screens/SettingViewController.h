@@ -1,7 +1,6 @@
 #pragma once
 
-#include "platform/uikit/UITableView.h"
-#include "platform/uikit/ViewController.h"
+#include "screens/OneTableViewController.h"
 
 namespace platform {
 class UIActionSheet;
@@ -9,9 +8,7 @@ class UIActionSheet;
 
 // The settings: the video format and the data-traffic reminder, each chosen on
 // a sheet and stored at once.
-class SettingViewController : public platform::ViewController,
-                              public platform::UITableViewDataSource,
-                              public platform::UITableViewDelegate {
+class SettingViewController : public OneTableViewController {
     Q_OBJECT
 public:
     explicit SettingViewController(const QString &nibName = QStringLiteral("SettingViewController"),
@@ -20,18 +17,15 @@ public:
     // The tag of the video format's sheet.
     static constexpr int kVideoSheetTag = 111;
 
-    void viewDidLoad() override;
-
-    int numberOfRowsInSection(platform::UITableView *tableView, int section) override;
-    platform::UITableViewCell *cellForRowAtIndexPath(platform::UITableView *tableView,
-                                                     const platform::IndexPath &indexPath) override;
     void didSelectRowAtIndexPath(platform::UITableView *tableView, const platform::IndexPath &indexPath) override;
 
     // A sheet's button: stores the choice and shows it.
     void actionSheet(platform::UIActionSheet *sheet, int buttonIndex);
 
-    platform::UITableView *tableView = nullptr;
-
 public slots:
     void backAction(QObject *sender = nullptr);
+
+private:
+    platform::UITableViewCell *makeCell(const QString &identifier) override;
+    void fillCell(platform::UITableViewCell *cell, int row) override;
 };

@@ -1,12 +1,11 @@
 #include "screens/TraveMoreViewController.h"
 
 #include "core/utils/UITools.h"
-#include "map/MyMapViewController.h"
 #include "platform/uikit/ImageLoader.h"
-#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UIScrollView.h"
+#include "screens/CameraScreens.h"
 
 #include <QLabel>
 
@@ -85,10 +84,7 @@ QList<Varlo> *TraveMoreViewController::pageCameras()
 
 void TraveMoreViewController::showMap(QObject *)
 {
-    auto *map = new MyMapViewController(QStringLiteral("MyMapViewController"));
-    if (actionPageInfo_)
-        map->varloList = actionPageInfo_->varlolist;
-    platform::UIApplication::presentModalViewController(this, map, true);
+    camerascreens::showMap(this, actionPageInfo_ ? std::optional(actionPageInfo_->varlolist) : std::nullopt);
 }
 
 // ---- Location ------------------------------------------------------------------

@@ -4,8 +4,8 @@
 #include "core/entity/ActionPageInfo.h"
 #include "core/entity/VideoInfo.h"
 #include "platform/foundation/Error.h"
-#include "screens/AddressLocating.h"
 #include "screens/EventPageController.h"
+#include "screens/StreetAddressOutlet.h"
 
 #include <QList>
 #include <memory>
@@ -21,7 +21,7 @@ class UIScrollView;
 // An event's page, pushed by the home screen's banner: its picture (the
 // banner placeholder until it arrives), its name and its cameras, with a map
 // button that pins the cameras. A camera row writes the history and plays it.
-class TraveMoreViewController : public EventPageController {
+class TraveMoreViewController : public EventPageController, public StreetAddressOutlet {
     Q_OBJECT
 public:
     explicit TraveMoreViewController(const QString &nibName = QStringLiteral("TraveMoreViewController"),
@@ -40,12 +40,10 @@ public:
     std::optional<ActionInfo> actionInfo;
 
     const std::optional<ActionPageInfo> &actionPageInfo() const { return actionPageInfo_; }
-    std::shared_ptr<LocationKit> locationKit() const { return locating_.locationKit(); }
 
     platform::UITableView *tableView = nullptr;
     platform::UIImageView *imageView = nullptr;
     QLabel *titleLable = nullptr;
-    QLabel *lb_address = nullptr;
     platform::UIScrollView *scrollView = nullptr;
 
 public slots:
@@ -57,5 +55,4 @@ protected:
 
 private:
     std::optional<ActionPageInfo> actionPageInfo_;
-    AddressLocating locating_;
 };

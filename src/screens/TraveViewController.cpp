@@ -2,17 +2,14 @@
 
 #include "core/manager/CoreManager.h"
 #include "core/utils/UITools.h"
-#include "map/SuperCityChooseViewController.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIButton.h"
 #include "screens/ActionListCell.h"
 #include "screens/ActionPageViewController.h"
 #include "screens/EventBanner.h"
-#include "screens/KeyboardDismissal.h"
 #include "screens/MYUIButton.h"
-#include "screens/MemberLoginViewController.h"
-#include "screens/PlayerPresenting.h"
+#include "player/PlayerPresenting.h"
 #include "screens/ScreenNavigation.h"
 
 #include <QLabel>
@@ -27,7 +24,7 @@ const QString kEventTypeCode = QStringLiteral("2");
 } // namespace
 
 TraveViewController::TraveViewController(const QString &nibName, QObject *parent)
-    : platform::ViewController(nibName, parent)
+    : CameraListViewController(nibName, parent)
 {
     PageGirdView::registerForInterfaceFiles();
 }
@@ -43,24 +40,13 @@ TraveViewController::~TraveViewController() = default;
 
 void TraveViewController::viewDidLoad()
 {
-    platform::ViewController::viewDidLoad();
-    QWidget *root = view();
-    searchBar = outlet<platform::UISearchBar>("searchBar");
-    btn_city = outlet<platform::UIButton>("btn_city");
-    lb_address = outlet<QLabel>("lb_address");
-    locating_.setLabel(lb_address);
+    CameraListViewController::viewDidLoad();
     photosView = outlet<PageGirdView>("photosView");
-    tav_list = outlet<platform::UITableView>("tav_list");
     if (photosView) {
         photosView->setDataSource(this);
         photosView->pageControllBackgroundColorStyle = 1;
         photosView->titleLabelStyle = 1;
     }
-    if (tav_list) {
-        tav_list->setDataSource(this);
-        tav_list->setDelegate(this);
-    }
-    KeyboardDismissal::install(root, searchBar);
 }
 
 void TraveViewController::viewWillAppear(bool)
@@ -228,28 +214,12 @@ void TraveViewController::didImageSelected(QObject *sender)
 void TraveViewController::openAction(const ActionInfo &action)
 {
     if (action.isSingle()) {
-        presentPlayer(this, PlayerInput{std::nullopt, action, std::nullopt});
+        presentPlayer(this, PlayerInput{.actionInfo = action});
         return;
     }
     auto *page = new ActionPageViewController(QStringLiteral("ActionPageViewController"));
     page->actionInfo = action;
     pushScreen(this, page);
-}
-
-void TraveViewController::selectCity(QObject *)
-{
-    pushScreen(this, new SuperCityChooseViewController(QStringLiteral("SuperCityChooseViewController")));
-}
-
-void TraveViewController::loadCity()
-{
-    if (!CoreManager::queryLastArea())
-        selectCity();
-}
-
-void TraveViewController::loginAction(QObject *)
-{
-    pushScreen(this, new MemberLoginViewController(QStringLiteral("MemberLoginViewController")));
 }
 
 void TraveViewController::modeChange(QObject *)
@@ -259,9 +229,3 @@ void TraveViewController::modeChange(QObject *)
     sheet->show();
 }
 
-// ---- Location ------------------------------------------------------------------
-
-void TraveViewController::reloadLoaction(QObject *)
-{
-    locating_.reloadLoaction();
-}

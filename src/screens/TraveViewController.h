@@ -6,7 +6,7 @@
 #include "platform/uikit/UISearchBar.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/ViewController.h"
-#include "screens/AddressLocating.h"
+#include "screens/CameraListViewController.h"
 #include "screens/PageGirdView.h"
 
 #include <QList>
@@ -29,11 +29,7 @@ class UIButton;
 // The two lists load at once behind two overlays: the banner's (tag 111) and
 // the table's (no tag). Each load keeps its own failure, so one load's alert
 // is never shown, cleared or overwritten by the other load's callback.
-class TraveViewController : public platform::ViewController,
-                            public platform::ProgressHUDDelegate,
-                            public platform::UITableViewDataSource,
-                            public platform::UITableViewDelegate,
-                            public PageGirdViewDataSource {
+class TraveViewController : public CameraListViewController, public PageGirdViewDataSource {
     Q_OBJECT
 public:
     explicit TraveViewController(const QString &nibName = QStringLiteral("TraveViewController"),
@@ -43,12 +39,9 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    void viewDidAppear(bool animated) override {}
-    void viewWillDisappear(bool animated) override {}
 
     void loadActionHud();
     void loadHud();
-    void loadCity();
     // Opens the event: the player for a single event, its page otherwise.
     void openAction(const ActionInfo &action);
 
@@ -73,19 +66,11 @@ public:
     const std::optional<QList<ActionInfo>> &travel_Actions() const { return travel_Actions_; }
     const std::optional<QList<ActionInfo>> &recommendActionList() const { return recommendActionList_; }
     const std::optional<QString> &areaCode() const { return areaCode_; }
-    std::shared_ptr<LocationKit> locationKit() const { return locating_.locationKit(); }
 
-    platform::UISearchBar *searchBar = nullptr;
-    platform::UIButton *btn_city = nullptr;
-    QLabel *lb_address = nullptr;
     PageGirdView *photosView = nullptr;
-    platform::UITableView *tav_list = nullptr;
 
 public slots:
-    void selectCity(QObject *sender = nullptr);
-    void loginAction(QObject *sender = nullptr);
     void showMap(QObject *sender = nullptr) {}
-    void reloadLoaction(QObject *sender = nullptr);
     void didImageSelected(QObject *sender);
     // Offers the list modes; no choice is acted on, a button only closes the sheet.
     void modeChange(QObject *sender = nullptr);
@@ -96,7 +81,6 @@ private:
     std::optional<QList<ActionInfo>> travel_Actions_;
     std::optional<QList<ActionInfo>> recommendActionList_;
     std::optional<QString> areaCode_;
-    AddressLocating locating_;
     // The cell last made for each row; a newer one for the row lets it go.
     QMap<int, QPointer<ActionListCell>> rowCells_;
 

@@ -29,5 +29,8 @@ public:
     platform::UIButton *btn_fav = nullptr;
 
 private:
+    // The interface file's labels and star (any may be missing) and the row's look.
+    void takeOutlets();
+
     Varlo varlo_;
 };

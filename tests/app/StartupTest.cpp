@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/Screenshot.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIImage.h"
 #include "screens/TraveViewController.h"
 #include "support/TempDocuments.h"
@@ -36,6 +37,32 @@ TEST_F(StartupTest, LaunchBuildsTheWindowHierarchy)
         EXPECT_EQ(nav->topViewController()->nibName(), names[i]);
     }
     EXPECT_EQ(delegate.tabView()->visibleTab(), 0);
+}
+
+// What a screen presents over everything goes over the root stack, whichever
+// stack the screen is in (or none); without a delegate the platform presents
+// over the outermost screen that holds the asking one.
+TEST_F(StartupTest, TheDelegatePresentsOverEverything)
+{
+    {
+        AppDelegate delegate;
+        ASSERT_TRUE(delegate.application());
+        auto *tab = qobject_cast<NavigationController *>(delegate.tabView()->tabViewControllers().at(1));
+        ASSERT_NE(tab, nullptr);
+        platform::ViewController loose;
+        for (platform::ViewController *from : {tab->topViewController(), &loose}) {
+            auto *modal = new platform::ViewController;
+            platform::UIApplication::presentModalViewController(from, modal, false);
+            EXPECT_EQ(delegate.navController()->presentedViewController(), modal);
+            EXPECT_EQ(loose.presentedViewController(), nullptr);
+            delegate.navController()->dismissModalViewControllerAnimated(false);
+        }
+    }
+    platform::ViewController outer;
+    auto *inner = new platform::ViewController(QString(), &outer);
+    auto *modal = new platform::ViewController;
+    platform::UIApplication::presentModalViewController(inner, modal, false);
+    EXPECT_EQ(outer.presentedViewController(), modal);
 }
 
 TEST_F(StartupTest, ScreenshotShowsTheTabBarWithTheStoredTabSelected)

@@ -16,6 +16,7 @@
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UIWindow.h"
+#include "player/PlayerPresenting.h"
 #include "screens/HomeListCell.h"
 #include "screens/HomeViewController.h"
 #include "screens/MYUIButton.h"
@@ -67,8 +68,8 @@ protected:
             return true;
         });
         platform::UIApplication::setTerminator([this](int status) { terminated.append(status); });
-        HomeViewController::setPlayerMaker([this](const std::optional<Varlo> &v, const std::optional<ActionInfo> &a) {
-            presented.append(Presented{v, a});
+        setPlayerMaker([this](const PlayerInput &input) {
+            presented.append(Presented{input.varlo, input.actionInfo});
             return new platform::ViewController;
         });
     }
@@ -79,7 +80,7 @@ protected:
         platform::UIApplication::setURLOpener(nullptr);
         platform::UIApplication::setTerminator(nullptr);
         platform::UIApplication::setRootPresenter(nullptr);
-        HomeViewController::setPlayerMaker(nullptr);
+        setPlayerMaker(nullptr);
     }
 
     // Starts the next case of a table afresh: fixtures set up again, nothing seen yet.

@@ -5,11 +5,15 @@
 
 #include "AppDelegate.h"
 #include "map/MyMapViewController.h"
+#include "map/POI.h"
 #include "map/SuperCityChooseViewController.h"
 #include "platform/uikit/Screenshot.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImage.h"
+#include "platform/mapkit/AnnotationView.h"
+#include "platform/mapkit/MapView.h"
 #include "player/MVLCMovieViewController.h"
+#include "screens/HomeViewController.h"
 #include "screens/LuKuanViewController.h"
 #include "screens/MemberLoginViewController.h"
 #include "screens/RoadListCell.h"
@@ -181,6 +185,45 @@ TEST_F(RoadTabTest, ARowTapWritesTheHistoryThenPlays)
     ASSERT_TRUE(testsupport::waitUntil([&] { return !nav->presentedViewController(); }));
     settle();
     EXPECT_EQ(requests("/varlo/list").size(), loads + 1);
+}
+
+// A camera opened from the map is one the user watched, as from a row: the
+// home screen's 最近 holds it afterwards. The player comes over the map.
+TEST_F(RoadTabTest, ACameraOpenedFromTheMapIsUnderRecent)
+{
+    openRoad();
+    ASSERT_EQ(road->travel_varlos().size(), 3);
+    const Varlo camera = road->travel_varlos().at(1);
+    road->showMap();
+    auto *map = presented<MyMapViewController>();
+    ASSERT_TRUE(map);
+    map->mapView()->setCenterCoordinate(*POI::coordinateOf(camera.latitude, camera.longitude));
+    platform::AnnotationView *pin = nullptr;
+    for (const auto &annotation : map->mapView()->annotations()) {
+        auto poi = std::dynamic_pointer_cast<POI>(annotation);
+        if (poi && poi->varlo() && poi->varlo()->varloId == camera.varloId)
+            pin = map->mapView()->viewForAnnotation(annotation.get());
+    }
+    ASSERT_TRUE(pin);
+    map->calloutTapped(map->mapView(), pin);
+    auto *player = qobject_cast<MVLCMovieViewController *>(map->presentedViewController());
+    ASSERT_TRUE(player) << "presented over the map itself";
+    EXPECT_EQ(player->varlo()->varloId, camera.varloId);
+    settle();
+    map->dismissModalViewControllerAnimated(false);
+    settle();
+
+    auto *home = new HomeViewController;
+    open(home);
+    for (auto *button : home->view()->findChildren<platform::UIButton *>())
+        if (button->property("tag").toInt() == 912)
+            button->click();
+    settle();
+    ASSERT_EQ(home->orderType(), HomeListModeRecent);
+    QStringList recent;
+    for (const Varlo &v : home->varloList_show())
+        recent << v.varloId.value_or(QString());
+    EXPECT_EQ(recent, QStringList{*camera.varloId});
 }
 
 TEST_F(RoadTabTest, AFailedLoadEmptiesTheListAndTheMap)

@@ -1,14 +1,19 @@
 #include "core/entity/ActionContent.h"
 
-#include "core/utils/ReplyValue.h"
+#include "core/utils/FieldTable.h"
+
+namespace {
+const TextField<ActionContent> kFields[] = {
+    {"actionId", &ActionContent::actionId},
+    {"title", &ActionContent::title},
+    {"summary", &ActionContent::summary},
+    {"content", &ActionContent::content},
+};
+} // namespace
 
 ActionContent ActionContent::dic2Object(const QJsonObject &dic)
 {
-    using L = QLatin1StringView;
     ActionContent c;
-    c.actionId = textOrNumber(dic.value(L("actionId")));
-    c.title = textOrNumber(dic.value(L("title")));
-    c.summary = textOrNumber(dic.value(L("summary")));
-    c.content = textOrNumber(dic.value(L("content")));
+    readReplyFields(c, kFields, dic);
     return c;
 }

@@ -1,20 +1,26 @@
 #include "core/entity/ActionInfo.h"
 
-#include "core/utils/ReplyValue.h"
+#include "core/utils/FieldTable.h"
+
+namespace {
+const TextField<ActionInfo> kFields[] = {
+    {"actionId", &ActionInfo::actionId},
+    {"actionName", &ActionInfo::actionName},
+    {"imgUrl", &ActionInfo::imgUrl},
+    {"thumUrl", &ActionInfo::thumUrl},
+    {"intro", &ActionInfo::intro},
+    {"singleFlag", &ActionInfo::singleFlag},
+    {"provinceId", &ActionInfo::provinceId},
+    {"cityId", &ActionInfo::cityId},
+    {"countryId", &ActionInfo::countryId},
+};
+} // namespace
 
 ActionInfo ActionInfo::dic2Object(const QJsonObject &dic)
 {
     using L = QLatin1StringView;
     ActionInfo a;
-    a.actionId = textOrNumber(dic.value(L("actionId")));
-    a.actionName = textOrNumber(dic.value(L("actionName")));
-    a.imgUrl = textOrNumber(dic.value(L("imgUrl")));
-    a.thumUrl = textOrNumber(dic.value(L("thumUrl")));
-    a.intro = textOrNumber(dic.value(L("intro")));
-    a.singleFlag = textOrNumber(dic.value(L("singleFlag")));
-    a.provinceId = textOrNumber(dic.value(L("provinceId")));
-    a.cityId = textOrNumber(dic.value(L("cityId")));
-    a.countryId = textOrNumber(dic.value(L("countryId")));
+    readReplyFields(a, kFields, dic);
     if (dic.contains(L("content")))
         a.content = dic.value(L("content"));
     const QJsonValue block = dic.value(L("actionContent"));

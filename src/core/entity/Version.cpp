@@ -1,18 +1,23 @@
 #include "core/entity/Version.h"
 
-#include "core/utils/ReplyValue.h"
+#include "core/utils/FieldTable.h"
+
+namespace {
+const TextField<Version> kFields[] = {
+    {"clientName", &Version::clientName},
+    {"filePath", &Version::filePath},
+    {"forceVersion", &Version::forceVersion},
+    {"keyName", &Version::keyName},
+    {"memo", &Version::memo},
+    {"nversion", &Version::nversion},
+    {"sversion", &Version::sversion},
+};
+} // namespace
 
 Version Version::dic2Object(const QJsonObject &dic)
 {
-    using L = QLatin1StringView;
     Version v;
-    v.clientName = objectToStringForKey(dic, L("clientName"));
-    v.filePath = objectToStringForKey(dic, L("filePath"));
-    v.forceVersion = objectToStringForKey(dic, L("forceVersion"));
-    v.keyName = objectToStringForKey(dic, L("keyName"));
-    v.memo = objectToStringForKey(dic, L("memo"));
-    v.nversion = objectToStringForKey(dic, L("nversion"));
-    v.sversion = objectToStringForKey(dic, L("sversion"));
+    readReplyFieldsWithDates(v, kFields, dic);
     return v;
 }
 

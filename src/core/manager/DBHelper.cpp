@@ -5,6 +5,7 @@
 #include "core/entity/Area.h"
 #include "core/entity/Varlo.h"
 #include "core/manager/DBStatements.h"
+#include "core/utils/FieldTable.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 
@@ -30,12 +31,8 @@ using Text = std::optional<QString>;
 std::atomic<int> busyTimeout{5000};
 
 // The camera columns of fav and history, in table order, with the field each holds.
-struct VarloColumn {
-    const char *name;
-    Text Varlo::*field;
-};
 constexpr int kRtspAddrColumn = 24;
-const std::array<VarloColumn, 30> kVarloColumns = {{
+const std::array<TextField<Varlo>, 30> kVarloColumns = {{
     {"varloId", &Varlo::varloId},
     {"puidAndChannelno", &Varlo::puidAndChannelno},
     {"puName", &Varlo::puName},
@@ -97,20 +94,19 @@ void bindVarloKey(SQLite::Statement &statement, const Varlo &varlo)
 Varlo readVarlo(SQLite::Statement &statement)
 {
     Varlo varlo = Varlo::init();
-    for (const VarloColumn &column : kVarloColumns)
-        varlo.*column.field = columnText(statement, column.name);
+    readFields(varlo, kVarloColumns, [&](const char *name) { return columnText(statement, name); });
     return varlo;
 }
+
+const TextField<Area> kAreaColumns[] = {
+    {"areaCode", &Area::areaCode}, {"areaName", &Area::areaName},   {"parentCode", &Area::parentCode},
+    {"areaType", &Area::areaType}, {"latitiude", &Area::latitiude}, {"longitude", &Area::longitude},
+};
 
 Area readArea(SQLite::Statement &statement)
 {
     Area area = Area::init();
-    area.areaCode = columnText(statement, "areaCode");
-    area.areaName = columnText(statement, "areaName");
-    area.parentCode = columnText(statement, "parentCode");
-    area.areaType = columnText(statement, "areaType");
-    area.latitiude = columnText(statement, "latitiude");
-    area.longitude = columnText(statement, "longitude");
+    readFields(area, kAreaColumns, [&](const char *name) { return columnText(statement, name); });
     return area;
 }
 

@@ -3,7 +3,7 @@
 #include "core/manager/SqliteStore.h"
 
 #include "core/utils/JsonTally.h"
-#include "core/utils/ReplyValue.h"
+#include "core/utils/FieldTable.h"
 #include "core/utils/UITools.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
@@ -54,19 +54,29 @@ void fill(std::optional<platform::Error> *out, const platform::Error &error)
         *out = error;
 }
 
+// The text columns of a stored item.
+const TextField<RecommendEntity> kItemColumns[] = {
+    {"req_serial", &RecommendEntity::req_serial},         {"status", &RecommendEntity::status},
+    {"seq_id", &RecommendEntity::seq_id},                 {"prod_manager", &RecommendEntity::prod_manager},
+    {"opinion_title", &RecommendEntity::opinion_title},   {"opinion_content", &RecommendEntity::opinion_content},
+    {"submit_time", &RecommendEntity::submit_time},       {"respon_content", &RecommendEntity::respon_content},
+    {"respon_time", &RecommendEntity::respon_time},
+};
+
+// What the feedback server's answer to an item carries.
+const TextField<RecommendEntity> kAnswerFields[] = {
+    {"seq_id", &RecommendEntity::seq_id},
+    {"prod_manager", &RecommendEntity::prod_manager},
+    {"opinion_title", &RecommendEntity::opinion_title},
+    {"opinion_content", &RecommendEntity::opinion_content},
+    {"submit_time", &RecommendEntity::submit_time},
+};
+
 RecommendEntity readItem(SQLite::Statement &statement)
 {
     RecommendEntity item;
-    item.req_serial = columnText(statement, "req_serial");
-    item.status = columnText(statement, "status");
-    item.seq_id = columnText(statement, "seq_id");
-    item.prod_manager = columnText(statement, "prod_manager");
-    item.opinion_title = columnText(statement, "opinion_title");
-    item.opinion_content = columnText(statement, "opinion_content");
-    item.submit_time = columnText(statement, "submit_time");
+    readFields(item, kItemColumns, [&](const char *name) { return columnText(statement, name); });
     item.recommend_type = statement.getColumn("recommend_type").getInt();
-    item.respon_content = columnText(statement, "respon_content");
-    item.respon_time = columnText(statement, "respon_time");
     return item;
 }
 
@@ -223,13 +233,8 @@ std::optional<RecommedHelper::Items> RecommedHelper::queryRecommendFromServer(Re
     item.status = textOrNumber(reply->value(QLatin1String("status")));
     Items answers;
     for (const QJsonValue &element : reply->value(QLatin1String("datas")).toArray()) {
-        const QJsonObject data = element.toObject();
         RecommendEntity answer;
-        answer.seq_id = textOrNumber(data.value(QLatin1String("seq_id")));
-        answer.prod_manager = textOrNumber(data.value(QLatin1String("prod_manager")));
-        answer.opinion_title = textOrNumber(data.value(QLatin1String("opinion_title")));
-        answer.opinion_content = textOrNumber(data.value(QLatin1String("opinion_content")));
-        answer.submit_time = textOrNumber(data.value(QLatin1String("submit_time")));
+        readReplyFields(answer, kAnswerFields, element.toObject());
         answers.append(answer);
     }
     return answers;

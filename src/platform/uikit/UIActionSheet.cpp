@@ -29,7 +29,7 @@ UIActionSheet::Answerer &answerer()
 
 UIActionSheet::UIActionSheet(const QString &title, const QString &cancelButtonTitle,
                              const QString &destructiveButtonTitle, const QStringList &otherButtonTitles)
-    : title_(title)
+    : ButtonOverlay(title, 100)
 {
     if (!destructiveButtonTitle.isNull()) {
         destructive_ = 0;
@@ -41,7 +41,6 @@ UIActionSheet::UIActionSheet(const QString &title, const QString &cancelButtonTi
         cancel_ = int(buttons_.size());
         buttons_.append(cancelButtonTitle);
     }
-    setAttribute(Qt::WA_DeleteOnClose);
 }
 
 UIActionSheet::~UIActionSheet()
@@ -75,39 +74,31 @@ void UIActionSheet::show()
         layout->addWidget(t);
     }
     for (int i = 0; i < buttons_.size(); ++i) {
-        auto *b = new QPushButton(buttons_[i], box_);
+        QPushButton *b = addButton(i, box_);
         if (i == destructive_)
             b->setObjectName(QStringLiteral("destructive"));
         else if (i == cancel_)
             b->setObjectName(QStringLiteral("cancel"));
-        connect(b, &QPushButton::clicked, this, [this, i] { tapButton(i); });
         layout->addWidget(b);
-        buttonWidgets_.append(b);
     }
     box_->setFixedWidth(width());
     box_->adjustSize();
     box_->move(0, height() - box_->height());
 
     visible().append(this);
-    focusBefore_ = QApplication::focusWidget();
-    QWidget::show();
-    raise();
-    buttonWidgets_.focus(0);
+    showOnTop(0);
 
-    if (answerer()) {
-        if (auto index = answerer()(*this)) {
-            const int i = *index;
-            QPointer<UIActionSheet> self(this);
-            QTimer::singleShot(0, this, [self, i] {
-                if (!self)
-                    return;
-                if (i < 0)
-                    self->dismiss();
-                else
-                    self->tapButton(i);
-            });
-        }
-    }
+    if (answerer())
+        if (auto index = answerer()(*this))
+            answerLater(*index);
+}
+
+void UIActionSheet::takeAnswer(int index)
+{
+    if (index < 0)
+        dismiss();
+    else
+        tapButton(index);
 }
 
 void UIActionSheet::tapButton(int index)
@@ -124,22 +115,12 @@ void UIActionSheet::dismiss()
 
 void UIActionSheet::close(std::optional<int> index)
 {
-    if (closed_)
+    if (!beginClose(index))
         return;
-    closed_ = true;
-    if (index && clickedButtonAtIndex)
-        clickedButtonAtIndex(*index);
     visible().removeAll(QPointer<UIActionSheet>(this));
     hide();
-    if (focusBefore_ && focusBefore_->isVisible())
-        focusBefore_->setFocus(Qt::OtherFocusReason);
-    auto done = completion;
-    auto without = dismissedWithoutButton;
-    deleteLater();
-    if (index && done)
-        done(*index);
-    else if (!index && without)
-        without();
+    restoreFocus();
+    endClose(index, dismissedWithoutButton);
 }
 
 void UIActionSheet::mousePressEvent(QMouseEvent *event)
@@ -169,12 +150,6 @@ void UIActionSheet::keyPressEvent(QKeyEvent *event)
     }
 }
 
-bool UIActionSheet::focusNextPrevChild(bool next)
-{
-    // The focus goes round the buttons, never to the screen under the sheet.
-    return buttonWidgets_.moveFocus(next);
-}
-
 QList<UIActionSheet *> UIActionSheet::visibleSheets()
 {
     QList<UIActionSheet *> list;
@@ -187,12 +162,6 @@ QList<UIActionSheet *> UIActionSheet::visibleSheets()
 void UIActionSheet::setAnswerer(Answerer a)
 {
     answerer() = std::move(a);
-}
-
-void UIActionSheet::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 100));
 }
 
 } // namespace platform

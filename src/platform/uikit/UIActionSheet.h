@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/uikit/OverlayButtons.h"
+#include "platform/uikit/ButtonOverlay.h"
 
 #include <QPointer>
 #include <QString>
@@ -18,30 +18,22 @@ namespace platform {
 // On a desktop the keyboard answers it too: the first button has the focus,
 // Tab and the arrow keys move it, Return presses the focused button and Escape
 // closes the sheet without a button, like a touch outside it.
-class UIActionSheet : public QWidget {
+class UIActionSheet : public ButtonOverlay {
     Q_OBJECT
 public:
     UIActionSheet(const QString &title, const QString &cancelButtonTitle, const QString &destructiveButtonTitle,
                   const QStringList &otherButtonTitles = {});
     ~UIActionSheet() override;
 
-    QString title() const { return title_; }
-    QStringList buttonTitles() const { return buttons_; }
     int destructiveButtonIndex() const { return destructive_; }
     int cancelButtonIndex() const { return cancel_; }
     int firstOtherButtonIndex() const { return others_ > 0 ? (destructive_ == 0 ? 1 : 0) : -1; }
 
-    // Told the index of the tapped button, before the sheet closes.
-    std::function<void(int buttonIndex)> clickedButtonAtIndex;
-    // Run after the sheet has closed through a button.
-    std::function<void(int buttonIndex)> completion;
     // Run after the sheet has closed without any button.
     std::function<void()> dismissedWithoutButton;
 
-    int tag = 0;
-
     void show();
-    void tapButton(int index);
+    void tapButton(int index) override;
     // Closes the sheet without a button (a touch outside it).
     void dismiss();
 
@@ -53,24 +45,18 @@ public:
     static void setAnswerer(Answerer answerer);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    bool focusNextPrevChild(bool next) override;
 
 private:
+    // -1 closes the sheet without a button.
+    void takeAnswer(int index) override;
     void close(std::optional<int> index);
 
-    QString title_;
-    QStringList buttons_;
     int destructive_ = -1;
     int cancel_ = -1;
     int others_ = 0;
-    bool closed_ = false;
     QWidget *box_ = nullptr;
-    OverlayButtons buttonWidgets_;
-    // Where the keyboard focus was before the sheet took it.
-    QPointer<QWidget> focusBefore_;
 };
 
 } // namespace platform

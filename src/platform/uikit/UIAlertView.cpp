@@ -34,13 +34,12 @@ QStringList &shownLog()
 
 UIAlertView::UIAlertView(const QString &title, const QString &message, const QString &cancelButtonTitle,
                          const QStringList &otherButtonTitles)
-    : title_(title), message_(message)
+    : ButtonOverlay(title, 90), message_(message)
 {
     hasCancel_ = !cancelButtonTitle.isNull();
     if (hasCancel_)
         buttons_.append(cancelButtonTitle);
     buttons_.append(otherButtonTitles);
-    setAttribute(Qt::WA_DeleteOnClose);
 }
 
 UIAlertView::~UIAlertView()
@@ -75,12 +74,8 @@ void UIAlertView::show()
     m->setWordWrap(true);
     layout->addWidget(m);
     auto *row = new QHBoxLayout;
-    for (int i = 0; i < buttons_.size(); ++i) {
-        auto *b = new QPushButton(buttons_[i], box);
-        connect(b, &QPushButton::clicked, this, [this, i] { tapButton(i); });
-        row->addWidget(b);
-        buttonWidgets_.append(b);
-    }
+    for (int i = 0; i < buttons_.size(); ++i)
+        row->addWidget(addButton(i, box));
     layout->addLayout(row);
     const int boxWidth = std::min(284, std::max(width() - 36, 200));
     box->setFixedWidth(boxWidth);
@@ -94,30 +89,17 @@ void UIAlertView::show()
             earlier->QWidget::hide();
     visible().append(this);
     shownLog().append(title_ + QLatin1Char('|') + message_);
-    focusBefore_ = QApplication::focusWidget();
-    QWidget::show();
-    raise();
-    takeFocus();
+    showOnTop(defaultButtonIndex());
 
-    if (answerer()) {
-        if (auto index = answerer()(*this)) {
-            const int i = *index;
-            QPointer<UIAlertView> self(this);
-            QTimer::singleShot(0, this, [self, i] {
-                if (self)
-                    self->tapButton(i);
-            });
-        }
-    }
+    if (answerer())
+        if (auto index = answerer()(*this))
+            answerLater(*index);
 }
 
 void UIAlertView::tapButton(int index)
 {
-    if (answered_ || index < 0 || index >= buttons_.size())
+    if (index < 0 || index >= buttons_.size() || !beginClose(index))
         return;
-    answered_ = true;
-    if (clickedButtonAtIndex)
-        clickedButtonAtIndex(index);
     visible().removeAll(QPointer<UIAlertView>(this));
     hide();
     bool earlierShown = false;
@@ -131,12 +113,9 @@ void UIAlertView::tapButton(int index)
         }
     }
     // The keys go back to where the user was typing.
-    if (!earlierShown && focusBefore_ && focusBefore_->isVisible())
-        focusBefore_->setFocus(Qt::OtherFocusReason);
-    auto done = completion;
-    deleteLater();
-    if (done)
-        done(index);
+    if (!earlierShown)
+        restoreFocus();
+    endClose(index);
 }
 
 QList<UIAlertView *> UIAlertView::visibleAlerts()
@@ -181,18 +160,6 @@ void UIAlertView::keyPressEvent(QKeyEvent *event)
     default:
         QWidget::keyPressEvent(event);
     }
-}
-
-bool UIAlertView::focusNextPrevChild(bool next)
-{
-    // The focus goes round the buttons, never to the screen under the alert.
-    return buttonWidgets_.moveFocus(next);
-}
-
-void UIAlertView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 90));
 }
 
 } // namespace platform

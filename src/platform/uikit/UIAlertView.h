@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/uikit/OverlayButtons.h"
+#include "platform/uikit/ButtonOverlay.h"
 
 #include <QPointer>
 #include <QString>
@@ -16,32 +16,23 @@ namespace platform {
 // A modal alert drawn over the key window: a title, a message and buttons.
 // Button indices follow the phone: the cancel button is 0 when there is one,
 // the other buttons follow in order. Alerts cause no appearance events.
-class UIAlertView : public QWidget {
+class UIAlertView : public ButtonOverlay {
     Q_OBJECT
 public:
     UIAlertView(const QString &title, const QString &message, const QString &cancelButtonTitle,
                 const QStringList &otherButtonTitles = {});
     ~UIAlertView() override;
 
-    QString title() const { return title_; }
     QString message() const { return message_; }
-    QStringList buttonTitles() const { return buttons_; }
     int cancelButtonIndex() const { return hasCancel_ ? 0 : -1; }
     // The button Return presses: the cancel button, the one the phone sets
     // apart, or else the first. It has the keyboard focus as the alert opens;
     // Escape presses the cancel button.
     int defaultButtonIndex() const { return buttons_.isEmpty() ? -1 : 0; }
 
-    // Told the index of the tapped button, before the alert closes.
-    std::function<void(int buttonIndex)> clickedButtonAtIndex;
-    // Run after the alert has closed, with the tapped button's index.
-    std::function<void(int buttonIndex)> completion;
-
-    int tag = 0;
-
     void show();
     // Taps the button at the index (what a user's touch does).
-    void tapButton(int index);
+    void tapButton(int index) override;
 
     // Alerts on screen now, oldest first.
     static QList<UIAlertView *> visibleAlerts();
@@ -55,21 +46,14 @@ public:
     static QStringList takeShownLog();
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    bool focusNextPrevChild(bool next) override;
 
 private:
+    void takeAnswer(int index) override { tapButton(index); }
     void takeFocus();
 
-    QString title_;
     QString message_;
-    QStringList buttons_;
     bool hasCancel_ = false;
-    bool answered_ = false;
-    OverlayButtons buttonWidgets_;
-    // Where the keyboard focus was before the alert took it.
-    QPointer<QWidget> focusBefore_;
 };
 
 } // namespace platform
