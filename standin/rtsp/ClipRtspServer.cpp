@@ -49,6 +49,7 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
     int latestJoin = 0;
     std::vector<SentKeyframe> keyframes;
     std::vector<std::optional<std::chrono::steady_clock::time_point>> picturesSent;
+    std::vector<double> encodeDelays;  // ms each picture spent in the encoder
 
     ~Impl()
     {
@@ -148,9 +149,14 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
         bool keyframeSent = false;
         int id = 0;               // the latest one's records are kept
         int pictures = 0;         // numbered so far
-        // Numbers of the pictures in the encoder, oldest first: it makes one
-        // picture of each, in order (no B-frames), with time stamps of its own.
-        std::deque<int> numbers;
+        // The pictures in the encoder, oldest first, with when each went in:
+        // it makes one picture of each, in order (no B-frames), with time
+        // stamps of its own.
+        struct InEncoder {
+            int number = 0;
+            std::chrono::steady_clock::time_point in;
+        };
+        std::deque<InEncoder> inEncoder;
         // The first keyframe's packets: not yet seen, being cut, done with.
         enum class Cut { Waiting, Cutting, Done };
         std::atomic<Cut> cut{Cut::Waiting};
@@ -177,7 +183,7 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
             drawNumber(&frame, number);
             gst_video_frame_unmap(&frame);
         }
-        join->numbers.push_back(number);
+        join->inEncoder.push_back({number, std::chrono::steady_clock::now()});
         return GST_PAD_PROBE_OK;
     }
 
@@ -207,28 +213,36 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
         }
     }
 
-    // Takes the number of the picture the encoder made.
-    static int takeNumber(Join *join)
+    // Takes the picture the encoder made: its number (-1 when unknown) and
+    // how long the encoder held it.
+    static std::pair<int, double> takePicture(Join *join)
     {
-        if (join->numbers.empty())
-            return -1;
-        const int number = join->numbers.front();
-        join->numbers.pop_front();
-        return number;
+        if (join->inEncoder.empty())
+            return {-1, -1};
+        const Join::InEncoder picture = join->inEncoder.front();
+        join->inEncoder.pop_front();
+        return {picture.number,
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - picture.in).count()};
     }
 
-    // Records a numbered picture of the latest session going out.
-    static void recordSent(Join *join, int number, bool keyframe, bool requested)
+    // Records a picture of the latest session coming out of the encoder:
+    // how long the encoder held it, and when a numbered one was sent (a sent
+    // keyframe, and whether a request made it). Called with the server's
+    // mutex held.
+    static void recordEncoded(Join *join, int number, double heldMs, bool sent, std::optional<bool> keyframeRequested)
     {
         Impl *self = join->server;
-        std::lock_guard lock(self->mutex);
-        if (number < 0 || join->id != self->latestJoin)
+        if (join->id != self->latestJoin)
+            return;
+        if (heldMs >= 0)
+            self->encodeDelays.push_back(heldMs);
+        if (number < 0 || !sent)
             return;
         if (self->picturesSent.size() <= size_t(number))
             self->picturesSent.resize(size_t(number) + 1);
         self->picturesSent[size_t(number)] = std::chrono::steady_clock::now();
-        if (keyframe)
-            self->keyframes.push_back({number, requested});
+        if (keyframeRequested)
+            self->keyframes.push_back({number, *keyframeRequested});
     }
 
     // What one H.264 RTP packet holds: parameter sets or a keyframe's NAL
@@ -381,22 +395,28 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
                 g_source_unref(timer);
             }
         }
-        const int number = takeNumber(join);
-        if (GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT)) {
-            recordSent(join, number, false, false);
+        const auto [number, heldMs] = takePicture(join);
+        Impl *self = join->server;
+        const bool keyframe = !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
+        // The flag is set on the thread that receives RTCP: it is read and
+        // cleared in one step, or a request coming in between would be lost
+        // and its answer held back as an unasked keyframe.
+        std::lock_guard lock(self->mutex);
+        if (!keyframe) {
+            recordEncoded(join, number, heldMs, true, std::nullopt);
             return GST_PAD_PROBE_OK;
         }
-        if (join->requested || g_get_monotonic_time() >= join->keyframeDue - 15000) {
-            recordSent(join, number, true, join->requested);
-            join->requested = false;
-            if (!join->keyframeSent) {
-                join->keyframeSent = true;
-                std::lock_guard lock(join->server->mutex);
-                join->server->firstKeyframe = std::chrono::steady_clock::now();
-            }
-            return GST_PAD_PROBE_OK;
+        if (!join->requested && g_get_monotonic_time() < join->keyframeDue - 15000) {
+            recordEncoded(join, number, heldMs, false, std::nullopt);
+            return GST_PAD_PROBE_DROP;
         }
-        return GST_PAD_PROBE_DROP;
+        recordEncoded(join, number, heldMs, true, join->requested);
+        join->requested = false;
+        if (!join->keyframeSent) {
+            join->keyframeSent = true;
+            self->firstKeyframe = std::chrono::steady_clock::now();
+        }
+        return GST_PAD_PROBE_OK;
     }
 
     // Keyframe requests travel upstream from the RTP session to the encoder.
@@ -447,6 +467,7 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
             join->id = ++self->latestJoin;
             self->keyframes.clear();
             self->picturesSent.clear();
+            self->encodeDelays.clear();
         }
         // Freed with the media, which holds the probes' pads.
         g_object_set_data_full(G_OBJECT(media), "kelvora-join", join, [](gpointer j) { delete static_cast<Join *>(j); });
@@ -566,9 +587,13 @@ static QString liveLaunchLine(const ClipRtspServer::Live &live)
     if (live.still)
         clock = QStringLiteral("%1 ! timeoverlay font-desc=\"%2\" halignment=left valignment=top xpad=4 ypad=4 !")
                     .arg(QLatin1String(stillTextElement), QLatin1String(stillClockFont));
-    // x264's sliced threads would set the slice count by the machine's cores
-    const QString slices = live.slices > 1 ? QStringLiteral("sliced-threads=false option-string=slices=%1").arg(live.slices)
-                                           : QString();
+    // As a live camera encodes: each picture goes out before the next comes
+    // in (no B-frames, no lookahead, one thread, so also exactly the slices
+    // asked for). With frame threads x264 holds a picture per thread.
+    QString encoder = QStringLiteral("threads=1 rc-lookahead=0 sync-lookahead=0 option-string=slices=%1").arg(live.slices);
+    if (live.frameThreads)
+        encoder = live.slices > 1 ? QStringLiteral("sliced-threads=false option-string=slices=%1").arg(live.slices)
+                                  : QString();
     return QStringLiteral("( videotestsrc name=src is-live=true pattern=%1 %2 ! video/x-raw,width=%3,height=%4,framerate=%5/1 ! "
                           "%6 videoconvert ! x264enc name=enc tune=zerolatency speed-preset=ultrafast bframes=0 "
                           "key-int-max=%7 %8 ! video/x-h264,profile=constrained-baseline ! "
@@ -579,7 +604,7 @@ static QString liveLaunchLine(const ClipRtspServer::Live &live)
         .arg(live.fps)
         .arg(flat ? QString() : clock)
         .arg(live.fps * live.keyframeSeconds)
-        .arg(slices);
+        .arg(encoder);
 }
 
 bool ClipRtspServer::startLive(uint16_t port, const Live &live, QString *error)
@@ -784,6 +809,16 @@ std::optional<std::chrono::steady_clock::time_point> ClipRtspServer::pictureSent
     if (picture < 0 || size_t(picture) >= d->picturesSent.size())
         return std::nullopt;
     return d->picturesSent[size_t(picture)];
+}
+
+std::optional<double> ClipRtspServer::encodeDelayMs() const
+{
+    std::lock_guard lock(d->mutex);
+    if (d->encodeDelays.empty())
+        return std::nullopt;
+    std::vector<double> delays = d->encodeDelays;
+    std::nth_element(delays.begin(), delays.begin() + delays.size() / 2, delays.end());
+    return delays[delays.size() / 2];
 }
 
 int ClipRtspServer::keyframeRequestsAfterCut() const

@@ -68,6 +68,11 @@ public:
         // one of its packets lost on the way.
         enum class FirstKeyframe { Whole, WithoutFirstSlice, OnePacketLost };
         FirstKeyframe firstKeyframe = FirstKeyframe::Whole;
+        // x264 with a thread a picture, as the camera first ran: with several
+        // slices it holds some pictures per core (5 on 4 cores, 11 on 8)
+        // before the first goes out. For comparing figures only: no live
+        // camera adds that delay.
+        bool frameThreads = false;
     };
 
     ClipRtspServer();
@@ -123,6 +128,9 @@ public:
     // When the latest session sent the picture (steady clock); none for a
     // picture it has not sent, or held back.
     std::optional<std::chrono::steady_clock::time_point> pictureSent(int picture) const;
+    // The camera's own delay in the latest session: the median time a
+    // picture spent in its encoder. None before a picture came out.
+    std::optional<double> encodeDelayMs() const;
 
 private:
     bool serve(uint16_t port, const QString &launch, const Options &options, const Live *live, QString *error);
