@@ -35,6 +35,7 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
     mutable std::mutex mutex;
     std::vector<SetupRecord> setups;
     int keyframeRequests = 0;
+    int keyframeEvents = 0;
     int keyframeRequestsAfterCut = 0;
     int receiverReports = 0;
     Options options;
@@ -109,22 +110,38 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
         g_signal_connect(client, "pre-setup-request", G_CALLBACK(onPreSetup), self);
     }
 
-    // Every RTCP packet the session receives from the client.
+    // Every RTCP packet the session receives from the client: its receiver
+    // reports, and its keyframe requests, one a packet whether it asks by
+    // PLI, by FIR or by both (the session hands each of them to the encoder,
+    // unless one came within two round trips).
     static void onReceivingRtcp(GObject *, GstBuffer *buffer, gpointer data)
     {
-        auto *self = static_cast<Impl *>(data);
+        auto *join = static_cast<Join *>(data);
         GstRTCPBuffer rtcp = GST_RTCP_BUFFER_INIT;
         if (!gst_rtcp_buffer_map(buffer, GST_MAP_READ, &rtcp))
             return;
+        int reports = 0;
+        bool asksForKeyframe = false;
         GstRTCPPacket packet;
         for (gboolean more = gst_rtcp_buffer_get_first_packet(&rtcp, &packet); more;
              more = gst_rtcp_packet_move_to_next(&packet)) {
-            if (gst_rtcp_packet_get_type(&packet) == GST_RTCP_TYPE_RR) {
-                std::lock_guard lock(self->mutex);
-                ++self->receiverReports;
+            const GstRTCPType type = gst_rtcp_packet_get_type(&packet);
+            if (type == GST_RTCP_TYPE_RR)
+                ++reports;
+            else if (type == GST_RTCP_TYPE_PSFB) {
+                const GstRTCPFBType feedback = gst_rtcp_packet_fb_get_type(&packet);
+                asksForKeyframe |= feedback == GST_RTCP_PSFB_TYPE_PLI || feedback == GST_RTCP_PSFB_TYPE_FIR;
             }
         }
         gst_rtcp_buffer_unmap(&rtcp);
+        Impl *self = join->server;
+        std::lock_guard lock(self->mutex);
+        self->receiverReports += reports;
+        if (asksForKeyframe) {
+            ++self->keyframeRequests;
+            if (join->cut == Join::Cut::Done)
+                ++self->keyframeRequestsAfterCut;
+        }
     }
 
     static bool isKeyframeRequest(GstEvent *event)
@@ -135,9 +152,11 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
     }
 
     // One live session: joined between two keyframes, as a client joins a
-    // running camera. Pictures flow from the start, but every keyframe made
-    // before the next one is due is held back (so what comes first cannot be
-    // decoded alone); then the encoder is asked for one.
+    // running camera. Pictures flow from the start, but until the first
+    // keyframe goes out, every keyframe made before the next one is due is
+    // held back unless asked for (so what comes first cannot be decoded
+    // alone); then the encoder is asked for one. Later keyframes all go out:
+    // the pictures after one are coded against it.
     struct Join {
         Impl *server = nullptr;
         // A session's streaming threads may outlive the server that made it:
@@ -151,12 +170,15 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
         int pictures = 0;         // numbered so far
         // The pictures in the encoder, oldest first, with when each went in:
         // it makes one picture of each, in order (no B-frames), with time
-        // stamps of its own.
+        // stamps of its own that keep the pictures' spacing. Each is known by
+        // its time stamp after the first picture's.
         struct InEncoder {
             int number = 0;
+            GstClockTime sinceFirst = 0;
             std::chrono::steady_clock::time_point in;
         };
         std::deque<InEncoder> inEncoder;
+        GstClockTime firstIn = GST_CLOCK_TIME_NONE, firstOut = GST_CLOCK_TIME_NONE;
         // The first keyframe's packets: not yet seen, being cut, done with.
         enum class Cut { Waiting, Cutting, Done };
         std::atomic<Cut> cut{Cut::Waiting};
@@ -183,7 +205,10 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
             drawNumber(&frame, number);
             gst_video_frame_unmap(&frame);
         }
-        join->inEncoder.push_back({number, std::chrono::steady_clock::now()});
+        const GstClockTime pts = GST_BUFFER_PTS(buffer);
+        if (join->firstIn == GST_CLOCK_TIME_NONE)
+            join->firstIn = pts;
+        join->inEncoder.push_back({number, pts - join->firstIn, std::chrono::steady_clock::now()});
         return GST_PAD_PROBE_OK;
     }
 
@@ -214,9 +239,18 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
     }
 
     // Takes the picture the encoder made: its number (-1 when unknown) and
-    // how long the encoder held it.
-    static std::pair<int, double> takePicture(Join *join)
+    // how long the encoder held it. Pictures it left out are passed over.
+    static std::pair<int, double> takePicture(Join *join, GstBuffer *coded)
     {
+        const GstClockTime pts = GST_BUFFER_PTS(coded);
+        if (join->firstOut == GST_CLOCK_TIME_NONE)
+            join->firstOut = pts;
+        const GstClockTime sinceFirst = pts - join->firstOut;
+        const auto match = std::find_if(join->inEncoder.begin(), join->inEncoder.end(),
+                                        [&](const Join::InEncoder &p) { return p.sinceFirst == sinceFirst; });
+        // (without a match, in order, as the encoder makes them)
+        if (match != join->inEncoder.end())
+            join->inEncoder.erase(join->inEncoder.begin(), match);
         if (join->inEncoder.empty())
             return {-1, -1};
         const Join::InEncoder picture = join->inEncoder.front();
@@ -395,18 +429,17 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
                 g_source_unref(timer);
             }
         }
-        const auto [number, heldMs] = takePicture(join);
+        const auto [number, heldMs] = takePicture(join, buffer);
         Impl *self = join->server;
         const bool keyframe = !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
         // The flag is set on the thread that receives RTCP: it is read and
-        // cleared in one step, or a request coming in between would be lost
-        // and its answer held back as an unasked keyframe.
+        // cleared in one step, or a request coming in between would be lost.
         std::lock_guard lock(self->mutex);
         if (!keyframe) {
             recordEncoded(join, number, heldMs, true, std::nullopt);
             return GST_PAD_PROBE_OK;
         }
-        if (!join->requested && g_get_monotonic_time() < join->keyframeDue - 15000) {
+        if (!join->keyframeSent && !join->requested && g_get_monotonic_time() < join->keyframeDue - 15000) {
             recordEncoded(join, number, heldMs, false, std::nullopt);
             return GST_PAD_PROBE_DROP;
         }
@@ -427,9 +460,7 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
         if (!isKeyframeRequest(GST_PAD_PROBE_INFO_EVENT(info)))
             return GST_PAD_PROBE_OK;
         std::lock_guard lock(self->mutex);
-        ++self->keyframeRequests;
-        if (join->cut == Join::Cut::Done)
-            ++self->keyframeRequestsAfterCut;
+        ++self->keyframeEvents;
         if (!self->live || !self->live->honoursKeyframeRequests)
             return GST_PAD_PROBE_DROP;
         join->requested = true;
@@ -501,11 +532,13 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
         g_signal_connect(media, "prepared", G_CALLBACK(onPrepared), self);
     }
 
-    static void onPrepared(GstRTSPMedia *media, gpointer data)
+    static void onPrepared(GstRTSPMedia *media, gpointer)
     {
+        // The session is the media's, and goes before the join the media frees.
+        gpointer join = g_object_get_data(G_OBJECT(media), "kelvora-join");
         for (guint i = 0; i < gst_rtsp_media_n_streams(media); ++i) {
             if (GObject *session = gst_rtsp_stream_get_rtpsession(gst_rtsp_media_get_stream(media, i))) {
-                g_signal_connect(session, "on-receiving-rtcp", G_CALLBACK(onReceivingRtcp), data);
+                g_signal_connect(session, "on-receiving-rtcp", G_CALLBACK(onReceivingRtcp), join);
                 g_object_unref(session);
             }
         }
@@ -788,6 +821,7 @@ void ClipRtspServer::loseNextPacket() { d->loseOne = true; }
 int ClipRtspServer::keyframeRequests() const
 {
     std::lock_guard lock(d->mutex);
+    if (getenv("CAMERA_DEBUG")) fprintf(stderr, "CAMERA requests %d events %d\n", d->keyframeRequests, d->keyframeEvents);
     return d->keyframeRequests;
 }
 
