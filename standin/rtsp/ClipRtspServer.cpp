@@ -35,7 +35,6 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
     mutable std::mutex mutex;
     std::vector<SetupRecord> setups;
     int keyframeRequests = 0;
-    int keyframeEvents = 0;
     int keyframeRequestsAfterCut = 0;
     int receiverReports = 0;
     Options options;
@@ -460,7 +459,6 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
         if (!isKeyframeRequest(GST_PAD_PROBE_INFO_EVENT(info)))
             return GST_PAD_PROBE_OK;
         std::lock_guard lock(self->mutex);
-        ++self->keyframeEvents;
         if (!self->live || !self->live->honoursKeyframeRequests)
             return GST_PAD_PROBE_DROP;
         join->requested = true;
@@ -821,7 +819,6 @@ void ClipRtspServer::loseNextPacket() { d->loseOne = true; }
 int ClipRtspServer::keyframeRequests() const
 {
     std::lock_guard lock(d->mutex);
-    if (getenv("CAMERA_DEBUG")) fprintf(stderr, "CAMERA requests %d events %d\n", d->keyframeRequests, d->keyframeEvents);
     return d->keyframeRequests;
 }
 

@@ -106,8 +106,9 @@ public:
     // packets after it keep their numbers, so the gap shows).
     void loseNextPacket();
 
-    // Keyframe requests (RTCP PLI or FIR) that reached the live encoder, and
-    // RTCP receiver reports received.
+    // Keyframe requests received: RTCP packets that ask for a keyframe, by
+    // PLI, by FIR or by both, each counted once, whether or not the camera
+    // honours them. And RTCP receiver reports received.
     int keyframeRequests() const;
     int receiverReports() const;
     // Keyframe requests that came after a session's first keyframe went out
