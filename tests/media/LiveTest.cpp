@@ -100,7 +100,9 @@ TEST(LiveCamera, AskedForAKeyframeTheCameraStartsThePicturesWithIt)
 // Joined between keyframes, the player asks once: the camera's answer starts
 // the pictures whole, and nothing more is asked until a picture is lost. Two
 // seconds of pictures after that answer leave room for several requests at
-// the pace the player keeps.
+// the pace the player keeps. The camera counts each RTCP packet that asks
+// once (whether by PLI, FIR or both), and each request has its own answer:
+// a keyframe sent as asked for, none held back or taken for another's.
 TEST(LiveCamera, OneKeyframeRequestForTheJoinAndOneForALostPacket)
 {
     ClipRtspServer server;
@@ -118,7 +120,8 @@ TEST(LiveCamera, OneKeyframeRequestForTheJoinAndOneForALostPacket)
         EXPECT_EQ(requestedKeyframes(), 1);
 
         server.loseNextPacket();
-        ASSERT_TRUE(waitUntil([&] { return server.keyframeRequests() - before >= 2; }, kWaitLimitMs));
+        ASSERT_TRUE(waitUntil([&] { return requestedKeyframes() >= 2; }, kWaitLimitMs))
+            << "the request for the lost packet was not answered";
         const int shown = play.sink().frameCount();
         ASSERT_TRUE(waitUntil([&] { return play.sink().frameCount() >= shown + 50; }, kWaitLimitMs));
         EXPECT_EQ(server.keyframeRequests() - before, 2);
