@@ -50,6 +50,7 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
     std::vector<SentKeyframe> keyframes;
     std::vector<std::optional<std::chrono::steady_clock::time_point>> picturesSent;
     std::vector<double> encodeDelays;  // ms each picture spent in the encoder
+    int mostInEncoder = 0;             // pictures it held at once
 
     ~Impl()
     {
@@ -237,9 +238,16 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
         }
     }
 
-    // Takes the picture the encoder made: its number (-1 when unknown) and
-    // how long the encoder held it. Pictures it left out are passed over.
-    static std::pair<int, double> takePicture(Join *join, GstBuffer *coded)
+    // The picture the encoder made: its number (-1 when unknown), how long
+    // the encoder held it, and how many pictures it held then (this one too).
+    struct Made {
+        int number = -1;
+        double heldMs = -1;
+        int pictures = 0;
+    };
+
+    // Takes the picture the encoder made. Pictures it left out are passed over.
+    static Made takePicture(Join *join, GstBuffer *coded)
     {
         const GstClockTime pts = GST_BUFFER_PTS(coded);
         if (join->firstOut == GST_CLOCK_TIME_NONE)
@@ -251,24 +259,27 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
         if (match != join->inEncoder.end())
             join->inEncoder.erase(join->inEncoder.begin(), match);
         if (join->inEncoder.empty())
-            return {-1, -1};
+            return {};
+        const int held = int(join->inEncoder.size());
         const Join::InEncoder picture = join->inEncoder.front();
         join->inEncoder.pop_front();
         return {picture.number,
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - picture.in).count()};
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - picture.in).count(), held};
     }
 
     // Records a picture of the latest session coming out of the encoder:
     // how long the encoder held it, and when a numbered one was sent (a sent
     // keyframe, and whether a request made it). Called with the server's
     // mutex held.
-    static void recordEncoded(Join *join, int number, double heldMs, bool sent, std::optional<bool> keyframeRequested)
+    static void recordEncoded(Join *join, const Made &made, bool sent, std::optional<bool> keyframeRequested)
     {
         Impl *self = join->server;
         if (join->id != self->latestJoin)
             return;
-        if (heldMs >= 0)
-            self->encodeDelays.push_back(heldMs);
+        if (made.heldMs >= 0)
+            self->encodeDelays.push_back(made.heldMs);
+        self->mostInEncoder = std::max(self->mostInEncoder, made.pictures);
+        const int number = made.number;
         if (number < 0 || !sent)
             return;
         if (self->picturesSent.size() <= size_t(number))
@@ -428,21 +439,21 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
                 g_source_unref(timer);
             }
         }
-        const auto [number, heldMs] = takePicture(join, buffer);
+        const Made made = takePicture(join, buffer);
         Impl *self = join->server;
         const bool keyframe = !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
         // The flag is set on the thread that receives RTCP: it is read and
         // cleared in one step, or a request coming in between would be lost.
         std::lock_guard lock(self->mutex);
         if (!keyframe) {
-            recordEncoded(join, number, heldMs, true, std::nullopt);
+            recordEncoded(join, made, true, std::nullopt);
             return GST_PAD_PROBE_OK;
         }
         if (!join->keyframeSent && !join->requested && g_get_monotonic_time() < join->keyframeDue - 15000) {
-            recordEncoded(join, number, heldMs, false, std::nullopt);
+            recordEncoded(join, made, false, std::nullopt);
             return GST_PAD_PROBE_DROP;
         }
-        recordEncoded(join, number, heldMs, true, join->requested);
+        recordEncoded(join, made, true, join->requested);
         join->requested = false;
         if (!join->keyframeSent) {
             join->keyframeSent = true;
@@ -497,6 +508,7 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
             self->keyframes.clear();
             self->picturesSent.clear();
             self->encodeDelays.clear();
+            self->mostInEncoder = 0;
         }
         // Freed with the media, which holds the probes' pads.
         g_object_set_data_full(G_OBJECT(media), "kelvora-join", join, [](gpointer j) { delete static_cast<Join *>(j); });
@@ -850,6 +862,12 @@ std::optional<double> ClipRtspServer::encodeDelayMs() const
     std::vector<double> delays = d->encodeDelays;
     std::nth_element(delays.begin(), delays.begin() + delays.size() / 2, delays.end());
     return delays[delays.size() / 2];
+}
+
+int ClipRtspServer::mostPicturesInEncoder() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->mostInEncoder;
 }
 
 int ClipRtspServer::keyframeRequestsAfterCut() const

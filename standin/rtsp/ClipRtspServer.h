@@ -132,6 +132,9 @@ public:
     // The camera's own delay in the latest session: the median time a
     // picture spent in its encoder. None before a picture came out.
     std::optional<double> encodeDelayMs() const;
+    // The most pictures the latest session's encoder held at once, the one
+    // coming out included: 1 when each comes out before the next goes in.
+    int mostPicturesInEncoder() const;
 
 private:
     bool serve(uint16_t port, const QString &launch, const Options &options, const Live *live, QString *error);
