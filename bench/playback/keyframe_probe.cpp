@@ -228,6 +228,10 @@ int main(int argc, char **argv)
     std::uniform_real_distribution<double> lossAt(0, 2000);
     int extra = 0;
     std::vector<double> cameraDelays, jitters;
+    // The process's first play loads the decoder's libraries and the video
+    // output, late enough to upset the clock; a player in a running client
+    // has them loaded. That play is not counted.
+    playOnce(library, camera, tcp, -1, 3);
     for (int join = 1; join <= joins; ++join) {
         const Timeline line = playOnce(library, camera, tcp, loss ? lossAt(random) : -1, 5);
         if (const auto delay = camera.encodeDelayMs())
