@@ -12,8 +12,10 @@
 // Per play: first picture, first whole picture (the camera's still picture
 // outside the clock and the picture number; on the clip servers, the first not
 // grey), the gap from the first picture to the second, when the video moves at
-// frame rate, the picture's delay behind the camera in steady play, and CPU
-// time (from the play, and from the first picture on) and peak memory over
+// frame rate, the picture's delay behind the camera in steady play, the
+// camera's own delay (the median time a picture spends in its encoder, a part
+// of every time after it: about a millisecond for a live camera's encoder), and
+// CPU time (from the play, and from the first picture on) and peak memory over
 // 10 s. Times count from the play as a user starts it in the running client:
 // each player has played a camera once in its process before (the first play
 // of a process loads the decoder's libraries, which takes hundreds of
