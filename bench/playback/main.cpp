@@ -12,8 +12,10 @@
 // Per play: first picture, first whole picture (the camera's still picture
 // outside the clock and the picture number; on the clip servers, the first not
 // grey), the gap from the first picture to the second, when the video moves at
-// frame rate, the picture's delay behind the camera in steady play, and CPU
-// time (from the play, and from the first picture on) and peak memory over
+// frame rate, the picture's delay behind the camera in steady play, the
+// camera's own delay (the median time a picture spends in its encoder, a part
+// of every time after it: about a millisecond for a live camera's encoder), and
+// CPU time (from the play, and from the first picture on) and peak memory over
 // 10 s. Times count from the play as a user starts it in the running client:
 // each player has played a camera once in its process before (the first play
 // of a process loads the decoder's libraries, which takes hundreds of
@@ -21,8 +23,12 @@
 // connect, after its program's start-up. Rounds interleave every (server,
 // player) pair in a random order; medians of --rounds (9) each.
 //
-//   playback_bench [--rounds N] [--live] [--before-plugins DIR]
+//   playback_bench [--rounds N] [--live] [--camera-before] [--before-plugins DIR]
 //     --live          the live cameras at 640x480 only
+//     --camera-before adds each live camera once more, encoding as the
+//                     camera first did (x264 frame threads, which hold
+//                     pictures): the figures beside it show what of them was
+//                     the camera's own delay
 //     --before-plugins  adds our player once more with the RTSP access from
 //                     DIR (VLC_PLUGIN_PATH), e.g. a build from before a change
 //   playback_bench --serve-live 1920 1080    (one live camera, to try by hand)
@@ -49,6 +55,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -519,7 +526,8 @@ std::vector<std::string> ffmpegCommand(const std::string &, const Server &s, con
 }
 
 struct Figures {
-    std::vector<double> first, clean, cleanAfterKeyframe, secondGap, moving, delay, cpu, cpuAfterFirst, peakMb;
+    std::vector<double> first, clean, cleanAfterKeyframe, secondGap, moving, delay, cameraDelay, cpu, cpuAfterFirst,
+        peakMb;
     int plays = 0, brokenFirst = 0;  // plays whose first picture was not whole
 };
 
@@ -541,8 +549,11 @@ std::vector<double> flipPicture(ClipRtspServer *live, int seconds)
     return times;
 }
 
-void record(Figures &f, const Play &play, const std::vector<double> &flips, std::optional<double> keyframeAt)
+void record(Figures &f, const Play &play, const std::vector<double> &flips, std::optional<double> keyframeAt,
+            std::optional<double> cameraDelay)
 {
+    if (cameraDelay)
+        f.cameraDelay.push_back(*cameraDelay);
     if (play.pictures.empty())
         return;
     ++f.plays;
@@ -646,12 +657,15 @@ int main(int argc, char **argv)
 {
     int rounds = 9;
     bool liveOnly = false;
+    bool cameraBefore = false;
     std::string beforePlugins;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc)
             rounds = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--live"))
             liveOnly = true;
+        else if (!std::strcmp(argv[i], "--camera-before"))
+            cameraBefore = true;
         else if (!std::strcmp(argv[i], "--before-plugins") && i + 1 < argc)
             beforePlugins = argv[++i];
         else if (!std::strcmp(argv[i], "--child") && i + 4 < argc) {
@@ -748,6 +762,28 @@ int main(int argc, char **argv)
                        {"live 1920x1080", live1080.url().toStdString(), &live1080, false, 10, true, still1080});
         servers.push_back({"file (starts at a keyframe)", file.url().toStdString(), nullptr, false, 4, false, {}});
     }
+    // Each live camera once more as it first encoded, in the row after it.
+    std::deque<ClipRtspServer> camerasBefore;  // stay in place as they grow
+    if (cameraBefore) {
+        const std::vector<std::pair<const ClipRtspServer *, ClipRtspServer::Live>> liveCameras{
+            {&live480, camera}, {&live1080, hd}, {&livePli, honours}, {&liveCut, cut}};
+        for (size_t i = servers.size(); i-- > 0;)
+            for (const auto &[server, live] : liveCameras) {
+                if (servers[i].live != server)
+                    continue;
+                ClipRtspServer::Live first = live;
+                first.frameThreads = true;
+                if (!camerasBefore.emplace_back().startLive(0, first, &error)) {
+                    std::fprintf(stderr, "servers: %s\n", qPrintable(error));
+                    return 1;
+                }
+                Server twin = servers[i];
+                twin.name += ", camera before";
+                twin.url = camerasBefore.back().url().toStdString();
+                twin.live = &camerasBefore.back();
+                servers.insert(servers.begin() + long(i) + 1, twin);
+            }
+    }
     if (vlcServer > 0)
         servers.push_back({"libVLC RTSP output (UDP only)", "rtsp://127.0.0.1:" + vlcPort + "/clip", nullptr, true, 4,
                            false, {}});
@@ -784,7 +820,8 @@ int main(int argc, char **argv)
                     keyframe = std::chrono::duration<double, std::milli>(k->time_since_epoch()).count();
             if (keyframe && *keyframe < play.start)
                 keyframe.reset();
-            record(figures[{s, p}], play, flips, keyframe);
+            record(figures[{s, p}], play, flips, keyframe,
+                   server.live ? server.live->encodeDelayMs() : std::nullopt);
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
         std::fprintf(stderr, "round %d of %d done\n", round + 1, rounds);
@@ -792,19 +829,20 @@ int main(int argc, char **argv)
 
     std::printf("medians of %d rounds, in ms after play unless told (each player's second play in its process;\n"
                 "ffmpeg's from its connecting); whole-kf: after the camera's first keyframe; 1st>2nd: from the first\n"
-                "picture to the second; broken 1st: plays whose first picture was not whole; CPU s (from the play, and\n"
-                "from the first picture on) and peak MB over the play\n\n",
+                "picture to the second; broken 1st: plays whose first picture was not whole; camera: the camera's own\n"
+                "delay, the time a picture spends in its encoder, part of every time after it; CPU s (from the play,\n"
+                "and from the first picture on) and peak MB over the play\n\n",
                 rounds);
-    std::printf("%-31s %-30s %6s %6s %8s %7s %10s %6s %6s %6s %8s %7s\n", "server", "player", "first", "whole",
-                "whole-kf", "1st>2nd", "broken 1st", "moving", "delay", "CPU s", "CPU>1st", "peak MB");
+    std::printf("%-46s %-30s %6s %6s %8s %7s %10s %6s %6s %6s %6s %8s %7s\n", "server", "player", "first", "whole",
+                "whole-kf", "1st>2nd", "broken 1st", "moving", "delay", "camera", "CPU s", "CPU>1st", "peak MB");
     for (size_t s = 0; s < servers.size(); ++s)
         for (size_t p = 0; p < peers.size(); ++p) {
             const Figures &f = figures[{s, p}];
             const std::string broken = std::to_string(f.brokenFirst) + " of " + std::to_string(f.plays);
-            std::printf("%-31s %-30s %6s %6s %8s %7s %10s %6s %6s %6s %8s %7s\n", servers[s].name.c_str(),
+            std::printf("%-46s %-30s %6s %6s %8s %7s %10s %6s %6s %6s %6s %8s %7s\n", servers[s].name.c_str(),
                         peers[p].name.c_str(), median(f.first).c_str(), median(f.clean).c_str(),
                         median(f.cleanAfterKeyframe).c_str(), median(f.secondGap).c_str(), broken.c_str(),
-                        median(f.moving).c_str(), median(f.delay).c_str(),
+                        median(f.moving).c_str(), median(f.delay).c_str(), median(f.cameraDelay, "%.1f").c_str(),
                         servers[s].costs ? median(f.cpu, "%.2f").c_str() : "-",
                         servers[s].costs ? median(f.cpuAfterFirst, "%.2f").c_str() : "-",
                         servers[s].costs ? median(f.peakMb, "%.0f").c_str() : "-");

@@ -49,6 +49,8 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
     int latestJoin = 0;
     std::vector<SentKeyframe> keyframes;
     std::vector<std::optional<std::chrono::steady_clock::time_point>> picturesSent;
+    std::vector<double> encodeDelays;  // ms each picture spent in the encoder
+    int mostInEncoder = 0;             // pictures it held at once
 
     ~Impl()
     {
@@ -108,22 +110,38 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
         g_signal_connect(client, "pre-setup-request", G_CALLBACK(onPreSetup), self);
     }
 
-    // Every RTCP packet the session receives from the client.
+    // Every RTCP packet the session receives from the client: its receiver
+    // reports, and its keyframe requests, one a packet whether it asks by
+    // PLI, by FIR or by both (the session hands each of them to the encoder,
+    // unless one came within two round trips).
     static void onReceivingRtcp(GObject *, GstBuffer *buffer, gpointer data)
     {
-        auto *self = static_cast<Impl *>(data);
+        auto *join = static_cast<Join *>(data);
         GstRTCPBuffer rtcp = GST_RTCP_BUFFER_INIT;
         if (!gst_rtcp_buffer_map(buffer, GST_MAP_READ, &rtcp))
             return;
+        int reports = 0;
+        bool asksForKeyframe = false;
         GstRTCPPacket packet;
         for (gboolean more = gst_rtcp_buffer_get_first_packet(&rtcp, &packet); more;
              more = gst_rtcp_packet_move_to_next(&packet)) {
-            if (gst_rtcp_packet_get_type(&packet) == GST_RTCP_TYPE_RR) {
-                std::lock_guard lock(self->mutex);
-                ++self->receiverReports;
+            const GstRTCPType type = gst_rtcp_packet_get_type(&packet);
+            if (type == GST_RTCP_TYPE_RR)
+                ++reports;
+            else if (type == GST_RTCP_TYPE_PSFB) {
+                const GstRTCPFBType feedback = gst_rtcp_packet_fb_get_type(&packet);
+                asksForKeyframe |= feedback == GST_RTCP_PSFB_TYPE_PLI || feedback == GST_RTCP_PSFB_TYPE_FIR;
             }
         }
         gst_rtcp_buffer_unmap(&rtcp);
+        Impl *self = join->server;
+        std::lock_guard lock(self->mutex);
+        self->receiverReports += reports;
+        if (asksForKeyframe) {
+            ++self->keyframeRequests;
+            if (join->cut == Join::Cut::Done)
+                ++self->keyframeRequestsAfterCut;
+        }
     }
 
     static bool isKeyframeRequest(GstEvent *event)
@@ -134,9 +152,11 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
     }
 
     // One live session: joined between two keyframes, as a client joins a
-    // running camera. Pictures flow from the start, but every keyframe made
-    // before the next one is due is held back (so what comes first cannot be
-    // decoded alone); then the encoder is asked for one.
+    // running camera. Pictures flow from the start, but until the first
+    // keyframe goes out, every keyframe made before the next one is due is
+    // held back unless asked for (so what comes first cannot be decoded
+    // alone); then the encoder is asked for one. Later keyframes all go out:
+    // the pictures after one are coded against it.
     struct Join {
         Impl *server = nullptr;
         // A session's streaming threads may outlive the server that made it:
@@ -148,9 +168,17 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
         bool keyframeSent = false;
         int id = 0;               // the latest one's records are kept
         int pictures = 0;         // numbered so far
-        // Numbers of the pictures in the encoder, oldest first: it makes one
-        // picture of each, in order (no B-frames), with time stamps of its own.
-        std::deque<int> numbers;
+        // The pictures in the encoder, oldest first, with when each went in:
+        // it makes one picture of each, in order (no B-frames), with time
+        // stamps of its own that keep the pictures' spacing. Each is known by
+        // its time stamp after the first picture's.
+        struct InEncoder {
+            int number = 0;
+            GstClockTime sinceFirst = 0;
+            std::chrono::steady_clock::time_point in;
+        };
+        std::deque<InEncoder> inEncoder;
+        GstClockTime firstIn = GST_CLOCK_TIME_NONE, firstOut = GST_CLOCK_TIME_NONE;
         // The first keyframe's packets: not yet seen, being cut, done with.
         enum class Cut { Waiting, Cutting, Done };
         std::atomic<Cut> cut{Cut::Waiting};
@@ -177,7 +205,10 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
             drawNumber(&frame, number);
             gst_video_frame_unmap(&frame);
         }
-        join->numbers.push_back(number);
+        const GstClockTime pts = GST_BUFFER_PTS(buffer);
+        if (join->firstIn == GST_CLOCK_TIME_NONE)
+            join->firstIn = pts;
+        join->inEncoder.push_back({number, pts - join->firstIn, std::chrono::steady_clock::now()});
         return GST_PAD_PROBE_OK;
     }
 
@@ -207,28 +238,55 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
         }
     }
 
-    // Takes the number of the picture the encoder made.
-    static int takeNumber(Join *join)
+    // The picture the encoder made: its number (-1 when unknown), how long
+    // the encoder held it, and how many pictures it held then (this one too).
+    struct Made {
+        int number = -1;
+        double heldMs = -1;
+        int pictures = 0;
+    };
+
+    // Takes the picture the encoder made. Pictures it left out are passed over.
+    static Made takePicture(Join *join, GstBuffer *coded)
     {
-        if (join->numbers.empty())
-            return -1;
-        const int number = join->numbers.front();
-        join->numbers.pop_front();
-        return number;
+        const GstClockTime pts = GST_BUFFER_PTS(coded);
+        if (join->firstOut == GST_CLOCK_TIME_NONE)
+            join->firstOut = pts;
+        const GstClockTime sinceFirst = pts - join->firstOut;
+        const auto match = std::find_if(join->inEncoder.begin(), join->inEncoder.end(),
+                                        [&](const Join::InEncoder &p) { return p.sinceFirst == sinceFirst; });
+        // (without a match, in order, as the encoder makes them)
+        if (match != join->inEncoder.end())
+            join->inEncoder.erase(join->inEncoder.begin(), match);
+        if (join->inEncoder.empty())
+            return {};
+        const int held = int(join->inEncoder.size());
+        const Join::InEncoder picture = join->inEncoder.front();
+        join->inEncoder.pop_front();
+        return {picture.number,
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - picture.in).count(), held};
     }
 
-    // Records a numbered picture of the latest session going out.
-    static void recordSent(Join *join, int number, bool keyframe, bool requested)
+    // Records a picture of the latest session coming out of the encoder:
+    // how long the encoder held it, and when a numbered one was sent (a sent
+    // keyframe, and whether a request made it). Called with the server's
+    // mutex held.
+    static void recordEncoded(Join *join, const Made &made, bool sent, std::optional<bool> keyframeRequested)
     {
         Impl *self = join->server;
-        std::lock_guard lock(self->mutex);
-        if (number < 0 || join->id != self->latestJoin)
+        if (join->id != self->latestJoin)
+            return;
+        if (made.heldMs >= 0)
+            self->encodeDelays.push_back(made.heldMs);
+        self->mostInEncoder = std::max(self->mostInEncoder, made.pictures);
+        const int number = made.number;
+        if (number < 0 || !sent)
             return;
         if (self->picturesSent.size() <= size_t(number))
             self->picturesSent.resize(size_t(number) + 1);
         self->picturesSent[size_t(number)] = std::chrono::steady_clock::now();
-        if (keyframe)
-            self->keyframes.push_back({number, requested});
+        if (keyframeRequested)
+            self->keyframes.push_back({number, *keyframeRequested});
     }
 
     // What one H.264 RTP packet holds: parameter sets or a keyframe's NAL
@@ -381,22 +439,27 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
                 g_source_unref(timer);
             }
         }
-        const int number = takeNumber(join);
-        if (GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT)) {
-            recordSent(join, number, false, false);
+        const Made made = takePicture(join, buffer);
+        Impl *self = join->server;
+        const bool keyframe = !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
+        // The flag is set on the thread that receives RTCP: it is read and
+        // cleared in one step, or a request coming in between would be lost.
+        std::lock_guard lock(self->mutex);
+        if (!keyframe) {
+            recordEncoded(join, made, true, std::nullopt);
             return GST_PAD_PROBE_OK;
         }
-        if (join->requested || g_get_monotonic_time() >= join->keyframeDue - 15000) {
-            recordSent(join, number, true, join->requested);
-            join->requested = false;
-            if (!join->keyframeSent) {
-                join->keyframeSent = true;
-                std::lock_guard lock(join->server->mutex);
-                join->server->firstKeyframe = std::chrono::steady_clock::now();
-            }
-            return GST_PAD_PROBE_OK;
+        if (!join->keyframeSent && !join->requested && g_get_monotonic_time() < join->keyframeDue - 15000) {
+            recordEncoded(join, made, false, std::nullopt);
+            return GST_PAD_PROBE_DROP;
         }
-        return GST_PAD_PROBE_DROP;
+        recordEncoded(join, made, true, join->requested);
+        join->requested = false;
+        if (!join->keyframeSent) {
+            join->keyframeSent = true;
+            self->firstKeyframe = std::chrono::steady_clock::now();
+        }
+        return GST_PAD_PROBE_OK;
     }
 
     // Keyframe requests travel upstream from the RTP session to the encoder.
@@ -407,9 +470,6 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
         if (!isKeyframeRequest(GST_PAD_PROBE_INFO_EVENT(info)))
             return GST_PAD_PROBE_OK;
         std::lock_guard lock(self->mutex);
-        ++self->keyframeRequests;
-        if (join->cut == Join::Cut::Done)
-            ++self->keyframeRequestsAfterCut;
         if (!self->live || !self->live->honoursKeyframeRequests)
             return GST_PAD_PROBE_DROP;
         join->requested = true;
@@ -447,6 +507,8 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
             join->id = ++self->latestJoin;
             self->keyframes.clear();
             self->picturesSent.clear();
+            self->encodeDelays.clear();
+            self->mostInEncoder = 0;
         }
         // Freed with the media, which holds the probes' pads.
         g_object_set_data_full(G_OBJECT(media), "kelvora-join", join, [](gpointer j) { delete static_cast<Join *>(j); });
@@ -480,11 +542,13 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
         g_signal_connect(media, "prepared", G_CALLBACK(onPrepared), self);
     }
 
-    static void onPrepared(GstRTSPMedia *media, gpointer data)
+    static void onPrepared(GstRTSPMedia *media, gpointer)
     {
+        // The session is the media's, and goes before the join the media frees.
+        gpointer join = g_object_get_data(G_OBJECT(media), "kelvora-join");
         for (guint i = 0; i < gst_rtsp_media_n_streams(media); ++i) {
             if (GObject *session = gst_rtsp_stream_get_rtpsession(gst_rtsp_media_get_stream(media, i))) {
-                g_signal_connect(session, "on-receiving-rtcp", G_CALLBACK(onReceivingRtcp), data);
+                g_signal_connect(session, "on-receiving-rtcp", G_CALLBACK(onReceivingRtcp), join);
                 g_object_unref(session);
             }
         }
@@ -566,9 +630,13 @@ static QString liveLaunchLine(const ClipRtspServer::Live &live)
     if (live.still)
         clock = QStringLiteral("%1 ! timeoverlay font-desc=\"%2\" halignment=left valignment=top xpad=4 ypad=4 !")
                     .arg(QLatin1String(stillTextElement), QLatin1String(stillClockFont));
-    // x264's sliced threads would set the slice count by the machine's cores
-    const QString slices = live.slices > 1 ? QStringLiteral("sliced-threads=false option-string=slices=%1").arg(live.slices)
-                                           : QString();
+    // As a live camera encodes: each picture goes out before the next comes
+    // in (no B-frames, no lookahead, one thread, so also exactly the slices
+    // asked for). With frame threads x264 holds a picture per thread.
+    QString encoder = QStringLiteral("threads=1 rc-lookahead=0 sync-lookahead=0 option-string=slices=%1").arg(live.slices);
+    if (live.frameThreads)
+        encoder = live.slices > 1 ? QStringLiteral("sliced-threads=false option-string=slices=%1").arg(live.slices)
+                                  : QString();
     return QStringLiteral("( videotestsrc name=src is-live=true pattern=%1 %2 ! video/x-raw,width=%3,height=%4,framerate=%5/1 ! "
                           "%6 videoconvert ! x264enc name=enc tune=zerolatency speed-preset=ultrafast bframes=0 "
                           "key-int-max=%7 %8 ! video/x-h264,profile=constrained-baseline ! "
@@ -579,7 +647,7 @@ static QString liveLaunchLine(const ClipRtspServer::Live &live)
         .arg(live.fps)
         .arg(flat ? QString() : clock)
         .arg(live.fps * live.keyframeSeconds)
-        .arg(slices);
+        .arg(encoder);
 }
 
 bool ClipRtspServer::startLive(uint16_t port, const Live &live, QString *error)
@@ -784,6 +852,22 @@ std::optional<std::chrono::steady_clock::time_point> ClipRtspServer::pictureSent
     if (picture < 0 || size_t(picture) >= d->picturesSent.size())
         return std::nullopt;
     return d->picturesSent[size_t(picture)];
+}
+
+std::optional<double> ClipRtspServer::encodeDelayMs() const
+{
+    std::lock_guard lock(d->mutex);
+    if (d->encodeDelays.empty())
+        return std::nullopt;
+    std::vector<double> delays = d->encodeDelays;
+    std::nth_element(delays.begin(), delays.begin() + delays.size() / 2, delays.end());
+    return delays[delays.size() / 2];
+}
+
+int ClipRtspServer::mostPicturesInEncoder() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->mostInEncoder;
 }
 
 int ClipRtspServer::keyframeRequestsAfterCut() const

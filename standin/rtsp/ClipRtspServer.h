@@ -68,6 +68,11 @@ public:
         // one of its packets lost on the way.
         enum class FirstKeyframe { Whole, WithoutFirstSlice, OnePacketLost };
         FirstKeyframe firstKeyframe = FirstKeyframe::Whole;
+        // x264 with a thread a picture, as the camera first ran: with several
+        // slices it holds some pictures per core (5 on 4 cores, 11 on 8)
+        // before the first goes out. For comparing figures only: no live
+        // camera adds that delay.
+        bool frameThreads = false;
     };
 
     ClipRtspServer();
@@ -101,8 +106,9 @@ public:
     // packets after it keep their numbers, so the gap shows).
     void loseNextPacket();
 
-    // Keyframe requests (RTCP PLI or FIR) that reached the live encoder, and
-    // RTCP receiver reports received.
+    // Keyframe requests received: RTCP packets that ask for a keyframe, by
+    // PLI, by FIR or by both, each counted once, whether or not the camera
+    // honours them. And RTCP receiver reports received.
     int keyframeRequests() const;
     int receiverReports() const;
     // Keyframe requests that came after a session's first keyframe went out
@@ -123,6 +129,12 @@ public:
     // When the latest session sent the picture (steady clock); none for a
     // picture it has not sent, or held back.
     std::optional<std::chrono::steady_clock::time_point> pictureSent(int picture) const;
+    // The camera's own delay in the latest session: the median time a
+    // picture spent in its encoder. None before a picture came out.
+    std::optional<double> encodeDelayMs() const;
+    // The most pictures the latest session's encoder held at once, the one
+    // coming out included: 1 when each comes out before the next goes in.
+    int mostPicturesInEncoder() const;
 
 private:
     bool serve(uint16_t port, const QString &launch, const Options &options, const Live *live, QString *error);

@@ -134,6 +134,31 @@ TEST(LiveCamera, AWholeFirstKeyframeShowsTheStillPicture)
     EXPECT_FALSE(showsStillPicture(grey, still));
 }
 
+// The camera sends each picture as it is made, as a live camera does: its
+// encoder gives each one back before it takes the next, in one slice or in
+// several, small or large. An encoder that held pictures (x264's frame
+// threads) sends them in bursts, later than the playout delay allows, and
+// the player then rebuffers and asks for a keyframe again.
+TEST(LiveCamera, TheCameraHoldsNoPictureInItsEncoder)
+{
+    struct Case {
+        int width, height, slices;
+    };
+    for (const Case c : {Case{640, 480, 1}, Case{640, 480, 4}, Case{1920, 1080, 4}}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << ", " << c.slices << " slices");
+        ClipRtspServer::Live live = stillCamera();
+        live.width = c.width;
+        live.height = c.height;
+        live.slices = c.slices;
+        ClipRtspServer server;
+        ASSERT_TRUE(server.startLive(0, live));
+        Play play(server, 1);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return play.sink().frameCount() >= 10; }, 10000));
+        EXPECT_EQ(server.mostPicturesInEncoder(), 1);
+        EXPECT_TRUE(server.encodeDelayMs().has_value());
+    }
+}
+
 // libVLC shows a picture decoded while the playout delay still fills at once
 // and the pictures after it only when the delay has passed. Held until the
 // delay has passed, the first picture is due like the others and the second

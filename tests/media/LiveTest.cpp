@@ -6,7 +6,10 @@
 
 #include "platform/media/VideoSurface.h"
 #include "rtsp/PictureChecks.h"
+#include "support/LogLines.h"
 #include "support/ShownPictures.h"
+
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <chrono>
@@ -100,29 +103,48 @@ TEST(LiveCamera, AskedForAKeyframeTheCameraStartsThePicturesWithIt)
 // Joined between keyframes, the player asks once: the camera's answer starts
 // the pictures whole, and nothing more is asked until a picture is lost. Two
 // seconds of pictures after that answer leave room for several requests at
-// the pace the player keeps.
+// the pace the player keeps. The camera counts each request the player sent
+// once (a PLI, a FIR or both in one RTCP packet) and answers each with a
+// keyframe of its own. On a slow machine (under ThreadSanitizer) a picture
+// may reach the clock too late: the input then rebuffers, flushing its
+// decoder, and the player rightly asks again as at a join, once per time.
 TEST(LiveCamera, OneKeyframeRequestForTheJoinAndOneForALostPacket)
 {
     ClipRtspServer server;
     ASSERT_TRUE(startFarFromAKeyframe(server));
     const auto requestedKeyframes = [&] {
         const auto keyframes = server.sentKeyframes();
-        return std::count_if(keyframes.begin(), keyframes.end(), [](const auto &k) { return k.requested; });
+        return int(std::count_if(keyframes.begin(), keyframes.end(), [](const auto &k) { return k.requested; }));
     };
     for (int tcp : {1, 0}) {
         SCOPED_TRACE(tcp ? "TCP" : "UDP");
+        testsupport::LogLines log;
+        const auto logged = [&](const char *what) { return int(log.lines().filter(QLatin1String(what)).size()); };
+        const auto asked = [&] { return logged("asked the camera for a keyframe"); };
+        const auto restarts = [&] { return logged("the input buffers again"); };
+        const auto story = [&] {
+            static const QRegularExpression lines(QStringLiteral("keyframe|buffers again|too late"));
+            return log.lines().filter(lines).join(QLatin1Char('\n')).toStdString();
+        };
         const int before = server.keyframeRequests();
+        const auto countedOnce = [&] { return server.keyframeRequests() - before == asked(); };
         LivePlay play(server, tcp);
         ASSERT_TRUE(waitUntil([&] { return play.sink().frameCount() >= 50; }, kWaitLimitMs));
-        EXPECT_EQ(server.keyframeRequests() - before, 1);
-        EXPECT_EQ(requestedKeyframes(), 1);
+        EXPECT_TRUE(waitUntil(countedOnce, kWaitLimitMs))
+            << server.keyframeRequests() - before << " requests counted, " << asked() << " sent";
+        EXPECT_EQ(asked(), 1 + restarts()) << story();
+        EXPECT_EQ(logged("(pictures lost)"), 0) << story();
+        EXPECT_EQ(requestedKeyframes(), asked());
 
         server.loseNextPacket();
-        ASSERT_TRUE(waitUntil([&] { return server.keyframeRequests() - before >= 2; }, kWaitLimitMs));
+        ASSERT_TRUE(waitUntil([&] { return logged("(pictures lost)") >= 1; }, kWaitLimitMs));
         const int shown = play.sink().frameCount();
         ASSERT_TRUE(waitUntil([&] { return play.sink().frameCount() >= shown + 50; }, kWaitLimitMs));
-        EXPECT_EQ(server.keyframeRequests() - before, 2);
-        EXPECT_EQ(requestedKeyframes(), 2);
+        EXPECT_TRUE(waitUntil(countedOnce, kWaitLimitMs))
+            << server.keyframeRequests() - before << " requests counted, " << asked() << " sent";
+        EXPECT_EQ(logged("(pictures lost)"), 1) << story();
+        EXPECT_EQ(asked(), 2 + restarts()) << story();
+        EXPECT_EQ(requestedKeyframes(), asked());
     }
 }
 
