@@ -74,7 +74,12 @@ protected:
     }
     void putVector(const QByteArray &text) { ASSERT_TRUE(writeText(service->vectorFilePath(kKey), text)); }
     void putStatus(const QByteArray &text) { ASSERT_TRUE(writeText(service->statusFilePath(), text)); }
-    void draw() { service->Drawing(kKey, service->colouredImagePath(kKey)); }
+    // Drawn off the main thread: done once the service has installed it.
+    void draw()
+    {
+        service->Drawing(kKey, service->colouredImagePath(kKey));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !service->isDrawing(); }));
+    }
     QImage shownImage()
     {
         const auto overlay = delegate.overlayFor(kKey);

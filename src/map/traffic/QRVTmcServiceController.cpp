@@ -14,7 +14,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
@@ -96,6 +95,10 @@ QRVTmcServiceController::QRVTmcServiceController(const QString &host, int tilePo
       clock_(clock ? std::move(clock) : TmcClock::system()),
       network_(new QNetworkAccessManager(this))
 {
+    tileInbox_ = std::make_shared<tmcwork::Inbox<tmcwork::TileResult>>(
+        [this](const tmcwork::TileResult &result) { tileDrawn(result); });
+    statusInbox_ = std::make_shared<tmcwork::Inbox<tmcwork::StatusResult>>(
+        [this](const tmcwork::StatusResult &result) { statusJudged(result); });
     // Tile and status texts are cached by us; the platform's cache must not
     // hand back an old answer.
     network_->setCache(nullptr);
@@ -124,6 +127,8 @@ void QRVTmcServiceController::cleanUpFiles()
 
 void QRVTmcServiceController::deleteAllPngFileManager(const QString &folder)
 {
+    // Work still running for the pictures deleted writes none of them again.
+    guard_->advance();
     QDir dir(folder);
     const QStringList names = dir.entryList({QStringLiteral("*.png")}, QDir::Files | QDir::Hidden);
     for (const QString &name : names)
@@ -290,6 +295,7 @@ void QRVTmcServiceController::tmcKeeperFreshWithLevel(int level)
             if (delegate_)
                 delegate_->qrvtmcServiceRemoveImageOverlayWithName(key);
             published_.remove(key);
+            drawing_.remove(key);
             removeWanted(key);
             removeQueued(tileUrl(key));
         } else {
@@ -310,7 +316,7 @@ void QRVTmcServiceController::tmcKeeperFreshWithLevel(int level)
         // The delegate may have stopped the service from a callback.
         if (!wantedSet_.contains(key))
             continue;
-        if (findQueued(tileUrl(key)) >= 0 || published_.contains(key))
+        if (findQueued(tileUrl(key)) >= 0 || published_.contains(key) || drawing_.contains(key))
             continue;
         if (QFile::exists(vectorFilePath(key)))
             Drawing(key, colouredImagePath(key));
@@ -361,6 +367,9 @@ QStringList QRVTmcServiceController::queuedUrls() const
 
 void QRVTmcServiceController::httpRequest()
 {
+    // The next download waits for the judgement of the last reply.
+    if (judging_)
+        return;
     if (received_ && received_->received > 0) {
         platform::Log::write(QStringLiteral("httpRequest..receivedData length > 0"));
         return;
@@ -381,16 +390,17 @@ void QRVTmcServiceController::httpRequest()
 
     connectionUrl_ = url;
     urlConnection_ = network_->get(request);
-    connect(urlConnection_, &QNetworkReply::readyRead, this, &QRVTmcServiceController::onReadyRead);
+    QNetworkReply *reply = urlConnection_;
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { onReply(reply, ReplyEvent::ReadyRead); });
     // Taken as it comes and given up past the limit: unbounded, Qt's network
     // thread reads a fast server's endless reply without a pause, and nothing
     // reaches us to count. The deadline is the service's own, on its clock.
     received_ = platform::boundReply(urlConnection_, {kMaxReplyBytes, 0, true});
-    connect(urlConnection_, &QNetworkReply::finished, this, &QRVTmcServiceController::onFinished);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { onReply(reply, ReplyEvent::Finished); });
     deadlineTimer_ = clock_->startTimer(kRequestTimeout, false, [this] {
         deadlineTimer_ = 0;
         if (urlConnection_)
-            failConnection(platform::makeError(platform::kURLErrorDomain, platform::URLErrorTimedOut,
+            failConnection(connectionUrl_, platform::makeError(platform::kURLErrorDomain, platform::URLErrorTimedOut,
                                                QStringLiteral("The request timed out.")));
     });
 }
@@ -410,13 +420,16 @@ void QRVTmcServiceController::stopConnection()
     connectionUrl_.clear();
 }
 
-void QRVTmcServiceController::onReadyRead()
+void QRVTmcServiceController::onReply(QNetworkReply *reply, ReplyEvent event)
 {
-    auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (reply != urlConnection_)
         return;
     if (!isTmcShow_) {
         stopConnection();
+        return;
+    }
+    if (event == ReplyEvent::Finished) {
+        onReplyFinished(reply);
         return;
     }
     // Called before the bytes are taken: none yet means the reply's first.
@@ -430,9 +443,8 @@ void QRVTmcServiceController::onReadyRead()
     }
 }
 
-void QRVTmcServiceController::failConnection(const platform::Error &error)
+void QRVTmcServiceController::failConnection(const QString &url, const platform::Error &error)
 {
-    const QString url = connectionUrl_;
     stopConnection();
     // A request that keeps failing goes to the back, so the others still come.
     const qsizetype at = findQueued(url);
@@ -451,33 +463,26 @@ void QRVTmcServiceController::failConnection(const platform::Error &error)
         delegate_->qrvconnectionDidFailWithError(error);
 }
 
-void QRVTmcServiceController::onFinished()
+void QRVTmcServiceController::onReplyFinished(QNetworkReply *reply)
 {
-    auto *reply = qobject_cast<QNetworkReply *>(sender());
-    if (reply != urlConnection_)
-        return;
-    if (!isTmcShow_) {
-        stopConnection();
-        return;
-    }
+    const QString url = connectionUrl_;
     const platform::HttpResponse response = platform::finishedResponse(reply, *received_);
     if (received_->failure) {
-        failConnection(*received_->failure);
+        failConnection(url, *received_->failure);
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {
-        failConnection(platform::makeError(platform::kURLErrorDomain, urlErrorCode(reply->error()),
-                                           reply->errorString()));
+        failConnection(url, platform::makeError(platform::kURLErrorDomain, urlErrorCode(reply->error()),
+                                                reply->errorString()));
         return;
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status < 200 || status > 299) {
-        failConnection(platform::makeError(platform::kURLErrorDomain, platform::URLErrorBadServerResponse,
-                                           QStringLiteral("The traffic server answered HTTP %1.").arg(status)));
+        failConnection(url, platform::makeError(platform::kURLErrorDomain, platform::URLErrorBadServerResponse,
+                                                QStringLiteral("The traffic server answered HTTP %1.").arg(status)));
         return;
     }
 
-    const QString url = connectionUrl_;
     const QByteArray bytes = response.body;
     stopConnection();
 
@@ -488,40 +493,65 @@ void QRVTmcServiceController::onFinished()
         return;
     }
     const QueueEntry entry = tmcDownloadKeeper_[at];
-    if (entry.isStatus) {
-        if (entry.cityCode != citycode_ || url != statusUrl()) {
-            // Asked for a city we no longer show.
-            removeQueued(url);
-            httpRequest();
-            return;
-        }
-        if (!tmctext::isUsableStatus(bytes)) {
-            failConnection(platform::makeError(platform::kURLErrorDomain, platform::URLErrorBadServerResponse,
-                                               QStringLiteral("The traffic status cannot be read.")));
-            return;
-        }
-        statusFinish(entry, bytes);
+    if (entry.isStatus && (entry.cityCode != citycode_ || url != statusUrl())) {
+        // Asked for a city we no longer show.
+        removeQueued(url);
+        httpRequest();
         return;
     }
-    // The count first: it reads no number.
-    if (!isDrawableSize(entry.tileKey, bytes)) {
-        failConnection(platform::makeError(platform::kURLErrorDomain, platform::URLErrorBadServerResponse,
-                                           QStringLiteral("The road tile holds too many points.")));
-        return;
-    }
-    if (!tmctext::isUsableVectorTile(bytes)) {
-        failConnection(platform::makeError(platform::kURLErrorDomain, platform::URLErrorBadServerResponse,
-                                           QStringLiteral("The road tile cannot be read.")));
-        return;
-    }
-    tileFinish(entry, bytes);
-    httpRequest();
+    judge(entry, bytes);
 }
 
-void QRVTmcServiceController::statusFinish(const QueueEntry &entry, const QByteArray &bytes)
+// The reply is judged, read and kept off the main thread; the next download
+// waits for the outcome.
+void QRVTmcServiceController::judge(const QueueEntry &entry, const QByteArray &bytes)
+{
+    const quint64 ticket = ++lastTicket_;
+    judging_ = Judging{ticket, entry};
+    if (entry.isStatus) {
+        tmcwork::run<tmcwork::StatusResult>(
+            [ticket, epoch = guard_->epoch(), bytes, path = statusFilePath(), guard = guard_] {
+                return tmcwork::keepStatus(ticket, epoch, bytes, path, *guard);
+            },
+            std::weak_ptr(statusInbox_));
+        return;
+    }
+    tmcwork::TileWork work = tileWork(entry.tileKey);
+    work.ticket = ticket;
+    work.fromReply = true;
+    work.reply = bytes;
+    work.draw = !mapisMoving_;
+    tmcwork::run<tmcwork::TileResult>([work, guard = guard_] { return tmcwork::drawTile(work, *guard); },
+                                      std::weak_ptr(tileInbox_));
+}
+
+void QRVTmcServiceController::statusJudged(const tmcwork::StatusResult &result)
+{
+    if (!judging_ || judging_->ticket != result.ticket)
+        return;
+    const QueueEntry entry = judging_->entry;
+    judging_.reset();
+    if (result.epoch != guard_->epoch() || findQueued(entry.url) < 0) {
+        // The service moved on meanwhile: the bytes are not wanted.
+        httpRequest();
+        return;
+    }
+    if (entry.cityCode != citycode_ || entry.url != statusUrl()) {
+        removeQueued(entry.url);
+        httpRequest();
+        return;
+    }
+    if (!result.usable) {
+        failConnection(entry.url, platform::makeError(platform::kURLErrorDomain, platform::URLErrorBadServerResponse,
+                                                      QStringLiteral("The traffic status cannot be read.")));
+        return;
+    }
+    statusFinish(entry);
+}
+
+void QRVTmcServiceController::statusFinish(const QueueEntry &entry)
 {
     failuresInARow_ = 0;
-    writeFile(statusFilePath(), bytes);
     didDownloadTmc_ = 0;
     removeQueued(entry.url);
     freeTmcDataDictionary();
@@ -530,12 +560,25 @@ void QRVTmcServiceController::statusFinish(const QueueEntry &entry, const QByteA
     setupTimerObj(zoomLevel_, kAfterStatusDelay);
 }
 
-void QRVTmcServiceController::tileFinish(const QueueEntry &entry, const QByteArray &bytes)
+void QRVTmcServiceController::tileJudged(const tmcwork::TileResult &result)
 {
+    const QueueEntry entry = judging_->entry;
+    judging_.reset();
+    refusedPoints_ += result.refusedPoints;
+    if (result.epoch != guard_->epoch() || findQueued(entry.url) < 0) {
+        httpRequest();
+        return;
+    }
+    if (!result.refusal.isEmpty()) {
+        failConnection(entry.url, platform::makeError(platform::kURLErrorDomain, platform::URLErrorBadServerResponse,
+                                                      result.refusal));
+        return;
+    }
     failuresInARow_ = 0;
-    writeFile(vectorFilePath(entry.tileKey), bytes);
-    Drawing(entry.tileKey, colouredImagePath(entry.tileKey));
     removeQueued(entry.url);
+    if (!result.shownPath.isEmpty())
+        publish(result);
+    httpRequest();
 }
 
 void QRVTmcServiceController::freeTmcAddOverlayDictionary()
@@ -554,6 +597,8 @@ void QRVTmcServiceController::freeTmcAddOverlayDictionary()
 void QRVTmcServiceController::suspend()
 {
     stopConnection();
+    judging_.reset();
+    drawing_.clear();
     didDownloadTmc_ = 0;
     stopTimer(tmcFreshDelayTimer_);
     stopUpdateTimer();
