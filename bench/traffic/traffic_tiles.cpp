@@ -12,19 +12,17 @@
 // (9 by default). The baseline is this program built with the traffic overlay
 // of the commit before its work left the main thread
 // (traffic_tiles_before_bench, beside this one). Printed per case: the
-// medians of the peak resident memory above the start and of the longest the
-// main loop went without turning, and how the case ended. A case ends at its
-// outcome (the screen's tiles shown, a tile shown, a failure reported) or
-// after 15 s. Goal: no gap over 50 ms.
+// medians of the peak resident memory above the start, of the longest the
+// main loop went without turning (wall clock) and of the longest main-thread
+// CPU time between two turns, and how the case ended. A case ends at its
+// outcome (the screen's tiles shown, a tile shown or left undrawn, a failure
+// reported) or after 15 s. Goal: no gap over 50 ms.
 //
 // With --case, runs that one case here and prints its figures on one line.
 #include "BenchSupport.h"
 #include "HostileProbe.h"
-#include "map/traffic/QRVTmcServiceController.h"
-#include "map/traffic/QRVTmcServiceControllerDelegate.h"
-#include "platform/foundation/UserDefaults.h"
-#include "platform/mapkit/MapView.h"
-#include "traffic/TrafficServer.h"
+#include "TrafficCase.h"
+#include "platform/foundation/Log.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -55,37 +53,53 @@ const Case kCases[] = {
     {"endless status", Port::Status, Failure::Endless},
 };
 
-class Delegate : public QRVTmcServiceControllerDelegate {
+// The longest the main thread worked between two turns of its loop, in its
+// own CPU time: on a shared, loaded machine the wall-clock gap also holds the
+// time other processes had the core.
+class BusyWatch {
 public:
-    int overlays = 0;
-    QStringList errors;
-    void qrvtmcServiceReturnImageOverlay(const std::shared_ptr<QRVTmcImageOverlay> &) override { ++overlays; }
-    void qrvconnectionDidFailWithError(const platform::Error &error) override
+    BusyWatch()
     {
-        errors.append(error.localizedDescription());
+        tick_.setTimerType(Qt::PreciseTimer);
+        tick_.setInterval(1);
+        QObject::connect(&tick_, &QTimer::timeout, [this] {
+            const double now = bench::threadCpuMs();
+            longest_ = std::max(longest_, now - last_);
+            last_ = now;
+        });
+        tick_.start();
     }
+    double finish()
+    {
+        tick_.stop();
+        return longest_;
+    }
+
+private:
+    QTimer tick_;
+    double last_ = bench::threadCpuMs();
+    double longest_ = 0;
 };
 
 // The service over Fuzhou at level 14 as the map screen runs it (real clock).
 int runCase(const Case &c)
 {
-    standin::TrafficServer server;
-    server.start(0, 0);
-    server.setFailure(c.port, c.failure);
-    platform::MapView map(QRect(0, 0, 320, 413));
-    map.setZoomLevel(14);
-    map.setCenterCoordinate({26.08, 119.30});
-    Delegate delegate;
-    platform::UserDefaults::setInteger(QRVTmcServiceController::kStatusPortSettingKey, server.statusPort());
-    auto service = std::make_unique<QRVTmcServiceController>(QStringLiteral("127.0.0.1"), server.tilePort(),
-                                                             QStringLiteral("QorvTmcImage"), 300.0, 350100, true);
-    service->setDelegate(&delegate);
+    bench::TrafficCase traffic(c.port, c.failure, QStringLiteral("QorvTmcImage"));
+    const auto &delegate = traffic.delegate;
+    const auto &service = traffic.service;
     const bool wholeScreen = c.failure == Failure::None;
+    // A tile left undrawn for the length of its roads is only logged.
+    bool undrawn = false;
+    platform::Log::setWatcher([&](const QString &line) {
+        if (line.contains(QStringLiteral("pixels long")))
+            undrawn = true;
+    });
     bench::HostileProbe probe;
-    service->freshScreenCoordinateRangeWithmapView(&map);
+    BusyWatch busy;
+    traffic.start();
     bench::waitFor(
         [&] {
-            if (!delegate.errors.isEmpty() || probe.stopped())
+            if (!delegate.errors.isEmpty() || undrawn || probe.stopped())
                 return true;
             if (!wholeScreen)
                 return delegate.overlays > 0;
@@ -93,24 +107,27 @@ int runCase(const Case &c)
         },
         15000);
     probe.finish();
+    const double busyMs = busy.finish();
+    platform::Log::setWatcher({});
     QString how;
     if (!delegate.errors.isEmpty())
         how = QStringLiteral("failure: ") + delegate.errors.first();
+    else if (undrawn)
+        how = QStringLiteral("not drawn: roads too long");
     else if (delegate.overlays > 0)
         how = QStringLiteral("%1 tile(s) shown").arg(delegate.overlays);
     else
         how = QStringLiteral("nothing in %1 s").arg(probe.wallMs() / 1000, 0, 'f', 1);
-    std::printf("RESULT %.1f %.1f %.0f %s\n", probe.peakMb(), probe.stallMs(), probe.wallMs(), qPrintable(how));
+    std::printf("RESULT %.1f %.1f %.1f %.0f %s\n", probe.peakMb(), probe.stallMs(), busyMs, probe.wallMs(),
+                qPrintable(how));
     std::fflush(stdout);
-    service->setDelegate(nullptr);
-    service.reset();
-    server.stop();
     return 0;
 }
 
 struct Figures {
     std::vector<double> peakMb;
     std::vector<double> gapMs;
+    std::vector<double> busyMs;
     QString how;
 };
 
@@ -128,12 +145,15 @@ bool runChild(const QString &program, const char *name, Figures &into)
         if (!line.startsWith("RESULT "))
             continue;
         const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() < 5)
+        if (fields.size() < 6)
             return false;
         into.peakMb.push_back(fields[1].toDouble());
         into.gapMs.push_back(fields[2].toDouble());
-        into.how = QString::fromUtf8(line.mid(fields[0].size() + fields[1].size() + fields[2].size()
-                                              + fields[3].size() + 4));
+        into.busyMs.push_back(fields[3].toDouble());
+        qsizetype at = 0;
+        for (int k = 0; k < 5; ++k)
+            at += fields[k].size() + 1;
+        into.how = QString::fromUtf8(line.mid(at));
         return true;
     }
     return false;
@@ -165,11 +185,15 @@ int compare(const QString &before, const QString &after, int rounds)
         }
     }
     std::printf("Traffic tiles, medians of %d rounds (before: main's overlay; after: this branch)\n", rounds);
-    std::printf("%-16s %12s %12s %14s %14s\n", "case", "peak before", "peak after", "gap before", "gap after");
+    std::printf("gap: the longest the main loop went without turning (wall clock, the machine's load included);\n"
+                "busy: the longest main-thread CPU time between two turns of the loop\n");
+    std::printf("%-16s %12s %12s %12s %12s %12s %12s\n", "case", "peak before", "peak after", "gap before",
+                "gap after", "busy before", "busy after");
     for (const Case &c : kCases) {
         const auto &[was, now] = figures[c.name];
-        std::printf("%-16s %9.0f MB %9.0f MB %11.1f ms %11.1f ms\n", c.name, median(was.peakMb), median(now.peakMb),
-                    median(was.gapMs), median(now.gapMs));
+        std::printf("%-16s %9.0f MB %9.0f MB %9.1f ms %9.1f ms %9.1f ms %9.1f ms\n", c.name, median(was.peakMb),
+                    median(now.peakMb), median(was.gapMs), median(now.gapMs), median(was.busyMs),
+                    median(now.busyMs));
         std::printf("%-16s   before: %s\n%-16s   after:  %s\n", "", qPrintable(was.how), "", qPrintable(now.how));
     }
     return 0;

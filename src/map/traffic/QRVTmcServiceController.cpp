@@ -387,6 +387,10 @@ void QRVTmcServiceController::httpRequest()
     // elsewhere fails the download.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     request.setMaximumRedirectsAllowed(3);
+    // Uncompressed: Qt inflates a reply on the thread of its connection, the
+    // main one, and a text of 4 MB of "#" shrinks to a few kilobytes. The
+    // texts are small; the reply's limit then holds for what is read.
+    request.setRawHeader("Accept-Encoding", "identity");
 
     connectionUrl_ = url;
     urlConnection_ = network_->get(request);
