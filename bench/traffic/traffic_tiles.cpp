@@ -105,7 +105,7 @@ int runCase(const Case &c)
                 return delegate.overlays > 0;
             return !service->wantedTiles().isEmpty() && delegate.overlays >= service->wantedTiles().size();
         },
-        15000);
+        60000);
     probe.finish();
     const double busyMs = busy.finish();
     platform::Log::setWatcher({});

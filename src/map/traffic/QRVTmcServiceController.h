@@ -61,6 +61,11 @@ public:
     static constexpr double kRequestTimeout = 20.0;
     // A reply larger than this is refused: no status or tile is anywhere near.
     static constexpr qint64 kMaxReplyBytes = 4 * 1024 * 1024;
+    // What Qt takes of a reply in one turn of the main loop. A whole 4 MB
+    // reply in one turn held the loop some 50 ms of its own CPU time here;
+    // pieces of 256 KB, about 15 ms, and an endless reply is still refused at
+    // the limit above within a second, holding a few megabytes.
+    static constexpr qint64 kReadPieceBytes = 256 * 1024;
     static constexpr int kTileSize = tmcdraw::kTileSize;
     static constexpr double kMaxDrawnLength = tmcdraw::kMaxDrawnLength;
 

@@ -110,6 +110,10 @@ void QRVTmcServiceController::httpRequest()
     // thread reads a fast server's endless reply without a pause, and nothing
     // reaches us to count. The deadline is the service's own, on its clock.
     received_ = platform::boundReply(urlConnection_, {kMaxReplyBytes, 0, true});
+    // Qt reads the traffic connection on the main thread, a read buffer's
+    // worth a turn of the loop: a reply taken in small pieces keeps each turn
+    // short, and Qt still reads no further ahead than the buffer.
+    urlConnection_->setReadBufferSize(kReadPieceBytes);
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onReply(reply, ReplyEvent::Finished); });
     deadlineTimer_ = clock_->startTimer(kRequestTimeout, false, [this] {
         deadlineTimer_ = 0;
