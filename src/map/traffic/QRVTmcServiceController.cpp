@@ -102,8 +102,10 @@ void QRVTmcServiceController::cleanUpFiles()
 
 void QRVTmcServiceController::deleteAllPngFileManager(const QString &folder)
 {
-    // Work still running for the pictures deleted writes none of them again.
+    // Work still running for the pictures deleted writes none of them again,
+    // and its tiles are drawn anew at the next step.
     guard_->advance();
+    drawing_.clear();
     QDir dir(folder);
     const QStringList names = dir.entryList({QStringLiteral("*.png")}, QDir::Files | QDir::Hidden);
     for (const QString &name : names)
@@ -305,6 +307,9 @@ void QRVTmcServiceController::tmcKeeperFreshWithLevel(int level)
 
 void QRVTmcServiceController::freeTmcAddOverlayDictionary()
 {
+    // Tiles drawn for what is given up are not shown.
+    guard_->advance();
+    drawing_.clear();
     const QSet<QString> published = published_;
     if (delegate_)
         for (const QString &key : published)

@@ -158,7 +158,11 @@ private:
     void httpRequest();
     void stopConnection();
     void freeTmcAddOverlayDictionary();
-    void freeTmcDataDictionary() { guard_->dropLevels(); }
+    void freeTmcDataDictionary()
+    {
+        guard_->dropLevels();
+        drawing_.clear();
+    }
     void removeWanted(const QString &key);
 
     enum class ReplyEvent { ReadyRead, Finished };

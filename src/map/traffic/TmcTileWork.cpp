@@ -12,13 +12,16 @@ namespace tmcwork {
 
 QThreadPool &pool()
 {
-    static QThreadPool *const instance = [] {
-        auto *p = new QThreadPool;
-        p->setObjectName(QStringLiteral("traffic tiles"));
-        p->setMaxThreadCount(1);
-        return p;
+    static QThreadPool instance;
+    [[maybe_unused]] static const bool ready = [] {
+        instance.setObjectName(QStringLiteral("traffic tiles"));
+        instance.setMaxThreadCount(1);
+        // The program's end waits for the work in hand (one tile, or one text
+        // being refused) while everything it uses is still there.
+        qAddPostRoutine([] { instance.waitForDone(); });
+        return true;
     }();
-    return *instance;
+    return instance;
 }
 
 // ---- the cache's epoch
