@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QSaveFile>
+#include <QTemporaryFile>
+#include <cstdio>
+#include <unistd.h>
 
 namespace tmcwork {
 
@@ -71,14 +73,19 @@ std::shared_ptr<const tmcdraw::Levels> CacheGuard::levels(quint64 epoch, const Q
 
 bool CacheGuard::write(quint64 epoch, const QString &path, const QByteArray &bytes)
 {
+    if (this->epoch() != epoch)
+        return false;
+    // Written and synced beside the file, then put in its place under the
+    // lock: the main thread, which takes the lock to move the epoch on, never
+    // waits for the disk.
+    QTemporaryFile part(path + QStringLiteral(".XXXXXX"));
+    if (!part.open() || part.write(bytes) != bytes.size() || !part.flush() || ::fsync(part.handle()) != 0)
+        return false;
     std::lock_guard guard(lock_);
-    if (epoch != epoch_)
+    if (epoch != epoch_ || ::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(path).constData()))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(bytes);
-    return file.commit();
+    part.setAutoRemove(false);
+    return true;
 }
 
 void CacheGuard::remove(quint64 epoch, const QString &path)

@@ -39,7 +39,8 @@ public:
     // The levels, read from the status file when none are held yet; none when
     // there is no status file.
     std::shared_ptr<const tmcdraw::Levels> levels(quint64 epoch, const QString &statusPath);
-    // Replaces the file with the bytes when the epoch is still the current one.
+    // Replaces the file with the bytes (synced) when the epoch is still the
+    // current one.
     bool write(quint64 epoch, const QString &path, const QByteArray &bytes);
     // Removes the file when the epoch is still the current one.
     void remove(quint64 epoch, const QString &path);
