@@ -154,24 +154,13 @@ QByteArray roadTile()
     return kBox + "#R1;119.28,26.08,119.35,26.08#";
 }
 
-class TileWorkOfTheService : public testsupport::DocumentsTest {
+class TileWorkOfTheService : public OfflineTrafficService {
 protected:
-    void SetUp() override
-    {
-        service = QRVTmcServiceController::initWithHttpIP(QStringLiteral("127.0.0.1"), 9, QStringLiteral("QorvTmcImage"),
-                                                          300.0, 350100, true, clock);
-        service->setDelegate(&delegate);
-    }
     void TearDown() override
     {
-        if (service)
-            service->setDelegate(nullptr);
+        OfflineTrafficService::TearDown();
         tmcwork::pool().waitForDone();
     }
-
-    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
-    RecordingTmcDelegate delegate;
-    std::unique_ptr<QRVTmcServiceController> service;
 };
 
 // The tile is read, drawn and written on the work thread; the main thread
