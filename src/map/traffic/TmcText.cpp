@@ -75,14 +75,14 @@ std::optional<QHash<QString, QString>> readStatus(const QByteArray &bytes)
 
 namespace {
 
-// The part of text from `from` to the next separator (or the end); `from`
-// moves past the separator, to -1 after the last part.
-QStringView nextPart(QStringView text, qsizetype &from, QChar separator)
+// The field of text from `from` to the next separator (or the end); `from`
+// moves past the separator, to -1 after the last field.
+QStringView nextField(QStringView text, qsizetype &from, QChar separator)
 {
     const qsizetype end = text.indexOf(separator, from);
-    const QStringView part = text.sliced(from, (end < 0 ? text.size() : end) - from);
+    const QStringView field = text.sliced(from, (end < 0 ? text.size() : end) - from);
     from = end < 0 ? -1 : end + 1;
-    return part;
+    return field;
 }
 
 std::optional<TileBox> readBox(QStringView first)
@@ -92,7 +92,7 @@ std::optional<TileBox> readBox(QStringView first)
     for (double &edge : edges) {
         if (from < 0)
             return std::nullopt;
-        edge = nextPart(first, from, QLatin1Char('|')).toDouble();
+        edge = nextField(first, from, QLatin1Char('|')).toDouble();
     }
     return TileBox{edges[0], edges[1], edges[2], edges[3]};
 }
@@ -104,16 +104,16 @@ std::optional<Road> readRoad(QStringView record)
     if (semicolon < 0)
         return std::nullopt;
     qsizetype from = semicolon + 1;
-    const QStringView numbers = nextPart(record, from, QLatin1Char(';'));
+    const QStringView numbers = nextField(record, from, QLatin1Char(';'));
     Road road{record.first(semicolon).toString(), {}};
     qsizetype at = 0;
     while (at >= 0) {
-        const QStringView lon = nextPart(numbers, at, QLatin1Char(','));
+        const QStringView lon = nextField(numbers, at, QLatin1Char(','));
         // A number without its pair is not read.
         if (at < 0)
             break;
         const double longitude = lon.toDouble();
-        const double latitude = nextPart(numbers, at, QLatin1Char(',')).toDouble();
+        const double latitude = nextField(numbers, at, QLatin1Char(',')).toDouble();
         if (std::isfinite(longitude) && std::isfinite(latitude))
             road.points.append(QPointF(longitude, latitude));
     }
@@ -127,18 +127,18 @@ std::optional<Road> readRoad(QStringView record)
 std::optional<TileBox> parseBox(const QString &text)
 {
     qsizetype from = 0;
-    return readBox(nextPart(text, from, QLatin1Char('#')));
+    return readBox(nextField(text, from, QLatin1Char('#')));
 }
 
 std::optional<Tile> parseTile(QStringView text)
 {
     qsizetype from = 0;
-    const std::optional<TileBox> box = readBox(nextPart(text, from, QLatin1Char('#')));
+    const std::optional<TileBox> box = readBox(nextField(text, from, QLatin1Char('#')));
     if (!box)
         return std::nullopt;
     Tile tile{*box, {}};
     while (from >= 0)
-        if (std::optional<Road> road = readRoad(nextPart(text, from, QLatin1Char('#'))))
+        if (std::optional<Road> road = readRoad(nextField(text, from, QLatin1Char('#'))))
             tile.roads.append(std::move(*road));
     return tile;
 }
@@ -162,9 +162,9 @@ QList<Road> parseRoads(const QString &text)
 {
     QList<Road> roads;
     qsizetype from = 0;
-    nextPart(text, from, QLatin1Char('#'));
+    nextField(text, from, QLatin1Char('#'));
     while (from >= 0)
-        if (std::optional<Road> road = readRoad(nextPart(text, from, QLatin1Char('#'))))
+        if (std::optional<Road> road = readRoad(nextField(text, from, QLatin1Char('#'))))
             roads.append(std::move(*road));
     return roads;
 }

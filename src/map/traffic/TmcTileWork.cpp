@@ -78,13 +78,13 @@ bool CacheGuard::write(quint64 epoch, const QString &path, const QByteArray &byt
     // Written and synced beside the file, then put in its place under the
     // lock: the main thread, which takes the lock to move the epoch on, never
     // waits for the disk.
-    QTemporaryFile part(path + QStringLiteral(".XXXXXX"));
-    if (!part.open() || part.write(bytes) != bytes.size() || !part.flush() || ::fsync(part.handle()) != 0)
+    QTemporaryFile pending(path + QStringLiteral(".XXXXXX"));
+    if (!pending.open() || pending.write(bytes) != bytes.size() || !pending.flush() || ::fsync(pending.handle()) != 0)
         return false;
     std::lock_guard guard(lock_);
-    if (epoch != epoch_ || ::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(path).constData()))
+    if (epoch != epoch_ || ::rename(QFile::encodeName(pending.fileName()).constData(), QFile::encodeName(path).constData()))
         return false;
-    part.setAutoRemove(false);
+    pending.setAutoRemove(false);
     return true;
 }
 

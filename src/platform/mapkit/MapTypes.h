@@ -57,10 +57,10 @@ inline constexpr double kMapWorldSize = 268435456.0;
 // The Mercator projection ends here; latitudes beyond are drawn on the edge.
 inline constexpr double kMaxMercatorLatitude = 85.05112877980659;
 
-// The spherical Mercator projection every map part shares: the ordinate (in
-// radians, growing northward, unbounded toward the poles) of a latitude given
-// in radians, and the latitude of an ordinate. The map's points and the
-// traffic service's grid both compute through these.
+// The spherical Mercator projection: the ordinate (in radians, growing
+// northward, unbounded toward the poles) of a latitude given in radians, and
+// the latitude of an ordinate. The map's points and the traffic service's
+// grid both compute through these.
 double mercatorOrdinate(double latitudeRadians);
 double latitudeOfMercatorOrdinate(double ordinate);
 
