@@ -1,13 +1,15 @@
-// How much main-thread time the traffic overlay costs:
+// How much time the traffic overlay's work costs (on the traffic work thread;
+// the main thread's gaps are traffic_tiles_bench's):
 //  - one tile rendered from a vector text of 500 road points, green base and
 //    coloured tile, PNG encoding and writing included;
 //  - one tile of one road of 4,000 points, the most a tile is drawn with,
 //    winding across it in steps of a fraction of a pixel (and of 10,000,
-//    for the cost of more);
+//    for the cost of more), asked for and installed by the service;
 //  - one refresh step over 12 visible tiles whose files are all cached (the
 //    map being panned between two places). Goal: under 16 ms, one frame.
 #include "map/traffic/QRVTmcServiceController.h"
 #include "map/traffic/TmcText.h"
+#include "map/traffic/TmcTileWork.h"
 #include "platform/mapkit/MapView.h"
 #include "traffic/TrafficRoads.h"
 
@@ -90,11 +92,18 @@ void BM_RenderAndColourTile(benchmark::State &state)
     const QString key = QRVTmcServiceController::tileKey(3405, 1740, 12);
     writeFile(service->vectorFilePath(key), vector);
     writeFile(service->statusFilePath(), status);
-    const QString basePath = service->baseImagePath(key);
+    tmcwork::CacheGuard guard;
+    tmcwork::TileWork work;
+    work.key = key;
+    work.zoomLevel = 12;
+    work.vectorPath = service->vectorFilePath(key);
+    work.basePath = service->baseImagePath(key);
+    work.colouredPath = service->colouredImagePath(key);
+    work.statusPath = service->statusFilePath();
     for (auto _ : state) {
-        service->trasformToPngWithData(vector, basePath, QSizeF(150, 150), {s, w}, {n, e});
-        auto shown = service->tartgetImageWithPath(basePath, service->statusFilePath(), service->vectorFilePath(key),
-                                                   {s, w}, {n, e});
+        QFile::remove(work.basePath);
+        QFile::remove(work.colouredPath);
+        auto shown = tmcwork::drawTile(work, guard);
         benchmark::DoNotOptimize(shown);
     }
 }
@@ -122,6 +131,8 @@ void BM_RenderTileAtThePointCap(benchmark::State &state)
         QFile::remove(service->colouredImagePath(key));
         // Drawing as the refresh step does: read, check, base and coloured tile.
         service->Drawing(key, service->colouredImagePath(key));
+        while (service->isDrawing())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }
     state.counters["shown"] = double(service->publishedTiles().size());
 }
@@ -144,6 +155,8 @@ void BM_RefreshStepAllCached(benchmark::State &state)
         map.setCenterCoordinate(place);
         service->freshScreenCoordinateRangeWithmapView(&map);
         clock->fireOneShots();
+        while (service->isDrawing())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     };
     // Cache every vector text, then draw once so bases and coloured tiles exist.
     for (const auto &place : places) {

@@ -16,6 +16,7 @@
 // (--case) for figures of each alone.
 #include "BenchSupport.h"
 #include "HostileProbe.h"
+#include "TrafficCase.h"
 #include "geocoder/GeocoderServer.h"
 #include "map/traffic/QRVTmcServiceController.h"
 #include "map/traffic/QRVTmcServiceControllerDelegate.h"
@@ -53,37 +54,16 @@ void report(const char *name, bench::HostileProbe &probe, const Outcome &outcome
     std::fflush(stdout);
 }
 
-class Delegate : public QRVTmcServiceControllerDelegate {
-public:
-    int overlays = 0;
-    QStringList errors;
-    void qrvtmcServiceReturnImageOverlay(const std::shared_ptr<QRVTmcImageOverlay> &) override { ++overlays; }
-    void qrvtmcServiceRemoveImageOverlayWithName(const QString &) override {}
-    void qrvconnectionDidFailWithError(const platform::Error &error) override
-    {
-        errors.append(error.localizedDescription());
-    }
-};
-
 // The traffic service over Fuzhou at level 14, the server failing on one
 // port: until the first tile is shown or a download fails.
 void trafficCase(const char *name, standin::TrafficServer::Port port, Failure failure, int waitMs)
 {
-    standin::TrafficServer server;
-    server.start(0, 0);
-    server.setFailure(port, failure);
-    platform::MapView map(QRect(0, 0, 320, 413));
-    map.setZoomLevel(14);
-    map.setCenterCoordinate({26.08, 119.30});
-    Delegate delegate;
-    platform::UserDefaults::setInteger(QRVTmcServiceController::kStatusPortSettingKey, server.statusPort());
-    // A cache folder of the case's own: no tile of an earlier case is drawn from disk.
-    auto service = std::make_unique<QRVTmcServiceController>(QStringLiteral("127.0.0.1"), server.tilePort(),
-                                                             QStringLiteral("QorvTmcImage-%1").arg(int(failure)),
-                                                             300.0, 350100, true);
-    service->setDelegate(&delegate);
+    auto traffic = std::make_unique<bench::TrafficCase>(port, failure,
+                                                        QStringLiteral("QorvTmcImage-%1").arg(int(failure)));
+    const auto &delegate = traffic->delegate;
+    auto &server = traffic->server;
     bench::HostileProbe probe;
-    service->freshScreenCoordinateRangeWithmapView(&map);
+    traffic->start();
     bench::waitFor([&] { return delegate.overlays > 0 || !delegate.errors.isEmpty() || probe.stopped(); }, waitMs);
     probe.finish();
     Outcome outcome;
@@ -95,9 +75,7 @@ void trafficCase(const char *name, standin::TrafficServer::Port port, Failure fa
     else
         outcome.how = QStringLiteral("nothing reported in %1 s").arg(probe.wallMs() / 1000, 0, 'f', 1);
     report(name, probe, outcome);
-    service->setDelegate(nullptr);
-    service.reset();
-    server.stop();
+    traffic.reset();
     bench::waitFor([] { return false; }, 300);
 }
 

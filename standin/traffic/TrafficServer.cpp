@@ -67,6 +67,31 @@ std::string nonFiniteTile(const httplib::Request &req)
             text += "#N" + std::to_string(id++) + ';' + a + ',' + point + ',' + b;
     return text + "#";
 }
+// The asked tile's box and then records costly to read and drawing nothing:
+// empty ones, one-letter ones, or one road whose name fills the reply.
+std::string recordTile(const httplib::Request &req, TrafficServer::Failure failure)
+{
+    const size_t bytes = TrafficServer::kHostileRecordBytes;
+    const std::string box = boxOf(req);
+    switch (failure) {
+    case TrafficServer::Failure::EmptyRecords:
+        return box + std::string(bytes, '#');
+    case TrafficServer::Failure::TinyRecords: {
+        std::string text = box;
+        text.reserve(box.size() + bytes);
+        while (text.size() < box.size() + bytes)
+            text += "#r";
+        return text;
+    }
+    default: {
+        const QList<QByteArray> edges = QByteArray::fromStdString(box).split('|');
+        const std::string sw = edges.value(0).toStdString() + ',' + edges.value(3).toStdString();
+        const std::string ne = edges.value(2).toStdString() + ',' + edges.value(1).toStdString();
+        return box + '#' + std::string(bytes, 'r') + ';' + sw + ',' + ne + '#';
+    }
+    }
+}
+
 } // namespace
 
 struct TrafficServer::Impl {
@@ -139,6 +164,14 @@ struct TrafficServer::Impl {
         case Failure::NonFiniteRoads:
             res.set_content(nonFiniteTile(req), "text/plain; charset=utf-8");
             return i != 0;
+        case Failure::EmptyRecords:
+        case Failure::TinyRecords:
+        case Failure::HugeRecord:
+            // Tiles only: a status has no records.
+            if (i == 0)
+                return false;
+            res.set_content(recordTile(req, f), "text/plain; charset=utf-8");
+            return true;
         case Failure::NoRoads:
             res.status = 200;
             res.set_content("R1,A", "text/plain");

@@ -32,11 +32,16 @@ public:
         Endless,           // a chunked body that never ends (HostileBodies)
         DenseRoads,        // the asked tile with one road of kDenseRoadPoints points
         NonFiniteRoads,    // the asked tile with roads of "inf", "nan" and 1e308 points
+        EmptyRecords,      // the asked tile's box and then kHostileRecordBytes of "#"
+        TinyRecords,       // the asked tile's box and then "#r" over kHostileRecordBytes
+        HugeRecord,        // the asked tile's box and one road whose name takes kHostileRecordBytes
         // Not failures, answers of a city without jams:
         NoRoads,           // a status of one road line without CR LF (tiles as usual)
     };
 
     static constexpr int kDenseRoadPoints = 180000;
+    // Within the client's 4 MB reply limit.
+    static constexpr int kHostileRecordBytes = 4000000;
 
     TrafficServer();
     ~TrafficServer();

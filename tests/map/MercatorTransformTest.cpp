@@ -60,6 +60,22 @@ TEST(MercatorGrid, MercatorYAndBack)
     EXPECT_NEAR(back.longitude - kGridLongitudeOffset, 119.3, 1e-12);
 }
 
+// The grid and the map's points are one projection: a latitude's grid y (in
+// degrees) and its map point's y (from the top edge, in world sizes) name the
+// same ordinate, both ways.
+TEST(MercatorGrid, IsTheMapsProjection)
+{
+    for (const double latitude : {-85.0, -45.5, -1e-9, 0.0, 26.08, 60.0, 85.0}) {
+        SCOPED_TRACE(latitude);
+        const double gridOrdinate = ToTransformX(0, latitude).y / kDegreesPerRadian;
+        const platform::MapPoint point = platform::mapPointForCoordinate({latitude, 0});
+        const double mapOrdinate = (0.5 - point.y / platform::kMapWorldSize) * 2.0 * M_PI;
+        EXPECT_NEAR(gridOrdinate, mapOrdinate, 1e-12);
+        EXPECT_NEAR(ToCoordinateX(0, ToTransformX(0, latitude).y).latitude - kGridLatitudeOffset,
+                    platform::coordinateForMapPoint(point).latitude, 1e-9);
+    }
+}
+
 TEST(MercatorGrid, OffsetsAreTheSinglePrecisionValues)
 {
     EXPECT_EQ(kGridLongitudeOffset, 0.00646999990567565);

@@ -54,16 +54,8 @@ QByteArray vectorText(const QString &roads)
     return (QStringLiteral("119.27|26.12|119.36|26.04") + roads + QLatin1Char('#')).toUtf8();
 }
 
-class TileRendering : public testsupport::DocumentsTest {
+class TileRendering : public OfflineTrafficService {
 protected:
-    void SetUp() override
-    {
-        service = QRVTmcServiceController::initWithHttpIP(QStringLiteral("127.0.0.1"), 9, QStringLiteral("QorvTmcImage"),
-                                                          300.0, 350100, true, clock);
-        service->setDelegate(&delegate);
-    }
-    void TearDown() override { service->setDelegate(nullptr); }
-
     // The service draws with the stroke width of the map's level.
     void setLevel(int level)
     {
@@ -74,7 +66,12 @@ protected:
     }
     void putVector(const QByteArray &text) { ASSERT_TRUE(writeText(service->vectorFilePath(kKey), text)); }
     void putStatus(const QByteArray &text) { ASSERT_TRUE(writeText(service->statusFilePath(), text)); }
-    void draw() { service->Drawing(kKey, service->colouredImagePath(kKey)); }
+    // Drawn off the main thread: done once the service has installed it.
+    void draw()
+    {
+        service->Drawing(kKey, service->colouredImagePath(kKey));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !service->isDrawing(); }));
+    }
     QImage shownImage()
     {
         const auto overlay = delegate.overlayFor(kKey);
@@ -88,10 +85,6 @@ protected:
             sum += image.pixelColor(x, row).alphaF();
         return sum;
     }
-
-    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
-    RecordingTmcDelegate delegate;
-    std::unique_ptr<QRVTmcServiceController> service;
 };
 
 TEST_F(TileRendering, NorthEdgeRoadIsInTheBottomRowAndShowsOnTopOfTheMap)

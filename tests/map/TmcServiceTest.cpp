@@ -353,6 +353,12 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"tileDrip", Port::Tiles, Failure::SlowDrip, platform::URLErrorTimedOut},
                       FailureCase{"tileHuge", Port::Tiles, Failure::HugeBody, platform::URLErrorDataLengthExceedsMaximum},
                       FailureCase{"tileEndless", Port::Tiles, Failure::Endless, platform::URLErrorDataLengthExceedsMaximum},
+                      // Records that draw nothing, counted before they are read.
+                      FailureCase{"tileEmptyRecords", Port::Tiles, Failure::EmptyRecords,
+                                  platform::URLErrorBadServerResponse},
+                      FailureCase{"tileTinyRecords", Port::Tiles, Failure::TinyRecords,
+                                  platform::URLErrorBadServerResponse},
+                      FailureCase{"tileDense", Port::Tiles, Failure::DenseRoads, platform::URLErrorBadServerResponse},
                       FailureCase{"status500", Port::Status, Failure::ServerErrorHtml, 0},
                       FailureCase{"statusGarbage", Port::Status, Failure::MalformedBox, platform::URLErrorBadServerResponse},
                       FailureCase{"statusRedirect", Port::Status, Failure::RedirectAway, 0},

@@ -1,7 +1,11 @@
 #pragma once
 
 #include "map/traffic/QRVTmcImageOverlay.h"
+#include "map/traffic/QRVTmcServiceController.h"
 #include "map/traffic/QRVTmcServiceControllerDelegate.h"
+
+#include "VirtualClock.h"
+#include "support/TempDocuments.h"
 
 #include "support/QtPrinters.h"
 
@@ -46,3 +50,24 @@ inline bool writeText(const QString &path, const QByteArray &bytes)
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
+
+// A traffic service whose server nothing answers for (port 9), in a documents
+// folder of its own: it draws what its cache holds, on the virtual clock.
+class OfflineTrafficService : public testsupport::DocumentsTest {
+protected:
+    void SetUp() override
+    {
+        service = QRVTmcServiceController::initWithHttpIP(QStringLiteral("127.0.0.1"), 9, QStringLiteral("QorvTmcImage"),
+                                                          300.0, 350100, true, clock);
+        service->setDelegate(&delegate);
+    }
+    void TearDown() override
+    {
+        if (service)
+            service->setDelegate(nullptr);
+    }
+
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
+    RecordingTmcDelegate delegate;
+    std::unique_ptr<QRVTmcServiceController> service;
+};

@@ -4,7 +4,7 @@
 #include <limits>
 
 namespace {
-constexpr double kSineLimit = 0.9999;
+const double kLatitudeLimit = std::asin(0.9999);
 constexpr double kMercatorLimit = 180.0;
 constexpr double kPoleSnap = 85.0;
 
@@ -51,8 +51,10 @@ double GetLoopNumber(double value, double minimum, double maximum)
 
 MercatorXY ToTransformX(double longitude, double latitude)
 {
-    const double s = GetNumberInRange(std::sin(GetRadianByDegree(latitude)), -kSineLimit, kSineLimit);
-    double y = 0.5 * std::log((1.0 + s) / (1.0 - s)) * kDegreesPerRadian;
+    // The grid holds the sine within +-0.9999 (some 88.85 degrees), where the
+    // ordinate is already past the grid's edge.
+    const double phi = GetNumberInRange(GetRadianByDegree(latitude), -kLatitudeLimit, kLatitudeLimit);
+    double y = platform::mercatorOrdinate(phi) * kDegreesPerRadian;
     if (y > kMercatorLimit)
         y = kMercatorLimit;
     if (y < -kMercatorLimit)
@@ -75,7 +77,7 @@ platform::GeoCoordinate GetLatLng(double longitude, double latitude, bool keep)
 
 platform::GeoCoordinate ToCoordinateX(double longitude, double mercatorY)
 {
-    const double latitude = (2.0 * std::atan(std::exp(mercatorY / kDegreesPerRadian)) - kHalfPi) * kDegreesPerRadian;
+    const double latitude = GetDegreeByRadian(platform::latitudeOfMercatorOrdinate(GetRadianByDegree(mercatorY)));
     return GetLatLng(longitude, latitude, true);
 }
 

@@ -23,7 +23,6 @@ struct MercatorXY {
 };
 
 inline constexpr double kDegreesPerRadian = 57.29577951308232;
-inline constexpr double kHalfPi = 1.5707963267948966;
 // Single-precision 0.00647 and 0.00625, as the traffic server's grid uses them.
 inline constexpr double kGridLongitudeOffset = double(0.00647f);
 inline constexpr double kGridLatitudeOffset = double(0.00625f);

@@ -2,21 +2,15 @@
 
 #include "map/traffic/MercatorTransform.h"
 #include "map/traffic/QRVTmcImageOverlay.h"
-#include "map/traffic/TmcText.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/mapkit/MapView.h"
-#include "platform/net/BoundedReply.h"
 
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QSaveFile>
 #include <QUrl>
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -40,26 +34,6 @@ QString buildUrl(const QString &host, int port, const QString &query)
     // An unusable host gives an empty text: its request fails and is retried
     // like any failed download, and nothing else is ever addressed.
     return url.isValid() && !url.host().isEmpty() ? url.toString() : QString();
-}
-
-int urlErrorCode(QNetworkReply::NetworkError error)
-{
-    switch (error) {
-    case QNetworkReply::ConnectionRefusedError:
-        return platform::URLErrorCannotConnectToHost;
-    case QNetworkReply::HostNotFoundError:
-        return platform::URLErrorCannotFindHost;
-    case QNetworkReply::TimeoutError:
-        return platform::URLErrorTimedOut;
-    case QNetworkReply::RemoteHostClosedError:
-        return platform::URLErrorNetworkConnectionLost;
-    case QNetworkReply::ProtocolInvalidOperationError:
-    case QNetworkReply::InsecureRedirectError:
-    case QNetworkReply::TooManyRedirectsError:
-        return platform::URLErrorBadServerResponse;
-    default:
-        return platform::URLErrorUnknown;
-    }
 }
 
 } // namespace
@@ -96,6 +70,10 @@ QRVTmcServiceController::QRVTmcServiceController(const QString &host, int tilePo
       clock_(clock ? std::move(clock) : TmcClock::system()),
       network_(new QNetworkAccessManager(this))
 {
+    tileInbox_ = std::make_shared<tmcwork::Inbox<tmcwork::TileResult>>(
+        [this](const tmcwork::TileResult &result) { tileDrawn(result); });
+    statusInbox_ = std::make_shared<tmcwork::Inbox<tmcwork::StatusResult>>(
+        [this](const tmcwork::StatusResult &result) { statusJudged(result); });
     // Tile and status texts are cached by us; the platform's cache must not
     // hand back an old answer.
     network_->setCache(nullptr);
@@ -124,6 +102,10 @@ void QRVTmcServiceController::cleanUpFiles()
 
 void QRVTmcServiceController::deleteAllPngFileManager(const QString &folder)
 {
+    // Work still running for the pictures deleted writes none of them again,
+    // and its tiles are drawn anew at the next step.
+    guard_->advance();
+    drawing_.clear();
     QDir dir(folder);
     const QStringList names = dir.entryList({QStringLiteral("*.png")}, QDir::Files | QDir::Hidden);
     for (const QString &name : names)
@@ -290,6 +272,7 @@ void QRVTmcServiceController::tmcKeeperFreshWithLevel(int level)
             if (delegate_)
                 delegate_->qrvtmcServiceRemoveImageOverlayWithName(key);
             published_.remove(key);
+            drawing_.remove(key);
             removeWanted(key);
             removeQueued(tileUrl(key));
         } else {
@@ -310,7 +293,7 @@ void QRVTmcServiceController::tmcKeeperFreshWithLevel(int level)
         // The delegate may have stopped the service from a callback.
         if (!wantedSet_.contains(key))
             continue;
-        if (findQueued(tileUrl(key)) >= 0 || published_.contains(key))
+        if (findQueued(tileUrl(key)) >= 0 || published_.contains(key) || drawing_.contains(key))
             continue;
         if (QFile::exists(vectorFilePath(key)))
             Drawing(key, colouredImagePath(key));
@@ -322,224 +305,11 @@ void QRVTmcServiceController::tmcKeeperFreshWithLevel(int level)
         httpRequest();
 }
 
-// ---- download queue
-
-qsizetype QRVTmcServiceController::findQueued(const QString &url) const
-{
-    for (qsizetype i = 0; i < tmcDownloadKeeper_.size(); ++i)
-        if (tmcDownloadKeeper_[i].url == url)
-            return i;
-    return -1;
-}
-
-void QRVTmcServiceController::enqueue(QueueEntry entry)
-{
-    const qsizetype at = findQueued(entry.url);
-    if (at >= 0)
-        tmcDownloadKeeper_[at] = std::move(entry);
-    else if (entry.isStatus)
-        // Tiles are coloured by the status: it goes before any waiting tile.
-        tmcDownloadKeeper_.prepend(std::move(entry));
-    else
-        tmcDownloadKeeper_.append(std::move(entry));
-}
-
-void QRVTmcServiceController::removeQueued(const QString &url)
-{
-    const qsizetype at = findQueued(url);
-    if (at >= 0)
-        tmcDownloadKeeper_.removeAt(at);
-}
-
-QStringList QRVTmcServiceController::queuedUrls() const
-{
-    QStringList urls;
-    for (const QueueEntry &e : tmcDownloadKeeper_)
-        urls.append(e.url);
-    return urls;
-}
-
-void QRVTmcServiceController::httpRequest()
-{
-    if (received_ && received_->received > 0) {
-        platform::Log::write(QStringLiteral("httpRequest..receivedData length > 0"));
-        return;
-    }
-    if (tmcDownloadKeeper_.isEmpty())
-        return;
-    const QString url = tmcDownloadKeeper_.first().url;
-
-    stopConnection();
-
-    QNetworkRequest request{QUrl(url)};
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    // A redirect within the traffic server is followed; one that leads
-    // elsewhere fails the download.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    request.setMaximumRedirectsAllowed(3);
-
-    connectionUrl_ = url;
-    urlConnection_ = network_->get(request);
-    connect(urlConnection_, &QNetworkReply::readyRead, this, &QRVTmcServiceController::onReadyRead);
-    // Taken as it comes and given up past the limit: unbounded, Qt's network
-    // thread reads a fast server's endless reply without a pause, and nothing
-    // reaches us to count. The deadline is the service's own, on its clock.
-    received_ = platform::boundReply(urlConnection_, {kMaxReplyBytes, 0, true});
-    connect(urlConnection_, &QNetworkReply::finished, this, &QRVTmcServiceController::onFinished);
-    deadlineTimer_ = clock_->startTimer(kRequestTimeout, false, [this] {
-        deadlineTimer_ = 0;
-        if (urlConnection_)
-            failConnection(platform::makeError(platform::kURLErrorDomain, platform::URLErrorTimedOut,
-                                               QStringLiteral("The request timed out.")));
-    });
-}
-
-void QRVTmcServiceController::stopConnection()
-{
-    stopTimer(deadlineTimer_);
-    if (!urlConnection_)
-        return;
-    QNetworkReply *reply = urlConnection_;
-    urlConnection_ = nullptr;
-    disconnect(reply, nullptr, this, nullptr);
-    reply->abort();
-    reply->deleteLater();
-    // The bytes belonged to that connection.
-    received_.reset();
-    connectionUrl_.clear();
-}
-
-void QRVTmcServiceController::onReadyRead()
-{
-    auto *reply = qobject_cast<QNetworkReply *>(sender());
-    if (reply != urlConnection_)
-        return;
-    if (!isTmcShow_) {
-        stopConnection();
-        return;
-    }
-    // Called before the bytes are taken: none yet means the reply's first.
-    if (received_->received == 0) {
-        lastImageUrl_ = reply->url().toString();
-        // The queue may have dropped the request since it was sent (a level
-        // change, a tile that left the screen): stop here and wait for the
-        // next refresh step.
-        if (findQueued(connectionUrl_) < 0)
-            stopConnection();
-    }
-}
-
-void QRVTmcServiceController::failConnection(const platform::Error &error)
-{
-    const QString url = connectionUrl_;
-    stopConnection();
-    // A request that keeps failing goes to the back, so the others still come.
-    const qsizetype at = findQueued(url);
-    if (at >= 0 && tmcDownloadKeeper_.size() > 1)
-        tmcDownloadKeeper_.move(at, tmcDownloadKeeper_.size() - 1);
-    stopTimer(retryTimer_);
-    // A server that keeps failing is asked less and less often.
-    ++failuresInARow_;
-    const double delay = std::min(kRetryDelay * std::pow(2.0, std::min(failuresInARow_ - 1, 30)),
-                                  std::max(kRetryDelay, tmcFreshInterval_));
-    retryTimer_ = clock_->startTimer(delay, false, [this] {
-        retryTimer_ = 0;
-        httpRequest();
-    });
-    if (delegate_)
-        delegate_->qrvconnectionDidFailWithError(error);
-}
-
-void QRVTmcServiceController::onFinished()
-{
-    auto *reply = qobject_cast<QNetworkReply *>(sender());
-    if (reply != urlConnection_)
-        return;
-    if (!isTmcShow_) {
-        stopConnection();
-        return;
-    }
-    const platform::HttpResponse response = platform::finishedResponse(reply, *received_);
-    if (received_->failure) {
-        failConnection(*received_->failure);
-        return;
-    }
-    if (reply->error() != QNetworkReply::NoError) {
-        failConnection(platform::makeError(platform::kURLErrorDomain, urlErrorCode(reply->error()),
-                                           reply->errorString()));
-        return;
-    }
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status < 200 || status > 299) {
-        failConnection(platform::makeError(platform::kURLErrorDomain, platform::URLErrorBadServerResponse,
-                                           QStringLiteral("The traffic server answered HTTP %1.").arg(status)));
-        return;
-    }
-
-    const QString url = connectionUrl_;
-    const QByteArray bytes = response.body;
-    stopConnection();
-
-    const qsizetype at = findQueued(url);
-    if (at < 0) {
-        // Taken out of the queue meanwhile: the bytes are not wanted.
-        httpRequest();
-        return;
-    }
-    const QueueEntry entry = tmcDownloadKeeper_[at];
-    if (entry.isStatus) {
-        if (entry.cityCode != citycode_ || url != statusUrl()) {
-            // Asked for a city we no longer show.
-            removeQueued(url);
-            httpRequest();
-            return;
-        }
-        if (!tmctext::isUsableStatus(bytes)) {
-            failConnection(platform::makeError(platform::kURLErrorDomain, platform::URLErrorBadServerResponse,
-                                               QStringLiteral("The traffic status cannot be read.")));
-            return;
-        }
-        statusFinish(entry, bytes);
-        return;
-    }
-    // The count first: it reads no number.
-    if (!isDrawableSize(entry.tileKey, bytes)) {
-        failConnection(platform::makeError(platform::kURLErrorDomain, platform::URLErrorBadServerResponse,
-                                           QStringLiteral("The road tile holds too many points.")));
-        return;
-    }
-    if (!tmctext::isUsableVectorTile(bytes)) {
-        failConnection(platform::makeError(platform::kURLErrorDomain, platform::URLErrorBadServerResponse,
-                                           QStringLiteral("The road tile cannot be read.")));
-        return;
-    }
-    tileFinish(entry, bytes);
-    httpRequest();
-}
-
-void QRVTmcServiceController::statusFinish(const QueueEntry &entry, const QByteArray &bytes)
-{
-    failuresInARow_ = 0;
-    writeFile(statusFilePath(), bytes);
-    didDownloadTmc_ = 0;
-    removeQueued(entry.url);
-    freeTmcDataDictionary();
-    freeTmcAddOverlayDictionary();
-    received_.reset();
-    setupTimerObj(zoomLevel_, kAfterStatusDelay);
-}
-
-void QRVTmcServiceController::tileFinish(const QueueEntry &entry, const QByteArray &bytes)
-{
-    failuresInARow_ = 0;
-    writeFile(vectorFilePath(entry.tileKey), bytes);
-    Drawing(entry.tileKey, colouredImagePath(entry.tileKey));
-    removeQueued(entry.url);
-}
-
 void QRVTmcServiceController::freeTmcAddOverlayDictionary()
 {
+    // Tiles drawn for what is given up are not shown.
+    guard_->advance();
+    drawing_.clear();
     const QSet<QString> published = published_;
     if (delegate_)
         for (const QString &key : published)
@@ -554,6 +324,8 @@ void QRVTmcServiceController::freeTmcAddOverlayDictionary()
 void QRVTmcServiceController::suspend()
 {
     stopConnection();
+    judging_.reset();
+    drawing_.clear();
     didDownloadTmc_ = 0;
     stopTimer(tmcFreshDelayTimer_);
     stopUpdateTimer();

@@ -2,6 +2,8 @@
 
 #include "map/traffic/QRVTmcServiceControllerDelegate.h"
 #include "map/traffic/TmcClock.h"
+#include "map/traffic/TmcTileDrawing.h"
+#include "map/traffic/TmcTileWork.h"
 #include "platform/foundation/Error.h"
 #include "platform/mapkit/MapTypes.h"
 
@@ -32,9 +34,12 @@ struct ReplyIntake;
 // and hands it to the delegate as an overlay; takes tiles back as they leave
 // the screen and colours everything anew every refresh interval.
 //
-// Everything runs on the main thread: timers (through the clock), downloads
-// (one at a time) and the map calls. Destroying the service stops it; the
-// owner clears the delegate first if it wants no more calls.
+// The service's steps run on the main thread: timers (through the clock),
+// downloads (one at a time, the next once the last reply has been judged) and
+// the map calls. What the server sent is judged, read, drawn, encoded and
+// written on the traffic work thread (tmcwork), and the main thread only
+// installs the outcome. Destroying the service stops it and drops the work's
+// outcomes; the owner clears the delegate first if it wants no more calls.
 class QRVTmcServiceController : public QObject {
     Q_OBJECT
 public:
@@ -56,14 +61,13 @@ public:
     static constexpr double kRequestTimeout = 20.0;
     // A reply larger than this is refused: no status or tile is anywhere near.
     static constexpr qint64 kMaxReplyBytes = 4 * 1024 * 1024;
-    static constexpr int kTileSize = 150;
-    // The length, in pixels, a tile's roads may have where they show. Sixty
-    // times across: streets every 5 pixels both ways, a tile painted over.
-    // The painter's time grows with it: 1,280 roads across the tile (270,000
-    // pixels, within the points a tile may hold) held the main thread 0.5 to
-    // 1.3 s; a tile at this length, all coloured at the widest stroke, is
-    // drawn in some 15 ms.
-    static constexpr double kMaxDrawnLength = 60.0 * kTileSize;
+    // What Qt takes of a reply in one turn of the main loop. A whole 4 MB
+    // reply in one turn held the loop some 50 ms of its own CPU time here;
+    // pieces of 256 KB, about 15 ms, and an endless reply is still refused at
+    // the limit above within a second, holding a few megabytes.
+    static constexpr qint64 kReadPieceBytes = 256 * 1024;
+    static constexpr int kTileSize = tmcdraw::kTileSize;
+    static constexpr double kMaxDrawnLength = tmcdraw::kMaxDrawnLength;
 
     // The service with the built-in defaults: host and ports from the
     // settings, folder "QorvTmcImage", a 300 s refresh.
@@ -96,13 +100,9 @@ public:
     static QImage addImage(const QImage &a, const QImage &b);
 
     // ---- tile rendering
+    // Draws the cached tile off the main thread; the overlay is handed to the
+    // delegate once it is drawn, unless the tile has left the screen by then.
     void Drawing(const QString &key, const QString &colouredPath);
-    void trasformToPngWithData(const QByteArray &bytes, const QString &path, const QSizeF &size,
-                               const platform::GeoCoordinate &southWest, const platform::GeoCoordinate &northEast);
-    std::optional<QString> tartgetImageWithPath(const QString &basePath, const QString &statusPath,
-                                                const QString &vectorPath,
-                                                const platform::GeoCoordinate &southWest,
-                                                const platform::GeoCoordinate &northEast);
     // A drawing surface over the caller's buffer: premultiplied RGBA, 8 bits
     // per component, zeroed. None when the buffer or surface can't be made.
     static std::optional<QImage> CGContextRefMyCreateBitmapContext(std::vector<uchar> &buffer, int width, int height);
@@ -131,8 +131,11 @@ public:
     QStringList queuedUrls() const;
     QStringList wantedTiles() const { return wanted_; }
     QSet<QString> publishedTiles() const { return published_; }
-    bool isDownloading() const { return urlConnection_ != nullptr; }
-    bool hasRoadLevels() const { return tmcDataDictionary_.has_value(); }
+    // A download runs or its reply is being judged.
+    bool isDownloading() const { return urlConnection_ != nullptr || judging_.has_value(); }
+    // Tiles being drawn off the main thread.
+    bool isDrawing() const { return !drawing_.isEmpty(); }
+    bool hasRoadLevels() const { return guard_->hasLevels(); }
     // Road points left out of drawings so far: their position projects
     // beyond any number.
     qsizetype refusedPoints() const { return refusedPoints_; }
@@ -155,32 +158,30 @@ private:
     void httpRequest();
     void stopConnection();
     void freeTmcAddOverlayDictionary();
-    void freeTmcDataDictionary() { tmcDataDictionary_.reset(); }
+    void freeTmcDataDictionary()
+    {
+        guard_->dropLevels();
+        drawing_.clear();
+    }
     void removeWanted(const QString &key);
 
-    void onReadyRead();
-    void onFinished();
-    void failConnection(const platform::Error &error);
-    void statusFinish(const QueueEntry &entry, const QByteArray &bytes);
-    void tileFinish(const QueueEntry &entry, const QByteArray &bytes);
+    enum class ReplyEvent { ReadyRead, Finished };
+    void onReply(QNetworkReply *reply, ReplyEvent event);
+    void onReplyFinished(QNetworkReply *reply);
+    void failConnection(const QString &url, const platform::Error &error);
+    void judge(const QueueEntry &entry, const QByteArray &bytes);
+    void statusJudged(const tmcwork::StatusResult &result);
+    void statusFinish(const QueueEntry &entry);
+    void tileJudged(const tmcwork::TileResult &result);
+    void tileDrawn(const tmcwork::TileResult &result);
+    tmcwork::TileWork tileWork(const QString &key);
+    void publish(const tmcwork::TileResult &result);
 
     qsizetype findQueued(const QString &url) const;
     void enqueue(QueueEntry entry);
     void removeQueued(const QString &url);
     void stopTimer(TmcClock::TimerId &id);
 
-    // Whether a tile's text is within the points a tile is drawn with; the
-    // log says why when it is not.
-    static bool isDrawableSize(const QString &key, const QByteArray &vectorBytes);
-    // Whether a tile's roads, as far as they show on it, are within the length
-    // a tile is drawn with; the log says why when they are not.
-    static bool isDrawableLength(const QString &key, const QString &vectorText, const platform::GeoCoordinate &southWest,
-                          const platform::GeoCoordinate &northEast);
-    struct TileProjection;
-    bool renderRoads(QImage &surface, const QString &vectorText, const platform::GeoCoordinate &southWest,
-                     const platform::GeoCoordinate &northEast, bool colourByLevel);
-    static bool writePng(const QImage &image, const QString &path);
-    static bool writeFile(const QString &path, const QByteArray &bytes);
 
     QString httpIp_;
     int httpPort_ = kDefaultTilePort;
@@ -200,7 +201,19 @@ private:
     TmcClock::TimerId deadlineTimer_ = 0;
     int didDownloadTmc_ = 1;
     int failuresInARow_ = 0;
-    std::optional<QHash<QString, QString>> tmcDataDictionary_;
+    // The reply whose judgement the next download waits for.
+    struct Judging {
+        quint64 ticket = 0;
+        QueueEntry entry;
+    };
+    std::optional<Judging> judging_;
+    // Cached tiles being drawn: key -> ticket of the work that counts.
+    QHash<QString, quint64> drawing_;
+    quint64 lastTicket_ = 0;
+    std::shared_ptr<tmcwork::CacheGuard> guard_ = std::make_shared<tmcwork::CacheGuard>();
+    // Where the work's outcomes come back; they are dropped once these go.
+    std::shared_ptr<tmcwork::Inbox<tmcwork::TileResult>> tileInbox_;
+    std::shared_ptr<tmcwork::Inbox<tmcwork::StatusResult>> statusInbox_;
     // The running download: what it was asked for and what has come so far
     // (held to kMaxReplyBytes as it arrives).
     QString connectionUrl_;

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPointF>
 #include <QString>
+#include <QStringView>
 #include <optional>
 
 // The traffic server's two texts.
@@ -31,6 +32,9 @@ struct Road {
 std::optional<QString> decodeUtf8(const QByteArray &bytes);
 
 QHash<QString, QString> parseStatus(const QString &text);
+// The road levels of a status reply read once, or none when isUsableStatus
+// would refuse it.
+std::optional<QHash<QString, QString>> readStatus(const QByteArray &bytes);
 // True when the reply is a status: UTF-8 whose lines are "field,field". No
 // lines at all, or one line without CR LF, is the answer of a city without
 // jams; an unfinished last line after complete ones is a cut-off reply's.
@@ -48,14 +52,36 @@ bool isUsableVectorTile(const QByteArray &bytes);
 // complete finite pair are skipped.
 QList<Road> parseRoads(const QString &text);
 
+struct Tile {
+    TileBox box;
+    QList<Road> roads;
+};
+// The box and the roads of a vector text in one reading, as parseBox and
+// parseRoads give them; none when the box has fewer than four fields.
+std::optional<Tile> parseTile(QStringView text);
+
 // The most road points a tile is drawn with. A tile is 150 pixels a side:
 // this is more points than its pixels along a dense road network, and a tile
 // of that many is drawn (base and coloured) in some 25 ms of the main
 // thread's time, half a budget of 50 ms; 10,000 took 70 to 110 ms, and the
 // 180,000 a 4 MB reply can hold over a second.
 constexpr qsizetype kMaxTilePoints = 4000;
-// The road points a vector text holds, counted on its bytes without reading
-// a number.
+// The most records (the box's excepted) a tile is read with. Every road drawn
+// needs two points, so a tile within the points above has at most 2,000
+// roads worth a record; what is beyond costs reading and draws nothing (a
+// 4 MB reply of "#" is 4,000,000 empty records, and read as a list of texts
+// it took 180 MB).
+constexpr qsizetype kMaxTileRecords = 4000;
+
+// What reading a vector text would cost, counted on its bytes without
+// reading a number: its size, its records after the box and its road points.
+struct TileTally {
+    qsizetype bytes = 0;
+    qsizetype records = 0;
+    qsizetype points = 0;
+};
+TileTally tally(const QByteArray &bytes);
+// The road points a vector text holds (tally's points).
 qsizetype pointCount(const QByteArray &bytes);
 
 } // namespace tmctext

@@ -28,12 +28,22 @@ bool MapRect::contains(const MapPoint &p) const
     return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY();
 }
 
+double mercatorOrdinate(double latitudeRadians)
+{
+    const double s = std::sin(latitudeRadians);
+    return 0.5 * std::log((1.0 + s) / (1.0 - s));
+}
+
+double latitudeOfMercatorOrdinate(double ordinate)
+{
+    return std::atan(std::sinh(ordinate));
+}
+
 MapPoint mapPointForCoordinate(const GeoCoordinate &c)
 {
     const double lat = std::clamp(c.latitude, -kMaxMercatorLatitude, kMaxMercatorLatitude);
-    const double s = std::sin(lat * std::numbers::pi / 180.0);
     const double x = (c.longitude + 180.0) / 360.0 * kMapWorldSize;
-    const double y = (0.5 - std::log((1.0 + s) / (1.0 - s)) / (4.0 * std::numbers::pi)) * kMapWorldSize;
+    const double y = (0.5 - mercatorOrdinate(lat * std::numbers::pi / 180.0) / (2.0 * std::numbers::pi)) * kMapWorldSize;
     return {x, y};
 }
 
@@ -41,7 +51,7 @@ GeoCoordinate coordinateForMapPoint(const MapPoint &p)
 {
     const double lon = p.x / kMapWorldSize * 360.0 - 180.0;
     const double n = std::numbers::pi * (1.0 - 2.0 * p.y / kMapWorldSize);
-    const double lat = std::atan(std::sinh(n)) * 180.0 / std::numbers::pi;
+    const double lat = latitudeOfMercatorOrdinate(n) * 180.0 / std::numbers::pi;
     return {lat, lon};
 }
 

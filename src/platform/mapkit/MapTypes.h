@@ -57,6 +57,13 @@ inline constexpr double kMapWorldSize = 268435456.0;
 // The Mercator projection ends here; latitudes beyond are drawn on the edge.
 inline constexpr double kMaxMercatorLatitude = 85.05112877980659;
 
+// The spherical Mercator projection: the ordinate (in radians, growing
+// northward, unbounded toward the poles) of a latitude given in radians, and
+// the latitude of an ordinate. The map's points and the traffic service's
+// grid both compute through these.
+double mercatorOrdinate(double latitudeRadians);
+double latitudeOfMercatorOrdinate(double ordinate);
+
 MapPoint mapPointForCoordinate(const GeoCoordinate &coordinate);
 GeoCoordinate coordinateForMapPoint(const MapPoint &point);
 MapRect mapRectMake(double x, double y, double width, double height);
