@@ -30,9 +30,12 @@ typedef struct
     mtime_t lsr_arrival;
 } rtcp_state_t;
 
+struct rtp_format;
+
 typedef struct
 {
     demux_t *demux;
+    const struct rtp_format *format;
     enum track_codec codec;
     es_out_id_t *es;
     vlc_demux_chained_t *chained;
@@ -127,11 +130,5 @@ bool track_drives_pcr(const track_t *);
  * stream's time moving on: the same timestamp over and over, or pictures
  * too large to take. */
 bool track_time_stands_still(const track_t *, mtime_t limit);
-
-/* Whether RTCP should carry a keyframe request now: the stream joined between
- * keyframes or lost a picture, and the last request is far enough back. */
-bool track_keyframe_due(const track_t *, mtime_t now);
-/* Notes that a keyframe request went out. */
-void track_keyframe_asked(track_t *, mtime_t now);
 
 #endif

@@ -1,6 +1,8 @@
 /* Receiving a playing session: interleaved frames or UDP packets, the clock,
  * keep-alive and the end of the streams. */
 #include "rtsp_access.h"
+#include "held_pictures.h"
+#include "keyframe_pacing.h"
 #include "rtcp.h"
 
 #include <vlc_interrupt.h>
@@ -149,14 +151,7 @@ static void update_pcr(demux_t *demux)
                 return;
         }
         buffered = true;
-        t->first_picture = NULL;
-        while (b != NULL)
-        {
-            block_t *next = b->p_next;
-            b->p_next = NULL;
-            track_send(t, b);
-            b = next;
-        }
+        held_release(t);
     }
 }
 
