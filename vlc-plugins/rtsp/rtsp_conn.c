@@ -1,5 +1,6 @@
 #include "rtsp_conn.h"
 #include "rtsp_auth.h"
+#include "rtsp_resolve.h"
 
 #include <vlc_interrupt.h>
 #include <vlc_url.h>
@@ -19,6 +20,9 @@
 
 #define RTSP_MAX_HEADER (64 * 1024)
 #define RTSP_MAX_BODY   (1024 * 1024)
+/* How long one pump may read before the input thread sees its controls, its
+ * deadlines and a stop again: well within the 100 ms a stop may take. */
+#define PUMP_MAX_TIME   (CLOCK_FREQ / 20)
 
 void rtsp_reply_clean(rtsp_reply_t *r)
 {
@@ -109,15 +113,22 @@ int rtsp_conn_open(rtsp_conn_t *c, vlc_object_t *obj, const char *url,
         c->password = strdup(u.psz_password);
     unsigned port = u.i_port ? u.i_port : 554;
 
-    char service[16];
-    snprintf(service, sizeof(service), "%u", port);
-    struct addrinfo hints = { .ai_socktype = SOCK_STREAM, .ai_protocol = IPPROTO_TCP };
     struct addrinfo *res = NULL;
-    int gai = getaddrinfo(u.psz_host, service, &hints, &res);
+    int gai = rtsp_resolve(u.psz_host, port, deadline, &res);
     if (gai != 0)
     {
-        msg_Err(obj, "cannot resolve %s: %s", u.psz_host, gai_strerror(gai));
-        snprintf(why, why_size, "%s", gai_strerror(gai));
+        if (gai == EAI_SYSTEM && errno == EINTR)
+            msg_Dbg(obj, "resolving %s interrupted", u.psz_host);
+        else if (gai == EAI_AGAIN && mdate() >= deadline)
+        {
+            msg_Err(obj, "no address for %s in time", u.psz_host);
+            snprintf(why, why_size, "no address for %s in time", u.psz_host);
+        }
+        else
+        {
+            msg_Err(obj, "cannot resolve %s: %s", u.psz_host, gai_strerror(gai));
+            snprintf(why, why_size, "%s", gai_strerror(gai));
+        }
         vlc_UrlClean(&u);
         return VLC_EGENERIC;
     }
@@ -245,15 +256,43 @@ int rtsp_conn_send(rtsp_conn_t *c, const char *method, const char *url,
 
 /* --- receiving ---------------------------------------------------------- */
 
+/* What has been received and not yet taken: buf[buf_start, buf_len). Taking
+ * a message only moves the start; the bytes left are moved down only once
+ * as many have been taken as are left, so each byte is moved a bounded
+ * number of times however small the messages are. */
+static uint8_t *data(rtsp_conn_t *c)
+{
+    return c->buf + c->buf_start;
+}
+
+static size_t data_len(const rtsp_conn_t *c)
+{
+    return c->buf_len - c->buf_start;
+}
+
 static void consume(rtsp_conn_t *c, size_t n)
 {
-    memmove(c->buf, c->buf + n, c->buf_len - n);
-    c->buf_len -= n;
+    c->buf_start += n;
+    c->header_scanned = 0;
+    if (c->buf_start == c->buf_len)
+        c->buf_start = c->buf_len = 0;
+}
+
+static void compact(rtsp_conn_t *c)
+{
+    size_t left = data_len(c);
+    memmove(c->buf, data(c), left);
+    c->buf_start = 0;
+    c->buf_len = left;
 }
 
 /* Reads what the socket holds; RTSP_IO_OK when bytes came. */
 static int fill(rtsp_conn_t *c)
 {
+    if (c->buf_size - c->buf_len < 4096 && c->buf_start > 0
+     && (c->buf_start >= data_len(c)
+      || c->buf_size * 2 > RTSP_MAX_BODY + RTSP_MAX_HEADER + 65536))
+        compact(c);
     if (c->buf_size - c->buf_len < 4096)
     {
         size_t size = c->buf_size ? c->buf_size * 2 : 16384;
@@ -310,61 +349,65 @@ static int parse_one(rtsp_conn_t *c, rtsp_reply_t *reply, rtsp_frame_cb cb, void
 {
     /* stray line ends between messages */
     size_t skip = 0;
-    while (skip < c->buf_len && (c->buf[skip] == '\r' || c->buf[skip] == '\n'))
+    while (skip < data_len(c) && (data(c)[skip] == '\r' || data(c)[skip] == '\n'))
         skip++;
     if (skip)
         consume(c, skip);
-    if (c->buf_len == 0)
+    const uint8_t *buf = data(c);
+    size_t buf_len = data_len(c);
+    if (buf_len == 0)
         return 0;
 
-    if (c->buf[0] == '$')
+    if (buf[0] == '$')
     {
-        if (c->buf_len < 4)
+        if (buf_len < 4)
             return 0;
-        size_t len = ((size_t)c->buf[2] << 8) | c->buf[3];
-        if (c->buf_len < 4 + len)
+        size_t len = ((size_t)buf[2] << 8) | buf[3];
+        if (buf_len < 4 + len)
             return 0;
         if (cb != NULL)
-            cb(opaque, c->buf[1], c->buf + 4, len);
+            cb(opaque, buf[1], buf + 4, len);
         consume(c, 4 + len);
         return 3;
     }
 
     bool is_reply = true;
     static const char prefix[] = "RTSP/";
-    for (size_t i = 0; i < 5 && i < c->buf_len; i++)
-        if (c->buf[i] != (uint8_t)prefix[i])
+    for (size_t i = 0; i < 5 && i < buf_len; i++)
+        if (buf[i] != (uint8_t)prefix[i])
             is_reply = false;
     if (!is_reply)
     {
         /* a request line from the server starts with a method name */
         size_t i = 0;
-        while (i < c->buf_len && is_token_char(c->buf[i]))
+        while (i < buf_len && is_token_char(buf[i]))
             i++;
-        if (i == 0 || (i < c->buf_len && c->buf[i] != ' '))
+        if (i == 0 || (i < buf_len && buf[i] != ' '))
             return -RTSP_IO_GARBAGE;
     }
 
-    uint8_t *end = NULL;
+    /* the header's end is looked for only in what came since the last look */
+    const uint8_t *end = NULL;
     size_t header_len = 0;
-    for (size_t i = 0; i + 3 < c->buf_len; i++)
-        if (!memcmp(c->buf + i, "\r\n\r\n", 4))
+    for (size_t i = c->header_scanned > 3 ? c->header_scanned - 3 : 0; i + 3 < buf_len; i++)
+        if (!memcmp(buf + i, "\r\n\r\n", 4))
         {
-            end = c->buf + i;
+            end = buf + i;
             header_len = i + 4;
             break;
         }
     if (end == NULL)
     {
-        if (c->buf_len > RTSP_MAX_HEADER)
+        c->header_scanned = buf_len;
+        if (buf_len > RTSP_MAX_HEADER)
             return -RTSP_IO_GARBAGE;
         /* the first line must turn into an RTSP line soon */
-        uint8_t *eol = memchr(c->buf, '\n', c->buf_len);
-        if (eol == NULL && c->buf_len > 1024)
+        const uint8_t *eol = memchr(buf, '\n', buf_len);
+        if (eol == NULL && buf_len > 1024)
             return -RTSP_IO_GARBAGE;
         if (eol != NULL && !is_reply)
         {
-            size_t line_len = eol - c->buf;
+            size_t line_len = eol - buf;
             if (line_len < 9 || memcmp(eol - 9, "RTSP/1.0\r", 9))
                 return -RTSP_IO_GARBAGE;
         }
@@ -372,7 +415,7 @@ static int parse_one(rtsp_conn_t *c, rtsp_reply_t *reply, rtsp_frame_cb cb, void
     }
 
     rtsp_reply_t r = { 0 };
-    const char *p = (const char *)c->buf;
+    const char *p = (const char *)buf;
     const char *hend = (const char *)end;
     const char *eol = memchr(p, '\r', hend - p);
     if (eol == NULL)
@@ -431,7 +474,7 @@ static int parse_one(rtsp_conn_t *c, rtsp_reply_t *reply, rtsp_frame_cb cb, void
         }
         body_len = (size_t)v;
     }
-    if (c->buf_len < header_len + body_len)
+    if (buf_len < header_len + body_len)
     {
         rtsp_reply_clean(&r);
         return 0;
@@ -441,7 +484,7 @@ static int parse_one(rtsp_conn_t *c, rtsp_reply_t *reply, rtsp_frame_cb cb, void
         r.body = malloc(body_len + 1);
         if (r.body != NULL)
         {
-            memcpy(r.body, c->buf + header_len, body_len);
+            memcpy(r.body, buf + header_len, body_len);
             r.body[body_len] = '\0';
             r.body_len = body_len;
         }
@@ -481,6 +524,12 @@ static int read_reply(rtsp_conn_t *c, unsigned cseq, mtime_t deadline,
         if (got > 1)
             continue;
 
+        /* seen after every read, however fast bytes come that are no reply
+         * (line ends, frames) */
+        if (vlc_killed())
+            return RTSP_IO_INTERRUPTED;
+        if (mdate() >= deadline)
+            return RTSP_IO_TIMEOUT;
         bool interrupted = false;
         int n = wait_fd(c->fd, POLLIN, remaining_ms(deadline), &interrupted);
         if (n < 0)
@@ -544,12 +593,16 @@ int rtsp_conn_pump(rtsp_conn_t *c, int timeout_ms, rtsp_frame_cb cb, void *opaqu
         return interrupted ? RTSP_IO_INTERRUPTED : RTSP_IO_ERROR;
     if (n == 0)
         return RTSP_IO_TIMEOUT;
-    /* bounded, so that the input thread gets back to its controls; a stop
-     * ends it at once, however fast the server sends */
+    /* bounded in rounds and in time, so that the input thread gets back to
+     * its controls and deadlines; a stop ends it at once, however fast the
+     * server sends */
+    mtime_t until = mdate() + PUMP_MAX_TIME;
     for (int rounds = 0; rounds < 64; rounds++)
     {
         if (vlc_killed())
             return RTSP_IO_INTERRUPTED;
+        if (rounds > 0 && mdate() >= until)
+            break;
         int f = fill(c);
         if (f == RTSP_IO_TIMEOUT)
             break;

@@ -57,8 +57,10 @@ typedef struct rtsp_conn
     bool qop_auth;
     unsigned nc;
 
+    /* received and not yet taken: buf[buf_start, buf_len) */
     uint8_t *buf;
-    size_t buf_len, buf_size;
+    size_t buf_start, buf_len, buf_size;
+    size_t header_scanned;  /* of it, looked through for a header's end */
 } rtsp_conn_t;
 
 /* Connects to the URL's host and port (554 by default); the deadline is an
