@@ -41,12 +41,16 @@ static void aac_packet(track_t *t, const uint8_t *p, size_t len, mtime_t pts,
         bit += t->size_length + idx_len;
         if (size > data_len)
             break;
+        mtime_t frame_pts = pts + (mtime_t)index * 1024 * CLOCK_FREQ / t->clock_rate;
+        if (!in_flight_admit(&t->flight, frame_pts, size, mdate()))
+            break;
         block_t *b = block_Alloc(size);
         if (b == NULL)
             break;
         memcpy(b->p_buffer, data, size);
-        b->i_pts = b->i_dts = pts + (mtime_t)index * 1024 * CLOCK_FREQ / t->clock_rate;
+        b->i_pts = b->i_dts = frame_pts;
         track_send(t, b);
+        track_progress(t, frame_pts);
         data += size;
         data_len -= size;
         index++;

@@ -2,6 +2,8 @@
 #include "fmtp.h"
 #include "h264_sps.h"
 #include "held_pictures.h"
+#include "in_flight.h"
+#include "keyframe_pacing.h"
 
 #include <vlc_block.h>
 
@@ -44,6 +46,26 @@ static void h264_overrun(track_t *t, const char *what)
     t->dropped++;
     t->want_keyframe = t->dropped_over_cap = true;
 }
+/* Whether the access unit may go on towards the decoder: not when the
+ * stream's clock has run too far ahead of the wall clock or the decoder has
+ * too much waiting. Past a bound the unit is dropped, and so are the
+ * pictures after it up to a keyframe, which the camera is asked for. */
+static bool h264_admit(track_t *t, block_t *au)
+{
+    bool was_over = t->flight.over;
+    if (in_flight_admit(&t->flight, t->au_pts, au->i_buffer, mdate()))
+        return true;
+    if (!was_over)
+        msg_Warn(t->demux, "dropped pictures ahead of the decoder (%zu bytes waiting, the stream's "
+                 "clock %"PRId64" ms ahead of the wall clock), asking for a keyframe",
+                 t->flight.bytes, t->flight.anchored
+                 ? ((t->au_pts - t->flight.anchor_pts) - (mdate() - t->flight.anchor_wall)) / 1000 : 0);
+    block_Release(au);
+    t->dropped++;
+    t->want_keyframe = true;
+    return false;
+}
+
 static void h264_flush(track_t *t)
 {
     /* nothing gathered, and no keyframe seen going by in pieces; or dropped
@@ -56,8 +78,8 @@ static void h264_flush(track_t *t)
     block_t *au = t->au != NULL ? block_ChainGather(t->au) : NULL;
     t->au = NULL;
     t->au_tail = &t->au;
-    if (au != NULL)
-        track_progress(t, t->au_pts);
+    /* a picture, and not only parameter sets or SEI */
+    bool picture = au != NULL && t->au_slices;
     bool keyframe = t->au_keyframe, starts = keyframe || t->au_recovery;
     /* Every packet from the one holding the first macroblock's slice to the
      * access unit's end arrived (no sequence gap), so the slices in between
@@ -81,35 +103,50 @@ static void h264_flush(track_t *t)
             if (starts)
             {
                 /* the camera may well have answered an earlier request with
-                 * this one: ask again without the usual pause */
+                 * this one: ask again, as soon as the pace allows */
                 msg_Dbg(t->demux, "dropped a keyframe with a part missing");
                 t->want_keyframe = true;
-                t->last_keyframe_request = 0;
+                track_keyframe_answered(t);
             }
             if (au != NULL)
                 block_Release(au);
             return;
         }
+        au->i_pts = au->i_dts = t->au_pts;
+        if (!h264_admit(t, au))
+            return;
         t->clean = true;
+        track_keyframe_answered(t);
         /* what asked for a keyframe while joining is answered */
         if (!t->dropped_over_cap)
             t->want_keyframe = false;
         t->keyframe_asked = false;
         msg_Dbg(t->demux, "pictures start at a %s after %u dropped access units",
                 keyframe ? "keyframe" : "recovery point", t->dropped);
-        au->i_pts = au->i_dts = t->au_pts;
         au->i_flags |= BLOCK_FLAG_TYPE_I;
         /* the decoder gets it (and the pictures after it) once the input
          * has buffered */
         held_start(t, au);
+        track_progress(t, t->au_pts);
         return;
     }
     if (au == NULL)
         return;
     au->i_pts = au->i_dts = t->au_pts;
+    if (!h264_admit(t, au))
+    {
+        t->clean = false;
+        return;
+    }
     if (keyframe)
+    {
         au->i_flags |= BLOCK_FLAG_TYPE_I;
+        track_keyframe_answered(t);
+    }
     held_take(t, au);
+    /* the held ones may have been dropped with it */
+    if (picture && t->clean)
+        track_progress(t, t->au_pts);
 }
 
 static void h264_add_nal(track_t *t, const uint8_t *nal, size_t len)

@@ -9,6 +9,8 @@ static void pcm_packet(track_t *t, const uint8_t *p, size_t len, mtime_t pts,
 {
     VLC_UNUSED(marker);
     VLC_UNUSED(lost);
+    if (!in_flight_admit(&t->flight, pts, len, mdate()))
+        return;
     block_t *b = block_Alloc(len);
     if (b == NULL)
         return;
@@ -18,6 +20,7 @@ static void pcm_packet(track_t *t, const uint8_t *p, size_t len, mtime_t pts,
     b->i_nb_samples = len / channels;
     b->i_length = (mtime_t)b->i_nb_samples * CLOCK_FREQ / t->clock_rate;
     track_send(t, b);
+    track_progress(t, pts);
 }
 
 static int g711_init(track_t *t, const sdp_media_t *m, bool alaw)

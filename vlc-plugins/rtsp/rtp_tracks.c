@@ -69,6 +69,7 @@ void track_clean(track_t *t)
     block_ChainRelease(t->au);
     block_ChainRelease(t->first_picture);
     free(t->fu);
+    in_flight_clean(&t->flight);
     if (t->rtp_fd >= 0)
         close(t->rtp_fd);
     if (t->rtcp_fd >= 0)
@@ -88,14 +89,21 @@ void track_progress(track_t *t, mtime_t pts)
     if (pts > t->progress_pts)
     {
         t->progress_pts = pts;
-        t->last_progress = t->last_arrival;
+        t->last_progress = mdate();
     }
 }
 
-bool track_time_stands_still(const track_t *t, mtime_t limit)
+bool track_is_video(const track_t *t)
 {
-    return t->started && t->last_arrival - t->last_progress > limit;
+    return t->codec == TRACK_H264 || t->codec == TRACK_MP2T;
 }
+
+/* Timestamps as far apart as 2^62 ticks are no camera's: the count stops
+ * there, so that no sum of leaps overflows it. */
+#define EXT_TS_LIMIT (INT64_C(1) << 62)
+/* 2^32 seconds (136 years) past the start: the latest time a stream is given,
+ * far from where microseconds overflow. */
+#define PTS_MAX_SECONDS (INT64_C(1) << 32)
 
 /* The RTP timestamp on the demuxer's clock. Each track counts from the
  * timestamp the PLAY reply gave for it, so the tracks start in step. */
@@ -108,10 +116,19 @@ static mtime_t track_pts(track_t *t, uint32_t ts)
         t->started = true;
     }
     else
-        t->ext_ts += (int32_t)(ts - t->last_ts);
+    {
+        int32_t step = (int32_t)(ts - t->last_ts);
+        if (step > 0 ? t->ext_ts < EXT_TS_LIMIT : t->ext_ts > -EXT_TS_LIMIT)
+            t->ext_ts += step;
+    }
     t->last_ts = ts;
-    int64_t ticks = t->ext_ts < 0 ? 0 : t->ext_ts;
-    return VLC_TS_0 + ticks * CLOCK_FREQ / t->clock_rate;
+    if (t->ext_ts <= 0)
+        return VLC_TS_0;
+    int64_t seconds = t->ext_ts / t->clock_rate;
+    int64_t rest = t->ext_ts % t->clock_rate;
+    if (seconds >= PTS_MAX_SECONDS)
+        return VLC_TS_0 + PTS_MAX_SECONDS * CLOCK_FREQ;
+    return VLC_TS_0 + seconds * CLOCK_FREQ + rest * CLOCK_FREQ / t->clock_rate;
 }
 
 void track_send(track_t *t, block_t *b)
@@ -162,13 +179,11 @@ void track_rtp(track_t *t, const uint8_t *p, size_t len)
     t->have_seq = true;
     t->next_seq = seq + 1;
     t->last_arrival = mdate();
-    if (!t->started)
-        t->last_progress = t->last_arrival;
 
     mtime_t pts = track_pts(t, ts);
-    t->last_pts = pts;
-    if (t->codec != TRACK_H264)
-        track_progress(t, pts);
+    /* the clock follows only the times that may be handed on */
+    if (!in_flight_ahead(&t->flight, pts, t->last_arrival))
+        t->last_pts = pts;
     const uint8_t *payload = p + off;
     size_t payload_len = len - off;
     if (t->codec == TRACK_H264 && !t->clean && !t->want_keyframe && !t->keyframe_asked
