@@ -6,12 +6,15 @@
 // the scripted server misbehaves, the player plays it for --hold-ms (4000)
 // and is then closed as the screen closes it (stop, then release). Measured:
 // the process's peak memory growth from before the play to a second after the
-// close, and the longest gap of a 5 ms timer on the main thread while it plays
-// and from the close to a second after it. "after" is this build. "before" (with --before) loads main's RTSP
+// close, the longest gap of a 5 ms timer on the main thread while it plays
+// and from the close to a second after it, and (after) when the player's
+// control thread, which runs the stop, ended after the close. "after" is this build. "before" (with --before) loads main's RTSP
 // access from the folder given and stops the library's player on the main
 // thread, as main's player does. Every server leaves TEARDOWN unanswered and
 // its end of the connection open.
 #include "BenchSupport.h"
+#include "media/ResolverSandbox.h"
+#include "platform/media/ControlQueue.h"
 #include "platform/media/VLCLibrary.h"
 #include "player/VLCMediaPlayer.h"
 #include "rtsp/ScriptedRtspServer.h"
@@ -22,9 +25,11 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -39,6 +44,9 @@ constexpr int kFloodBytesPerSecond = 16 * 1024 * 1024;
 struct Case {
     const char *name;
     void (*configure)(ScriptedRtspServer &);
+    // Plays a name that the resolver never answers (in namespaces of the
+    // case's own), instead of the scripted server.
+    bool unansweredName = false;
 };
 
 const Case kCases[] = {
@@ -69,6 +77,24 @@ const Case kCases[] = {
          s.setVideo(HostileVideo::EndlessFragment);
          s.setVideoRate(20);
      }},
+    {"clock running ahead", [](ScriptedRtspServer &s) {
+         s.setVideo(HostileVideo::FastKeyframes);
+         s.setVideoRate(kFloodBytesPerSecond);
+     }},
+    {"empty frames after a picture", [](ScriptedRtspServer &s) {
+         s.setVideo(HostileVideo::EmptyFramesAfterAPicture);
+     }},
+    // The description grows the connection's buffer; the frames come as fast
+    // as the connection takes them.
+    {"1 MB SDP, then small frames", [](ScriptedRtspServer &s) {
+         s.setDescription(ScriptedRtspServer::paddedDescription(1000 * 1000));
+         s.setVideo(HostileVideo::EmptyFrames);
+     }},
+    {"line ends for the SETUP reply", [](ScriptedRtspServer &s) {
+         s.setVideo(HostileVideo::LineEnds);
+         s.setReply(QStringLiteral("SETUP"), {ScriptedReply::Action::Flood});
+     }},
+    {"resolver never answers (15 s)", [](ScriptedRtspServer &) {}, true},
 };
 
 const char *option(int argc, char **argv, const char *name)
@@ -79,7 +105,9 @@ const char *option(int argc, char **argv, const char *name)
     return nullptr;
 }
 
-// One case in this process; prints "<peak MB> <stall playing ms> <stall closing ms>".
+// One case in this process; prints "<peak MB> <stall playing ms> <stall
+// closing ms> <control thread ended ms>" (the last -1 when the stop ran on the
+// main thread).
 int runCase(int argc, char **argv, const Case &c, bool before, int holdMs)
 {
     QApplication application(argc, argv);
@@ -88,10 +116,14 @@ int runCase(int argc, char **argv, const Case &c, bool before, int holdMs)
     server.setReply(QStringLiteral("TEARDOWN"), {ScriptedReply::Action::Silent});
     if (!server.start())
         return 1;
+    std::unique_ptr<mediatest::SilentNameServer> names;
+    if (c.unansweredName)
+        names = std::make_unique<mediatest::SilentNameServer>();
 
     auto player = std::make_unique<VLCMediaPlayer>();
     player->setTcpMode(1);
-    player->setMedia(VLCMedia::mediaWithURL(QUrl(server.url())));
+    player->setMedia(VLCMedia::mediaWithURL(
+        QUrl(c.unansweredName ? QStringLiteral("rtsp://camera.kelvora.test:554/stream") : server.url())));
     // Looked up once per process, on the first play: not part of what is measured.
     platform::media::VLCLibrary::soundOutputUsable();
     testsupport::MemoryPeak peak;
@@ -111,13 +143,26 @@ int runCase(int argc, char **argv, const Case &c, bool before, int holdMs)
     longestGap = 0;
     last = bench::Clock::now();
 
+    const auto closed = bench::Clock::now();
     if (before)
         libvlc_media_player_stop(player->libVLCMediaPlayer());
     else
         player->stop();
     player.reset();
+    // When the player's control thread ended (it ends once it has run the
+    // stop and the release), waited for beside the main loop.
+    auto controlEnded = std::make_shared<std::atomic<double>>(-1);
+    if (!before) {
+        std::thread([controlEnded, closed] {
+            platform::media::ControlQueue::waitForAll();
+            *controlEnded = bench::msBetween(closed, bench::Clock::now());
+        }).detach();
+    }
     bench::waitFor([] { return false; }, 1000);
-    std::printf("%lld %.1f %.1f\n", static_cast<long long>(peak.growthMb()), playingGap, longestGap);
+    if (!before)
+        bench::waitFor([&] { return *controlEnded >= 0; }, 60000);
+    std::printf("%lld %.1f %.1f %.1f\n", static_cast<long long>(peak.growthMb()), playingGap, longestGap,
+                controlEnded->load());
     std::fflush(stdout);
     // The case's server goes with the process.
     std::_Exit(0);
@@ -131,6 +176,14 @@ int main(int argc, char **argv)
     QTemporaryDir documents;
     bench::prepareRun(documents);
     if (const char *index = option(argc, argv, "--case")) {
+        // before any thread starts; the resolver gives up after 3 tries of 5 s
+        if (kCases[std::atoi(index)].unansweredName) {
+            const std::string why = mediatest::enterResolverSandbox("timeout:5 attempts:3");
+            if (!why.empty()) {
+                std::fprintf(stderr, "%s\n", why.c_str());
+                return 1;
+            }
+        }
         const bool before = option(argc, argv, "--variant") && !std::strcmp(option(argc, argv, "--variant"), "before");
         qputenv("VLC_PLUGIN_PATH", before ? QByteArray(option(argc, argv, "--before")) : QByteArray(KELVORA_VLC_PLUGIN_DIR));
         return runCase(argc, argv, kCases[std::atoi(index)], before, holdMs);
@@ -138,7 +191,8 @@ int main(int argc, char **argv)
 
     const char *beforeDir = option(argc, argv, "--before");
     std::printf("Player closed while the server misbehaves (played %d ms first)\n", holdMs);
-    std::printf("%-38s %-7s %12s %28s\n", "case", "build", "peak memory", "longest main stall: playing  closing");
+    std::printf("%-38s %-7s %12s %28s %16s\n", "case", "build", "peak memory", "longest main stall: playing  closing",
+                "control ended");
     for (size_t i = 0; i < std::size(kCases); ++i) {
         for (const char *variant : {"before", "after"}) {
             if (!std::strcmp(variant, "before") && !beforeDir)
@@ -152,11 +206,16 @@ int main(int argc, char **argv)
             child.start(QString::fromLocal8Bit(argv[0]), args);
             child.waitForFinished(-1);
             long long mb = -1;
-            double playing = -1, closing = -1;
-            if (std::sscanf(child.readAllStandardOutput().constData(), "%lld %lf %lf", &mb, &playing, &closing) != 3)
+            double playing = -1, closing = -1, control = -1;
+            if (std::sscanf(child.readAllStandardOutput().constData(), "%lld %lf %lf %lf", &mb, &playing, &closing,
+                            &control) != 4)
                 std::printf("%-38s %-7s   (no result, exit %d)\n", kCases[i].name, variant, child.exitCode());
+            else if (control < 0)
+                std::printf("%-38s %-7s %9lld MB %20.1f ms %8.1f ms %13s\n", kCases[i].name, variant, mb, playing,
+                            closing, "(on main)");
             else
-                std::printf("%-38s %-7s %9lld MB %20.1f ms %8.1f ms\n", kCases[i].name, variant, mb, playing, closing);
+                std::printf("%-38s %-7s %9lld MB %20.1f ms %8.1f ms %10.1f ms\n", kCases[i].name, variant, mb, playing,
+                            closing, control);
             std::fflush(stdout);
         }
     }

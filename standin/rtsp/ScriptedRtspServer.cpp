@@ -107,6 +107,146 @@ QByteArray rtpPacket(int payloadType, uint16_t seq, uint32_t ts, bool marker, co
     return rtp + payload;
 }
 
+// Writes H.264's bit syntax, for a picture any decoder takes.
+class BitWriter {
+public:
+    void u(int bits, uint32_t value)
+    {
+        for (int i = bits - 1; i >= 0; --i)
+            bit((value >> i) & 1);
+    }
+    void ue(uint32_t value)
+    {
+        int bits = 0;
+        while ((value + 1) >> (bits + 1))
+            ++bits;
+        u(bits, 0);
+        u(bits + 1, value + 1);
+    }
+    void se(int value) { ue(value > 0 ? uint32_t(2 * value - 1) : uint32_t(-2 * value)); }
+    void alignWithZeros()
+    {
+        while (used_ != 0)
+            bit(0);
+    }
+    void byte(uint8_t value) { u(8, value); }
+    void trailing()
+    {
+        bit(1);
+        alignWithZeros();
+    }
+    // The NAL unit: its header, then the bits with emulation prevention.
+    QByteArray nal(uint8_t header) const
+    {
+        QByteArray out(1, char(header));
+        int zeros = 0;
+        for (uint8_t b : bytes_) {
+            if (zeros >= 2 && b <= 3) {
+                out += char(3);
+                zeros = 0;
+            }
+            out += char(b);
+            zeros = b == 0 ? zeros + 1 : 0;
+        }
+        return out;
+    }
+
+private:
+    void bit(int value)
+    {
+        if (used_ == 0)
+            bytes_.push_back(0);
+        if (value)
+            bytes_.back() |= uint8_t(0x80 >> used_);
+        used_ = (used_ + 1) % 8;
+    }
+    std::vector<uint8_t> bytes_;
+    int used_ = 0;
+};
+
+// A 320x240 baseline picture: every macroblock raw (I_PCM), about 116 KB, as
+// large as a real camera's keyframe and decoded whole by any decoder.
+constexpr int kPictureMbs = 20 * 15;
+
+QByteArray decodableSps()
+{
+    BitWriter w;
+    w.u(8, 66);   // baseline
+    w.u(8, 0xc0);
+    w.u(8, 30);   // level 3
+    w.ue(0);      // sps id
+    w.ue(0);      // log2 max frame num - 4
+    w.ue(2);      // picture order from frame num
+    w.ue(1);      // reference frames
+    w.u(1, 0);
+    w.ue(19);     // 20 macroblocks wide
+    w.ue(14);     // 15 high
+    w.u(1, 1);    // frames only
+    w.u(1, 1);
+    w.u(1, 0);    // no cropping
+    w.u(1, 0);    // no VUI
+    w.trailing();
+    return w.nal(0x67);
+}
+
+QByteArray decodablePps()
+{
+    BitWriter w;
+    w.ue(0);
+    w.ue(0);
+    w.u(1, 0);    // CAVLC
+    w.u(1, 0);
+    w.ue(0);      // one slice group
+    w.ue(0);
+    w.ue(0);
+    w.u(1, 0);
+    w.u(2, 0);
+    w.se(0);
+    w.se(0);
+    w.se(0);
+    w.u(1, 0);
+    w.u(1, 0);
+    w.u(1, 0);
+    w.trailing();
+    return w.nal(0x68);
+}
+
+QByteArray decodableIdr(qint64 unit)
+{
+    BitWriter w;
+    w.ue(0);      // first macroblock
+    w.ue(7);      // I slice, all of the picture's
+    w.ue(0);      // pps id
+    w.u(4, 0);    // frame num
+    w.ue(uint32_t(unit % 2));  // idr_pic_id differs between neighbours
+    w.u(1, 0);
+    w.u(1, 0);
+    w.se(0);      // slice QP delta
+    for (int mb = 0; mb < kPictureMbs; ++mb) {
+        w.ue(25);  // I_PCM
+        w.alignWithZeros();
+        for (int i = 0; i < 384; ++i)
+            w.byte(uint8_t(0x40 + ((i + mb + unit) & 0x7f)));
+    }
+    w.trailing();
+    return w.nal(0x65);
+}
+
+// The description of one H.264 stream of those pictures, and the G.711 stream.
+QByteArray decodableDescription()
+{
+    QByteArray sdp = kSdp;
+    const int from = sdp.indexOf("sprop-parameter-sets=") + 21;
+    const int to = sdp.indexOf("\r\n", from);
+    return sdp.replace(from, to - from, decodableSps().toBase64() + ',' + decodablePps().toBase64());
+}
+
+bool decodableVideo(HostileVideo video)
+{
+    return video == HostileVideo::FastKeyframes || video == HostileVideo::LeapingKeyframes
+           || video == HostileVideo::BackwardsKeyframes;
+}
+
 // The timestamp of the hostile video's unit: most never move.
 uint32_t hostileTimestamp(HostileVideo video, qint64 unit)
 {
@@ -142,10 +282,22 @@ QByteArray hostileUnit(HostileVideo video, int channel, qint64 unit, uint16_t &s
         // an IDR slice starting at the first macroblock
         return one(QByteArray("\x65\x88", 2) + QByteArray(1398, '\x5a'), false);
     case HostileVideo::FrozenKeyframes:
+        return one(keyframe, true);
     case HostileVideo::FastKeyframes:
     case HostileVideo::LeapingKeyframes:
-    case HostileVideo::BackwardsKeyframes:
-        return one(keyframe, true);
+    case HostileVideo::BackwardsKeyframes: {
+        // in FU-A fragments of up to 60,000 bytes
+        static const QByteArray picture = decodableIdr(0);
+        static const QByteArray other = decodableIdr(1);
+        const QByteArray &nal = unit % 2 ? other : picture;
+        QByteArray frames;
+        for (qsizetype at = 1; at < nal.size(); at += 60000) {
+            const bool last = at + 60000 >= nal.size();
+            const char header = char((at == 1 ? 0x80 : 0) | (last ? 0x40 : 0) | (nal[0] & 0x1f));
+            frames += one(QByteArray(1, char((nal[0] & 0xe0) | 28)) + header + nal.mid(at, 60000), last);
+        }
+        return frames;
+    }
     case HostileVideo::EndlessFragment:
         // FU-A of an IDR slice: the start, then middle fragments
         return one(unit == 0 ? QByteArray("\x7c\x85\x88", 3) + QByteArray(1397, '\x5a')
@@ -189,7 +341,7 @@ struct ScriptedRtspServer::Impl {
     HostileVideo video = HostileVideo::None;
     int videoRate = 0;
     int sessionTimeout = 60;
-    QByteArray description = kSdp;
+    QByteArray description;  // else the usual one, for the video
     std::atomic<bool> connected{false};
     int listenFd = -1, videoFd = -1, audioFd = -1;
     int wake[2] = {-1, -1};
@@ -292,7 +444,8 @@ void ScriptedRtspServer::Impl::handle(const QByteArray &raw)
         if (method == QLatin1String("OPTIONS"))
             out += "Public: OPTIONS, DESCRIBE, SETUP, TEARDOWN, PLAY, GET_PARAMETER\r\n";
         else if (method == QLatin1String("DESCRIBE")) {
-            body = description;
+            body = description.isEmpty() ? (decodableVideo(video) ? decodableDescription() : QByteArray(kSdp))
+                                         : description;
             out += "Content-Type: application/sdp\r\nContent-Base: " + url.toLatin1() + "/\r\n";
         } else if (method == QLatin1String("SETUP")) {
             QString transport = header(request, QStringLiteral("Transport"));

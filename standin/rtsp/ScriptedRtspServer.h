@@ -47,7 +47,9 @@ enum class HostileVideo {
     // without end.
     EndlessFragment,
     // Whole keyframes whose time moves on a thirtieth of a second each: as
-    // fast as they go, a clock that runs far ahead of the wall clock.
+    // fast as they go, a clock that runs far ahead of the wall clock. These
+    // three send pictures a decoder decodes (320x240, 116 KB each, in
+    // fragments), with a description of their own parameter sets.
     FastKeyframes,
     // Whole keyframes whose timestamps leap forward by 0x7fff0000 and back by
     // 0x7ffe0000 in turn.

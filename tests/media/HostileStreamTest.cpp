@@ -8,6 +8,7 @@
 // says so. Its memory stays far below what the camera sent.
 #include "PlayerTestSupport.h"
 
+#include "platform/media/VideoSurface.h"
 #include "rtsp/ScriptedRtspServer.h"
 #include "support/MemoryPeak.h"
 
@@ -27,6 +28,7 @@ struct HostileCase {
     const char *timeoutMs = "3000";
     QByteArray (*description)() = nullptr;  // else the usual one
     const char *floodOn = nullptr;          // a request answered by the video instead
+    bool showsPictures = false;             // its pictures decode: the first ones are shown
 };
 
 std::ostream &operator<<(std::ostream &out, const HostileCase &c) { return out << c.name; }
@@ -38,9 +40,11 @@ const HostileCase kCases[] = {
     {"EndlessAccessUnit", HostileVideo::EndlessAccessUnit, "No picture within 3 s of opening", 1},
     {"EndlessFragment", HostileVideo::EndlessFragment, "No picture within 3 s of opening", 1},
     // The first picture, then none new: the same time, a clock far ahead of
-    // the wall clock (dropped, and asked for), a time that runs backwards.
+    // the wall clock (dropped, and asked for; its first pictures are shown),
+    // timestamps that leap, a time that runs backwards.
     {"FrozenKeyframes", HostileVideo::FrozenKeyframes, "No picture received for 3 s", 1},
-    {"FastKeyframes", HostileVideo::FastKeyframes, "No picture received for 3 s", 1},
+    {"FastKeyframes", HostileVideo::FastKeyframes, "No picture received for 3 s", 1, 1000, "3000", nullptr, nullptr,
+     true},
     {"LeapingKeyframes", HostileVideo::LeapingKeyframes, "No picture received for 3 s", 1},
     {"BackwardsKeyframes", HostileVideo::BackwardsKeyframes, "No picture received for 3 s"},
     // Frames that hold no picture keep coming.
@@ -73,7 +77,9 @@ TEST_P(HostileStream, FailsWithItsTextPacingItsRequestsInBoundedMemory)
     ASSERT_TRUE(server.start());
     testsupport::MemoryPeak peak;
 
-    auto player = std::make_unique<VLCMediaPlayer>();
+    platform::media::VideoSurface view;
+    view.resize(320, 240);
+    auto player = std::make_unique<VLCMediaPlayer>(&view);
     StateLog log;
     player->setDelegate(&log);
     player->setTcpMode(1);
@@ -91,6 +97,9 @@ TEST_P(HostileStream, FailsWithItsTextPacingItsRequestsInBoundedMemory)
     }
     EXPECT_LE(server.keyframeRequests(), c.maxRequests);
     EXPECT_LT(peak.growthMb(), 300) << sentMb << " MB sent";
+    if (c.showsPictures) {
+        EXPECT_GE(view.frameSink()->frameCount(), 1);
+    }
 
     player->stop();
     player.reset();
