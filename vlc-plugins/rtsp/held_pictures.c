@@ -6,8 +6,17 @@
 #define HELD_MAX_BYTES (64u << 20)
 #define HELD_MAX_PICTURES 2048u
 
+void held_drop(track_t *t)
+{
+    block_ChainRelease(t->first_picture);
+    t->first_picture = NULL;
+    t->held_bytes = 0;
+    t->held_count = 0;
+}
+
 void held_start(track_t *t, block_t *au)
 {
+    held_drop(t);
     t->first_picture = au;
     t->held_bytes = au->i_buffer;
     t->held_count = 1;
@@ -27,9 +36,8 @@ void held_take(track_t *t, block_t *au)
          * one and the ones after it. */
         msg_Warn(t->demux, "dropped %u pictures held for the start (%zu bytes), asking for a keyframe",
                  t->held_count + 1, t->held_bytes + au->i_buffer);
-        block_ChainRelease(t->first_picture);
+        held_drop(t);
         block_Release(au);
-        t->first_picture = NULL;
         t->clean = false;
         t->want_keyframe = t->dropped_over_cap = true;
         return;

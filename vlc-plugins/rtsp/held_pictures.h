@@ -13,5 +13,7 @@ void held_start(track_t *, block_t *first);
 void held_take(track_t *, block_t *);
 /* Hands every picture held to the decoder, in order. */
 void held_release(track_t *);
+/* Drops every picture held: the stream starts again at a keyframe. */
+void held_drop(track_t *);
 
 #endif

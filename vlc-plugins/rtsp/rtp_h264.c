@@ -135,6 +135,8 @@ static void h264_flush(track_t *t)
     au->i_pts = au->i_dts = t->au_pts;
     if (!h264_admit(t, au))
     {
+        /* those held lead up to it */
+        held_drop(t);
         t->clean = false;
         return;
     }
