@@ -1,8 +1,10 @@
 // Hostile RTSP servers against the player, closed while they misbehave:
 //
-//   player_close_bench [--before <folder of main's RTSP access>] [--hold-ms N]
+//   player_close_bench [--before <folder of main's RTSP access>] [--hold-ms N] [--rounds N] [--only TEXT]
 //
-// Each case runs in a process of its own, so that its peak memory is its own:
+// Each case runs in a process of its own, so that its peak memory is its own
+// (--rounds times, before and after in turn, medians shown; --only runs the
+// cases whose name holds the text):
 // the scripted server misbehaves, the player plays it for --hold-ms (4000)
 // and is then closed as the screen closes it (stop, then release). Measured:
 // the process's peak memory growth from before the play to a second after the
@@ -16,6 +18,7 @@
 #include "media/ResolverSandbox.h"
 #include "platform/media/ControlQueue.h"
 #include "platform/media/VLCLibrary.h"
+#include "platform/media/VideoSurface.h"
 #include "player/VLCMediaPlayer.h"
 #include "rtsp/ScriptedRtspServer.h"
 #include "support/MemoryPeak.h"
@@ -30,6 +33,7 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -120,7 +124,10 @@ int runCase(int argc, char **argv, const Case &c, bool before, int holdMs)
     if (c.unansweredName)
         names = std::make_unique<mediatest::SilentNameServer>();
 
-    auto player = std::make_unique<VLCMediaPlayer>();
+    // a view of its own, as the player screen's: pictures that decode go there
+    platform::media::VideoSurface view;
+    view.resize(320, 240);
+    auto player = std::make_unique<VLCMediaPlayer>(&view);
     player->setTcpMode(1);
     player->setMedia(VLCMedia::mediaWithURL(
         QUrl(c.unansweredName ? QStringLiteral("rtsp://camera.kelvora.test:554/stream") : server.url())));
@@ -190,32 +197,67 @@ int main(int argc, char **argv)
     }
 
     const char *beforeDir = option(argc, argv, "--before");
-    std::printf("Player closed while the server misbehaves (played %d ms first)\n", holdMs);
+    const int rounds = bench::intOption(argc, argv, "--rounds", 1, 1);
+    const char *only = option(argc, argv, "--only");
+    std::printf("Player closed while the server misbehaves (played %d ms first); medians of %d round(s), "
+                "before and after in turn\n",
+                holdMs, rounds);
     std::printf("%-38s %-7s %12s %28s %16s\n", "case", "build", "peak memory", "longest main stall: playing  closing",
                 "control ended");
     for (size_t i = 0; i < std::size(kCases); ++i) {
-        for (const char *variant : {"before", "after"}) {
-            if (!std::strcmp(variant, "before") && !beforeDir)
+        if (only && !QString::fromLatin1(kCases[i].name).contains(QLatin1String(only)))
+            continue;
+        struct Figures {
+            std::vector<double> mb, playing, closing, control;
+            int failures = 0, exitCode = 0;
+        } figures[2];
+        for (int round = 0; round < rounds; ++round) {
+            for (int v = 0; v < 2; ++v) {
+                const char *variant = v == 0 ? "before" : "after";
+                if (v == 0 && !beforeDir)
+                    continue;
+                QStringList args{QStringLiteral("--case"), QString::number(i), QStringLiteral("--variant"),
+                                 QLatin1String(variant), QStringLiteral("--hold-ms"), QString::number(holdMs)};
+                if (beforeDir)
+                    args << QStringLiteral("--before") << QString::fromLocal8Bit(beforeDir);
+                QProcess child;
+                child.setStandardErrorFile(QProcess::nullDevice());
+                child.start(QString::fromLocal8Bit(argv[0]), args);
+                child.waitForFinished(-1);
+                long long mb = -1;
+                double playing = -1, closing = -1, control = -1;
+                Figures &f = figures[v];
+                if (std::sscanf(child.readAllStandardOutput().constData(), "%lld %lf %lf %lf", &mb, &playing,
+                                &closing, &control) != 4) {
+                    ++f.failures;
+                    f.exitCode = child.exitCode();
+                    continue;
+                }
+                f.mb.push_back(double(mb));
+                f.playing.push_back(playing);
+                f.closing.push_back(closing);
+                f.control.push_back(control);
+            }
+        }
+        for (int v = 0; v < 2; ++v) {
+            const char *variant = v == 0 ? "before" : "after";
+            const Figures &f = figures[v];
+            if (v == 0 && !beforeDir)
                 continue;
-            QStringList args{QStringLiteral("--case"), QString::number(i), QStringLiteral("--variant"),
-                             QLatin1String(variant), QStringLiteral("--hold-ms"), QString::number(holdMs)};
-            if (beforeDir)
-                args << QStringLiteral("--before") << QString::fromLocal8Bit(beforeDir);
-            QProcess child;
-            child.setStandardErrorFile(QProcess::nullDevice());
-            child.start(QString::fromLocal8Bit(argv[0]), args);
-            child.waitForFinished(-1);
-            long long mb = -1;
-            double playing = -1, closing = -1, control = -1;
-            if (std::sscanf(child.readAllStandardOutput().constData(), "%lld %lf %lf %lf", &mb, &playing, &closing,
-                            &control) != 4)
-                std::printf("%-38s %-7s   (no result, exit %d)\n", kCases[i].name, variant, child.exitCode());
-            else if (control < 0)
-                std::printf("%-38s %-7s %9lld MB %20.1f ms %8.1f ms %13s\n", kCases[i].name, variant, mb, playing,
-                            closing, "(on main)");
+            if (f.mb.empty()) {
+                std::printf("%-38s %-7s   (no result, exit %d)\n", kCases[i].name, variant, f.exitCode);
+                continue;
+            }
+            const double control = bench::median(f.control);
+            std::printf("%-38s %-7s %9.0f MB %20.1f ms %8.1f ms ", kCases[i].name, variant, bench::median(f.mb),
+                        bench::median(f.playing), bench::median(f.closing));
+            if (control < 0)
+                std::printf("%13s", "(on main)");
             else
-                std::printf("%-38s %-7s %9lld MB %20.1f ms %8.1f ms %10.1f ms\n", kCases[i].name, variant, mb, playing,
-                            closing, control);
+                std::printf("%10.1f ms", control);
+            if (f.failures)
+                std::printf("  (%d round(s) without a result)", f.failures);
+            std::printf("\n");
             std::fflush(stdout);
         }
     }
