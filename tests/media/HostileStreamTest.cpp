@@ -29,6 +29,7 @@ struct HostileCase {
     QByteArray (*description)() = nullptr;  // else the usual one
     const char *floodOn = nullptr;          // a request answered by the video instead
     bool showsPictures = false;             // its pictures decode: the first ones are shown
+    int bytesPerSecond = 0;                 // else as fast as the connection takes them
 };
 
 std::ostream &operator<<(std::ostream &out, const HostileCase &c) { return out << c.name; }
@@ -39,6 +40,9 @@ const HostileCase kCases[] = {
     // What passes a cap is dropped and asked for; no picture ever starts.
     {"EndlessAccessUnit", HostileVideo::EndlessAccessUnit, "No picture within 3 s of opening", 1},
     {"EndlessFragment", HostileVideo::EndlessFragment, "No picture within 3 s of opening", 1},
+    // The same at a trickle: a few bytes keep coming, not even a packet whole.
+    {"TrickledFragment", HostileVideo::EndlessFragment, "No data within 3 s of opening", 0, 1000, "3000", nullptr,
+     nullptr, false, 20},
     // The first picture, then none new: the same time, a clock far ahead of
     // the wall clock (dropped, and asked for; its first pictures are shown),
     // timestamps that leap, a time that runs backwards.
@@ -70,6 +74,8 @@ TEST_P(HostileStream, FailsWithItsTextPacingItsRequestsInBoundedMemory)
     const HostileCase &c = GetParam();
     ScriptedRtspServer server;
     server.setVideo(c.video);
+    if (c.bytesPerSecond > 0)
+        server.setVideoRate(c.bytesPerSecond);
     if (c.description)
         server.setDescription(c.description());
     if (c.floodOn)

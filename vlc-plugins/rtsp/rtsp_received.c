@@ -36,7 +36,8 @@ const char *rtsp_reply_header(const rtsp_reply_t *r, const char *name)
  * number of times however small the messages are. */
 static uint8_t *data(rtsp_conn_t *c)
 {
-    return c->buf + c->buf_start;
+    /* nothing received yet: no buffer either */
+    return c->buf != NULL ? c->buf + c->buf_start : NULL;
 }
 
 static size_t data_len(const rtsp_conn_t *c)
