@@ -3,8 +3,16 @@
 # (LeakSanitizer with them) into build-sanitize/ (or $SANITIZE_BUILD_DIR) and
 # runs the whole suite there, fuzz targets included. Fails when a test fails or
 # when any process, a test's child included, wrote a sanitizer report. Extra
-# arguments go to ctest.
+# arguments go to ctest. With --rtsp first, builds and runs only the RTSP
+# access's fuzz targets and its tests of hostile servers and names, under the
+# same sanitizers.
 set -euo pipefail
+rtsp_only=false
+if [ "${1:-}" = "--rtsp" ]; then
+  rtsp_only=true
+  shift
+fi
+rtsp_tests='^(fuzz_rtsp_reply|fuzz_sdp_rtp|media_rtsp_reply_tests|media_failure_tests|media_resolver_tests)$'
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${SANITIZE_BUILD_DIR:-$top/build-sanitize}
 "$top/scripts/setup.sh" packages.txt packages-sanitize.txt
@@ -22,7 +30,13 @@ fi
 # The fuzz targets steer by the coverage of the code they feed (also in a
 # build folder made before this option existed).
 cmake -S "$top" -B "$build" -DKELVORA_FUZZ_COVERAGE=ON >/dev/null
-cmake --build "$build" -j "${JOBS:-$(nproc)}"
+if $rtsp_only; then
+  cmake --build "$build" -j "${JOBS:-$(nproc)}" --target kelvora_rtsp_plugin fuzz_rtsp_reply fuzz_sdp_rtp \
+    media_rtsp_reply_tests media_failure_tests media_resolver_tests
+  set -- -R "$rtsp_tests" "$@"
+else
+  cmake --build "$build" -j "${JOBS:-$(nproc)}"
+fi
 
 # Every report goes to a file of its own, whichever process wrote it, so that a
 # report of a child process or one behind a passing exit code is seen too.
@@ -42,7 +56,7 @@ ctest --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 1200 -E '^(media|play
 # Drawing into an X window loads the system's GL driver, which leaks and is
 # unloaded before the leak check runs, so its leaks cannot be told from ours by
 # library: that one test runs without the leak check (its other checks stay).
-ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" \
+$rtsp_only || ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" \
   ctest --output-on-failure --timeout 1200 -R '^(media|player)_window_tests$' "$@" || status=$?
 
 reports=$(find "$logs" -type f | sort)

@@ -1,7 +1,11 @@
 // What a hostile camera costs the player: the scripted RTSP server streams,
-// at 100 MB a second (about what such a camera was seen to send), one access
-// unit without end, keyframes whose time never moves, or a fragmented NAL
-// unit without end; beside them a live camera that behaves.
+// at up to 100 MB a second (about what such a camera was seen to send), one
+// access unit without end, keyframes whose time never moves, a fragmented NAL
+// unit without end, keyframes whose clock runs ahead of the wall clock, leaps
+// or runs backwards, frames that hold no picture (after a picture, or behind
+// a description of a megabyte), filler data whose time moves, pictures of one
+// NAL unit more than the cap, MPEG-TS without video, line ends instead of the
+// SETUP reply; beside them a live camera that behaves.
 //
 //   player_hostile_bench [--before PLUGIN_DIR] [--limit SECONDS]
 //
@@ -32,6 +36,7 @@
 
 using standin::rtsp::ClipRtspServer;
 using standin::rtsp::HostileVideo;
+using standin::rtsp::ScriptedReply;
 using standin::rtsp::ScriptedRtspServer;
 using testsupport::MemoryPeak;
 
@@ -104,15 +109,32 @@ int runCases(const char *label, int limitSeconds)
     const struct {
         const char *name;
         HostileVideo video;
+        QByteArray (*description)();
+        const char *floodOn;
     } cases[] = {
-        {"endless access unit", HostileVideo::EndlessAccessUnit},
-        {"frozen keyframes", HostileVideo::FrozenKeyframes},
-        {"endless fragment", HostileVideo::EndlessFragment},
+        {"endless access unit", HostileVideo::EndlessAccessUnit, nullptr, nullptr},
+        {"frozen keyframes", HostileVideo::FrozenKeyframes, nullptr, nullptr},
+        {"endless fragment", HostileVideo::EndlessFragment, nullptr, nullptr},
+        {"clock running ahead", HostileVideo::FastKeyframes, nullptr, nullptr},
+        {"leaping timestamps", HostileVideo::LeapingKeyframes, nullptr, nullptr},
+        {"timestamps backwards", HostileVideo::BackwardsKeyframes, nullptr, nullptr},
+        {"empty frames", HostileVideo::EmptyFramesAfterAPicture, nullptr, nullptr},
+        {"filler, time moving", HostileVideo::FillerAfterAPicture, nullptr, nullptr},
+        {"4,097-NAL pictures", HostileVideo::OversizedPictures, nullptr, nullptr},
+        {"MPEG-TS, no video", HostileVideo::TransportWithoutVideo,
+         [] { return ScriptedRtspServer::manyStreams(1, true); }, nullptr},
+        {"1 MB SDP, small frames", HostileVideo::EmptyFrames,
+         [] { return ScriptedRtspServer::paddedDescription(1000 * 1000); }, nullptr},
+        {"line ends for SETUP", HostileVideo::LineEnds, nullptr, "SETUP"},
     };
     for (const auto &c : cases) {
         ScriptedRtspServer server;
         server.setVideo(c.video);
         server.setVideoRate(kVideoRate);
+        if (c.description)
+            server.setDescription(c.description());
+        if (c.floodOn)
+            server.setReply(QString::fromLatin1(c.floodOn), {ScriptedReply::Action::Flood});
         if (!server.start()) {
             std::fprintf(stderr, "the scripted server did not start\n");
             return 1;
@@ -157,7 +179,7 @@ int main(int argc, char **argv)
     bench::prepareRun(documents);
     QApplication application(argc, argv);
 
-    std::printf("Hostile cameras over TCP, the player's shipped settings (10 s without playable data ends a stream)\n");
+    std::printf("Hostile cameras over TCP, the player's shipped settings (10 s without a new picture ends a stream)\n");
     std::fflush(stdout);
     if (!before.isEmpty()) {
         QProcess earlier;

@@ -81,47 +81,256 @@ bool asksForKeyframe(const QByteArray &rtcp)
     return false;
 }
 
-// One interleaved RTP frame of the hostile video: a keyframe slice (or a
-// fragment of one) behind a header of one timestamp throughout.
-QByteArray hostileFrame(HostileVideo video, int channel, uint16_t seq, bool first)
+QByteArray interleaved(int channel, const QByteArray &packet)
 {
-    QByteArray payload;
-    bool marker = false;
-    switch (video) {
-    case HostileVideo::EndlessAccessUnit:
-        // an IDR slice starting at the first macroblock
-        payload = QByteArray("\x65\x88", 2) + QByteArray(1398, '\x5a');
-        break;
-    case HostileVideo::FrozenKeyframes:
-        payload = QByteArray("\x65\x88", 2) + QByteArray(59998, '\x5a');
-        marker = true;
-        break;
-    case HostileVideo::EndlessFragment:
-        // FU-A of an IDR slice: the start, then middle fragments
-        payload = first ? QByteArray("\x7c\x85\x88", 3) + QByteArray(1397, '\x5a')
-                        : QByteArray("\x7c\x05", 2) + QByteArray(1398, '\x5a');
-        break;
-    case HostileVideo::None:
-        return {};
-    }
-    QByteArray rtp(12, '\0');
-    rtp[0] = char(0x80);
-    rtp[1] = char((marker ? 0x80 : 0) | 96);
-    rtp[2] = char(seq >> 8);
-    rtp[3] = char(seq);
-    rtp[4] = 0x12;  // the timestamp never moves
-    rtp[5] = 0x34;
-    rtp[6] = 0x56;
-    rtp[7] = 0x78;
-    rtp[8] = 0x4b;  // SSRC
-    rtp[9] = 0x56;
-    rtp += payload;
     QByteArray frame(4, '\0');
     frame[0] = '$';
     frame[1] = char(channel);
-    frame[2] = char(rtp.size() >> 8);
-    frame[3] = char(rtp.size());
-    return frame + rtp;
+    frame[2] = char(packet.size() >> 8);
+    frame[3] = char(packet.size());
+    return frame + packet;
+}
+
+QByteArray rtpPacket(int payloadType, uint16_t seq, uint32_t ts, bool marker, const QByteArray &payload)
+{
+    QByteArray rtp(12, '\0');
+    rtp[0] = char(0x80);
+    rtp[1] = char((marker ? 0x80 : 0) | payloadType);
+    rtp[2] = char(seq >> 8);
+    rtp[3] = char(seq);
+    rtp[4] = char(ts >> 24);
+    rtp[5] = char(ts >> 16);
+    rtp[6] = char(ts >> 8);
+    rtp[7] = char(ts);
+    rtp[8] = 0x4b;  // SSRC
+    rtp[9] = 0x56;
+    return rtp + payload;
+}
+
+// Writes H.264's bit syntax, for a picture any decoder takes.
+class BitWriter {
+public:
+    void u(int bits, uint32_t value)
+    {
+        for (int i = bits - 1; i >= 0; --i)
+            bit((value >> i) & 1);
+    }
+    void ue(uint32_t value)
+    {
+        int bits = 0;
+        while ((value + 1) >> (bits + 1))
+            ++bits;
+        u(bits, 0);
+        u(bits + 1, value + 1);
+    }
+    void se(int value) { ue(value > 0 ? uint32_t(2 * value - 1) : uint32_t(-2 * value)); }
+    void alignWithZeros()
+    {
+        while (used_ != 0)
+            bit(0);
+    }
+    void byte(uint8_t value) { u(8, value); }
+    void trailing()
+    {
+        bit(1);
+        alignWithZeros();
+    }
+    // The NAL unit: its header, then the bits with emulation prevention.
+    QByteArray nal(uint8_t header) const
+    {
+        QByteArray out(1, char(header));
+        int zeros = 0;
+        for (uint8_t b : bytes_) {
+            if (zeros >= 2 && b <= 3) {
+                out += char(3);
+                zeros = 0;
+            }
+            out += char(b);
+            zeros = b == 0 ? zeros + 1 : 0;
+        }
+        return out;
+    }
+
+private:
+    void bit(int value)
+    {
+        if (used_ == 0)
+            bytes_.push_back(0);
+        if (value)
+            bytes_.back() |= uint8_t(0x80 >> used_);
+        used_ = (used_ + 1) % 8;
+    }
+    std::vector<uint8_t> bytes_;
+    int used_ = 0;
+};
+
+// A 320x240 baseline picture: every macroblock raw (I_PCM), about 116 KB, as
+// large as a real camera's keyframe and decoded whole by any decoder.
+constexpr int kPictureMbs = 20 * 15;
+
+QByteArray decodableSps()
+{
+    BitWriter w;
+    w.u(8, 66);   // baseline
+    w.u(8, 0xc0);
+    w.u(8, 30);   // level 3
+    w.ue(0);      // sps id
+    w.ue(0);      // log2 max frame num - 4
+    w.ue(2);      // picture order from frame num
+    w.ue(1);      // reference frames
+    w.u(1, 0);
+    w.ue(19);     // 20 macroblocks wide
+    w.ue(14);     // 15 high
+    w.u(1, 1);    // frames only
+    w.u(1, 1);
+    w.u(1, 0);    // no cropping
+    w.u(1, 0);    // no VUI
+    w.trailing();
+    return w.nal(0x67);
+}
+
+QByteArray decodablePps()
+{
+    BitWriter w;
+    w.ue(0);
+    w.ue(0);
+    w.u(1, 0);    // CAVLC
+    w.u(1, 0);
+    w.ue(0);      // one slice group
+    w.ue(0);
+    w.ue(0);
+    w.u(1, 0);
+    w.u(2, 0);
+    w.se(0);
+    w.se(0);
+    w.se(0);
+    w.u(1, 0);
+    w.u(1, 0);
+    w.u(1, 0);
+    w.trailing();
+    return w.nal(0x68);
+}
+
+QByteArray decodableIdr(qint64 unit)
+{
+    BitWriter w;
+    w.ue(0);      // first macroblock
+    w.ue(7);      // I slice, all of the picture's
+    w.ue(0);      // pps id
+    w.u(4, 0);    // frame num
+    w.ue(uint32_t(unit % 2));  // idr_pic_id differs between neighbours
+    w.u(1, 0);
+    w.u(1, 0);
+    w.se(0);      // slice QP delta
+    for (int mb = 0; mb < kPictureMbs; ++mb) {
+        w.ue(25);  // I_PCM
+        w.alignWithZeros();
+        for (int i = 0; i < 384; ++i)
+            w.byte(uint8_t(0x40 + ((i + mb + unit) & 0x7f)));
+    }
+    w.trailing();
+    return w.nal(0x65);
+}
+
+// The description of one H.264 stream of those pictures, and the G.711 stream.
+QByteArray decodableDescription()
+{
+    QByteArray sdp = kSdp;
+    const int from = sdp.indexOf("sprop-parameter-sets=") + 21;
+    const int to = sdp.indexOf("\r\n", from);
+    return sdp.replace(from, to - from, decodableSps().toBase64() + ',' + decodablePps().toBase64());
+}
+
+bool decodableVideo(HostileVideo video)
+{
+    return video == HostileVideo::FastKeyframes || video == HostileVideo::LeapingKeyframes
+           || video == HostileVideo::BackwardsKeyframes;
+}
+
+// The timestamp of the hostile video's unit: most never move.
+uint32_t hostileTimestamp(HostileVideo video, qint64 unit)
+{
+    const uint32_t base = 0x12345678;
+    const auto steps = uint32_t(unit);
+    switch (video) {
+    case HostileVideo::FastKeyframes:
+    case HostileVideo::FillerAfterAPicture:
+    case HostileVideo::OversizedPictures:
+    case HostileVideo::TransportWithoutVideo:
+        return base + steps * 3000;
+    case HostileVideo::BackwardsKeyframes:
+        return base - steps * 3000;
+    case HostileVideo::LeapingKeyframes:
+        // forward by 0x7fff0000, back by 0x7ffe0000: on by 0x10000 a pair
+        return base + (steps / 2) * 0x10000u + (steps % 2) * 0x7fff0000u;
+    default:
+        return base;
+    }
+}
+
+// The interleaved frames of one unit of the hostile video (a picture, a
+// fragment, a frame), numbering their RTP packets from seq on.
+QByteArray hostileUnit(HostileVideo video, int channel, qint64 unit, uint16_t &seq)
+{
+    static const QByteArray keyframe = QByteArray("\x65\x88", 2) + QByteArray(59998, '\x5a');
+    const uint32_t ts = hostileTimestamp(video, unit);
+    const auto one = [&](const QByteArray &payload, bool marker, int payloadType = 96) {
+        return interleaved(channel, rtpPacket(payloadType, seq++, ts, marker, payload));
+    };
+    switch (video) {
+    case HostileVideo::EndlessAccessUnit:
+        // an IDR slice starting at the first macroblock
+        return one(QByteArray("\x65\x88", 2) + QByteArray(1398, '\x5a'), false);
+    case HostileVideo::FrozenKeyframes:
+        return one(keyframe, true);
+    case HostileVideo::FastKeyframes:
+    case HostileVideo::LeapingKeyframes:
+    case HostileVideo::BackwardsKeyframes: {
+        // in FU-A fragments of up to 60,000 bytes
+        static const QByteArray picture = decodableIdr(0);
+        static const QByteArray other = decodableIdr(1);
+        const QByteArray &nal = unit % 2 ? other : picture;
+        QByteArray frames;
+        for (qsizetype at = 1; at < nal.size(); at += 60000) {
+            const bool last = at + 60000 >= nal.size();
+            const char header = char((at == 1 ? 0x80 : 0) | (last ? 0x40 : 0) | (nal[0] & 0x1f));
+            frames += one(QByteArray(1, char((nal[0] & 0xe0) | 28)) + header + nal.mid(at, 60000), last);
+        }
+        return frames;
+    }
+    case HostileVideo::EndlessFragment:
+        // FU-A of an IDR slice: the start, then middle fragments
+        return one(unit == 0 ? QByteArray("\x7c\x85\x88", 3) + QByteArray(1397, '\x5a')
+                             : QByteArray("\x7c\x05", 2) + QByteArray(1398, '\x5a'),
+                   false);
+    case HostileVideo::EmptyFramesAfterAPicture:
+        if (unit == 0)
+            return one(keyframe, true);
+        return interleaved(channel, QByteArray("\x80\x60\x00\x00", 4));
+    case HostileVideo::EmptyFrames:
+        return interleaved(channel, QByteArray("\x80\x60\x00\x00", 4));
+    case HostileVideo::FillerAfterAPicture:
+        if (unit == 0)
+            return one(keyframe, true);
+        return one(QByteArray("\x0c", 1) + QByteArray(1000, '\xff'), true);
+    case HostileVideo::OversizedPictures: {
+        QByteArray frames;
+        for (int nal = 0; nal <= 4096; ++nal)
+            frames += one(QByteArray("\x65\x88\x5a", 3), nal == 4096);
+        return frames;
+    }
+    case HostileVideo::TransportWithoutVideo: {
+        QByteArray nulls;
+        for (int i = 0; i < 7; ++i)
+            nulls += QByteArray("\x47\x1f\xff\x10", 4) + QByteArray(184, '\xff');
+        return one(nulls, false, 33);
+    }
+    case HostileVideo::LineEnds:
+        return QByteArray(4096, '\r').replace(QByteArray("\r\r"), QByteArray("\r\n"));
+    case HostileVideo::None:
+        break;
+    }
+    return {};
 }
 
 } // namespace
@@ -132,7 +341,7 @@ struct ScriptedRtspServer::Impl {
     HostileVideo video = HostileVideo::None;
     int videoRate = 0;
     int sessionTimeout = 60;
-    QByteArray description = kSdp;
+    QByteArray description;  // else the usual one, for the video
     std::atomic<bool> connected{false};
     int listenFd = -1, videoFd = -1, audioFd = -1;
     int wake[2] = {-1, -1};
@@ -152,6 +361,7 @@ struct ScriptedRtspServer::Impl {
     int videoChannel = 0;
     bool streaming = false;
     qint64 framesMade = 0;
+    uint16_t videoSeq = 0;
     QByteArray outgoing;
     qsizetype outgoingSent = 0;
     Clock::time_point streamStart;
@@ -162,6 +372,7 @@ struct ScriptedRtspServer::Impl {
     void handle(const QByteArray &request);
     bool readClient();
     void stream();
+    void startStreaming();
     bool streamAhead() const;
     int pollTimeoutMs() const;
     void sendText(const QByteArray &text)
@@ -219,6 +430,9 @@ void ScriptedRtspServer::Impl::handle(const QByteArray &raw)
     case ScriptedReply::Action::Garbage:
         sendGarbage();
         return;
+    case ScriptedReply::Action::Flood:
+        startStreaming();
+        return;
     case ScriptedReply::Action::Answer:
         break;
     }
@@ -230,7 +444,8 @@ void ScriptedRtspServer::Impl::handle(const QByteArray &raw)
         if (method == QLatin1String("OPTIONS"))
             out += "Public: OPTIONS, DESCRIBE, SETUP, TEARDOWN, PLAY, GET_PARAMETER\r\n";
         else if (method == QLatin1String("DESCRIBE")) {
-            body = description;
+            body = description.isEmpty() ? (decodableVideo(video) ? decodableDescription() : QByteArray(kSdp))
+                                         : description;
             out += "Content-Type: application/sdp\r\nContent-Base: " + url.toLatin1() + "/\r\n";
         } else if (method == QLatin1String("SETUP")) {
             QString transport = header(request, QStringLiteral("Transport"));
@@ -259,11 +474,18 @@ void ScriptedRtspServer::Impl::handle(const QByteArray &raw)
     }
     sendText(out);
     if (method == QLatin1String("PLAY") && reply.status.startsWith(QLatin1String("200"))
-        && video != HostileVideo::None && !streaming) {
-        streaming = true;
-        framesMade = 0;
-        streamStart = Clock::now();
-    }
+        && video != HostileVideo::None)
+        startStreaming();
+}
+
+void ScriptedRtspServer::Impl::startStreaming()
+{
+    if (streaming)
+        return;
+    streaming = true;
+    framesMade = 0;
+    videoSeq = 0;
+    streamStart = Clock::now();
 }
 
 // Requests, and interleaved frames (RTCP from the client) between them.
@@ -309,8 +531,8 @@ void ScriptedRtspServer::Impl::stream()
     if (outgoing.size() - outgoingSent < 256 * 1024) {
         outgoing.remove(0, outgoingSent);
         outgoingSent = 0;
-        for (int i = 0; i < 64; ++i, ++framesMade)
-            outgoing += hostileFrame(video, videoChannel, uint16_t(framesMade), framesMade == 0);
+        for (int i = 0; i < 65536 && outgoing.size() - outgoingSent < 256 * 1024; ++i, ++framesMade)
+            outgoing += hostileUnit(video, videoChannel, framesMade, videoSeq);
     }
     qint64 allowed = outgoing.size() - outgoingSent;
     if (videoRate > 0) {
@@ -426,6 +648,15 @@ void ScriptedRtspServer::setVideo(HostileVideo video) { d->video = video; }
 void ScriptedRtspServer::setVideoRate(int bytesPerSecond) { d->videoRate = bytesPerSecond; }
 
 void ScriptedRtspServer::setDescription(const QByteArray &sdp) { d->description = sdp; }
+
+QByteArray ScriptedRtspServer::paddedDescription(int bytes)
+{
+    QByteArray sdp = kSdp;
+    const QByteArray line = "a=x-padding:" + QByteArray(985, 'p') + "\r\n";
+    while (sdp.size() + line.size() <= bytes)
+        sdp += line;
+    return sdp;
+}
 
 QByteArray ScriptedRtspServer::manyStreams(int count, bool mpegTs)
 {

@@ -17,6 +17,7 @@ struct ScriptedReply {
         Silent,   // never reply
         Reset,    // reset the connection instead of replying
         Garbage,  // reply with bytes that are not RTSP
+        Flood,    // never reply: stream the hostile video instead (LineEnds)
     };
     Action action = Action::Answer;
     QString status = QStringLiteral("200 OK");  // code and reason phrase
@@ -45,6 +46,31 @@ enum class HostileVideo {
     // A keyframe slice in fragments (FU-A): its start, then middle fragments
     // without end.
     EndlessFragment,
+    // Whole keyframes whose time moves on a thirtieth of a second each: as
+    // fast as they go, a clock that runs far ahead of the wall clock. These
+    // three send pictures a decoder decodes (320x240, 116 KB each, in
+    // fragments), with a description of their own parameter sets.
+    FastKeyframes,
+    // Whole keyframes whose timestamps leap forward by 0x7fff0000 and back by
+    // 0x7ffe0000 in turn.
+    LeapingKeyframes,
+    // Whole keyframes whose time runs backwards, a thirtieth of a second each.
+    BackwardsKeyframes,
+    // One whole keyframe, then RTP frames of four bytes (no RTP header).
+    EmptyFramesAfterAPicture,
+    // RTP frames of four bytes from the start.
+    EmptyFrames,
+    // One whole keyframe, then filler-data NAL units (no picture) whose
+    // time moves on.
+    FillerAfterAPicture,
+    // Pictures of 4,097 NAL units each, one more than any picture may hold,
+    // whose time moves on.
+    OversizedPictures,
+    // MPEG-TS (payload type 33) of null packets only, whose time moves on:
+    // no picture in it. For a description of one MPEG-TS stream.
+    TransportWithoutVideo,
+    // Line ends ("\r\n") without end, outside any frame (with Flood).
+    LineEnds,
 };
 
 // An RTSP server of our own on 127.0.0.1 whose answers a test scripts: error
@@ -77,6 +103,8 @@ public:
     // A description of so many H.264 streams ("trackID=0".."trackID=<n-1>")
     // and one G.711 stream after them; or of so many MPEG-TS streams alone.
     static QByteArray manyStreams(int count, bool mpegTs = false);
+    // The usual description, grown to about so many bytes by attribute lines.
+    static QByteArray paddedDescription(int bytes);
 
     bool start(QString *error = nullptr);
     void stop();

@@ -14,8 +14,6 @@ using standin::rtsp::ScriptedRtspServer;
 
 namespace {
 
-const QString kMethods = QStringLiteral("OPTIONS, DESCRIBE, SETUP, TEARDOWN, PLAY, GET_PARAMETER");
-
 struct FailureCase {
     const char *name;
     QString method;          // the request scripted, or empty
@@ -33,23 +31,21 @@ const FailureCase kCases[] = {
     {"OptionsRefused", "OPTIONS", {Action::Answer, "403 Forbidden"}, {}, "403 Forbidden"},
     {"SetupRefused", "SETUP", {Action::Answer, "461 Unsupported Transport"}, {}, "461 Unsupported Transport"},
     {"PlayRefused", "PLAY", {Action::Answer, "454 Session Not Found"}, {}, "454 Session Not Found"},
-    // No reply ever came: no text.
-    {"SilentServer", "OPTIONS", {Action::Silent}, {}, ""},
-    {"GarbageReply", "OPTIONS", {Action::Garbage}, {}, ""},
-    // The successful OPTIONS left its method list; a successful DESCRIBE changes nothing.
-    {"SilentAfterDescribe", "SETUP", {Action::Silent}, {}, kMethods},
-    {"ResetOnSetup", "SETUP", {Action::Reset}, {}, kMethods},
-    // SETUP and PLAY succeeded without a text of their own.
-    {"ResetMidStream", "", {}, {AfterPlay::Action::Reset, 300}, "200 OK"},
-    {"GarbageMidStream", "", {}, {AfterPlay::Action::Garbage, 300}, "200 OK"},
-    {"SilentMidStream", "", {}, {}, "200 OK"},
+    // Where no reply came, or the last one was a success, the text says what failed.
+    {"SilentServer", "OPTIONS", {Action::Silent}, {}, "No reply to OPTIONS within 1 s"},
+    {"GarbageReply", "OPTIONS", {Action::Garbage}, {}, "The server's reply to OPTIONS is not RTSP"},
+    {"SilentAfterDescribe", "SETUP", {Action::Silent}, {}, "No reply to SETUP within 1 s"},
+    {"ResetOnSetup", "SETUP", {Action::Reset}, {}, "The server closed the connection during SETUP"},
+    {"ResetMidStream", "", {}, {AfterPlay::Action::Reset, 300}, "The server closed the connection"},
+    {"GarbageMidStream", "", {}, {AfterPlay::Action::Garbage, 300}, "The server sent data that is not RTSP"},
+    {"SilentMidStream", "", {}, {}, "No data within 1 s of opening"},
 };
 
 class StreamFailure : public ::testing::TestWithParam<FailureCase> {};
 
 } // namespace
 
-TEST_P(StreamFailure, EndsInTheErrorStateWithTheLastReplyText)
+TEST_P(StreamFailure, EndsInTheErrorStateWithATextOfWhatFailed)
 {
     const FailureCase &c = GetParam();
     ScriptedRtspServer server;

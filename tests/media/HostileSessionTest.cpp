@@ -56,14 +56,15 @@ INSTANTIATE_TEST_SUITE_P(Scripted, ManyStreams,
                                            ManyStreamsCase{"MpegTs", 20000, true, 1}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// The play fails, with the usual text (that of the last reply), when opening
-// outlasts the time one reply may take: each reply came in time but together
-// they took longer, or data keeps coming but never a whole picture.
+// The play fails, with a text that says so, when opening outlasts the time
+// one reply may take: each reply came in time but together they took longer,
+// or data keeps coming but never a whole picture.
 struct DeadlineCase {
     const char *name;
     void (*configure)(ScriptedRtspServer &);
     const char *timeoutMs;
     long plays;  // PLAY requests the server got
+    const char *failure;
 };
 
 std::ostream &operator<<(std::ostream &out, const DeadlineCase &c) { return out << c.name; }
@@ -85,7 +86,7 @@ TEST_P(OpeningDeadline, FailsThePlay)
     ASSERT_TRUE(testsupport::waitUntil([&] { return log.saw(VLCMediaPlayer::PlayerStateError); }));
     EXPECT_EQ(countOf(server, "PLAY"), c.plays);
     ASSERT_EQ(log.errors.size(), 1u);
-    EXPECT_EQ(log.errors[0], std::optional<QString>(QStringLiteral("200 OK")));
+    EXPECT_EQ(log.errors[0], std::optional<QString>(QString::fromLatin1(c.failure)));
     player.stop();
 }
 
@@ -97,9 +98,10 @@ INSTANTIATE_TEST_SUITE_P(
                      [](ScriptedRtspServer &s) {
                          s.setReply(QStringLiteral("SETUP"), {ScriptedReply::Action::Answer, QStringLiteral("200 OK"), 1200});
                      },
-                     "2000", 0},
+                     "2000", 0, "No reply to SETUP within 2 s"},
         DeadlineCase{"APictureThatNeverEnds",
-                     [](ScriptedRtspServer &s) { s.setVideo(HostileVideo::EndlessFragment); }, "1000", 1}),
+                     [](ScriptedRtspServer &s) { s.setVideo(HostileVideo::EndlessFragment); }, "1000", 1,
+                     "No picture within 1 s of opening"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The server streams without end, never answers TEARDOWN and keeps its end of

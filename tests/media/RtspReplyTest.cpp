@@ -40,7 +40,7 @@ ParseResult parseReceived(const std::string &bytes)
     out.result = rtsp_conn_parse(&conn, &reply, nullptr, nullptr);
     out.status = reply.status;
     out.reason = reply.reason ? reply.reason : "";
-    out.left = conn.buf_len;
+    out.left = conn.buf_len - conn.buf_start;
     rtsp_reply_clean(&reply);
     rtsp_conn_close(&conn);
     return out;

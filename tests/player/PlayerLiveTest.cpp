@@ -156,7 +156,7 @@ TEST_F(PlayerLiveTest, ACameraWhoseTimeNeverMovesEndsInTheFailureText)
     presentCamera(camera);
     ASSERT_TRUE(waitUntil([&] { return player->playSubStatus() == QStringLiteral("3"); }, kWaitLimitMs))
         << "state text: " << stateText().toStdString();
-    EXPECT_EQ(stateText(), QStringLiteral("视频加载失败，错误信息：200 OK"));
+    EXPECT_EQ(stateText(), QStringLiteral("视频加载失败，错误信息：No picture received for 10 s"));
     // The pictures held for the start passed their cap and were dropped.
     EXPECT_GE(frozen.keyframeRequests(), 1);
 }

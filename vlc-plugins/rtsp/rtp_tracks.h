@@ -6,6 +6,7 @@
 #include <vlc_demux.h>
 #include <vlc_es_out.h>
 
+#include "in_flight.h"
 #include "sdp.h"
 
 enum track_codec
@@ -30,9 +31,12 @@ typedef struct
     mtime_t lsr_arrival;
 } rtcp_state_t;
 
+struct rtp_format;
+
 typedef struct
 {
     demux_t *demux;
+    const struct rtp_format *format;
     enum track_codec codec;
     es_out_id_t *es;
     vlc_demux_chained_t *chained;
@@ -88,10 +92,13 @@ typedef struct
     bool fu_open;
     bool fu_broken;
 
-    /* when the stream's time last moved on: a later timestamp, in a whole
-     * access unit for H.264 */
+    /* When the stream last moved on: a new picture handed on (for H.264 an
+     * access unit with a slice, for MPEG-TS the start of a video PES) of a
+     * later time; for sound, a later timestamp. 0 before the first. */
     mtime_t progress_pts;
     mtime_t last_progress;
+    /* what it handed on that the decoder has not caught up with */
+    in_flight_t flight;
 
     /* RTCP */
     rtcp_state_t rtcp;
@@ -101,6 +108,7 @@ typedef struct
     bool dropped_over_cap;          /* asked for what was dropped, whatever
                                        keyframe comes next */
     mtime_t last_keyframe_request;
+    unsigned keyframe_requests_unanswered;  /* since the last keyframe */
     int fir_seq;
 
     /* AAC */
@@ -123,15 +131,8 @@ void track_send(track_t *, block_t *);
 /* True when the track feeds the clock itself (and not a chained demuxer). */
 bool track_drives_pcr(const track_t *);
 
-/* True when packets have kept coming for longer than the limit without the
- * stream's time moving on: the same timestamp over and over, or pictures
- * too large to take. */
-bool track_time_stands_still(const track_t *, mtime_t limit);
-
-/* Whether RTCP should carry a keyframe request now: the stream joined between
- * keyframes or lost a picture, and the last request is far enough back. */
-bool track_keyframe_due(const track_t *, mtime_t now);
-/* Notes that a keyframe request went out. */
-void track_keyframe_asked(track_t *, mtime_t now);
+/* Whether the session is judged by this stream's pictures: its video, or
+ * its sound where it has no video. */
+bool track_is_video(const track_t *);
 
 #endif

@@ -25,6 +25,7 @@ struct demux_sys_t
     mtime_t pcr;
     bool input_buffered;   /* the input had buffered at the last clock */
     mtime_t udp_deadline;  /* over UDP, until the first RTP packet; 0 after */
+    mtime_t opened;        /* when opening began */
     mtime_t open_deadline; /* until the first picture; 0 after */
     uint32_t ssrc;         /* ours, in RTCP */
     bool fir_offered;      /* the description offers "ccm fir" */
@@ -37,6 +38,13 @@ int rtsp_session_open(demux_t *);
 int rtsp_session_retry_tcp(demux_t *);
 /* Until the first picture: whether the deadline of opening has passed. */
 bool rtsp_session_open_expired(demux_t *);
+/* The play failed on the client's own judgement or the transport: logs why
+ * and makes it the input's "result-string", in place of the last reply's
+ * text (which was a success). */
+void rtsp_fail(demux_t *, const char *fmt, ...) VLC_FORMAT(2, 3);
+/* "10 s", "1.5 s": a limit in the texts of failures. */
+const char *rtsp_duration(mtime_t, char buf[32]);
+
 /* Sends TEARDOWN (without waiting) and frees everything. */
 void rtsp_session_close(demux_t *);
 

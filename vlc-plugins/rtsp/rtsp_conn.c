@@ -1,5 +1,6 @@
 #include "rtsp_conn.h"
 #include "rtsp_auth.h"
+#include "rtsp_resolve.h"
 
 #include <vlc_interrupt.h>
 #include <vlc_url.h>
@@ -17,30 +18,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#define RTSP_MAX_HEADER (64 * 1024)
-#define RTSP_MAX_BODY   (1024 * 1024)
-
-void rtsp_reply_clean(rtsp_reply_t *r)
-{
-    free(r->reason);
-    for (size_t i = 0; i < r->header_count; i++)
-    {
-        free(r->names[i]);
-        free(r->values[i]);
-    }
-    free(r->names);
-    free(r->values);
-    free(r->body);
-    memset(r, 0, sizeof(*r));
-}
-
-const char *rtsp_reply_header(const rtsp_reply_t *r, const char *name)
-{
-    for (size_t i = 0; i < r->header_count; i++)
-        if (!strcasecmp(r->names[i], name))
-            return r->values[i];
-    return NULL;
-}
+/* How long one pump may read before the input thread sees its controls, its
+ * deadlines and a stop again: well within the 100 ms a stop may take. */
+#define PUMP_MAX_TIME   (CLOCK_FREQ / 20)
 
 static int remaining_ms(mtime_t deadline)
 {
@@ -109,15 +89,22 @@ int rtsp_conn_open(rtsp_conn_t *c, vlc_object_t *obj, const char *url,
         c->password = strdup(u.psz_password);
     unsigned port = u.i_port ? u.i_port : 554;
 
-    char service[16];
-    snprintf(service, sizeof(service), "%u", port);
-    struct addrinfo hints = { .ai_socktype = SOCK_STREAM, .ai_protocol = IPPROTO_TCP };
     struct addrinfo *res = NULL;
-    int gai = getaddrinfo(u.psz_host, service, &hints, &res);
+    int gai = rtsp_resolve(u.psz_host, port, deadline, &res);
     if (gai != 0)
     {
-        msg_Err(obj, "cannot resolve %s: %s", u.psz_host, gai_strerror(gai));
-        snprintf(why, why_size, "%s", gai_strerror(gai));
+        if (gai == EAI_SYSTEM && errno == EINTR)
+            msg_Dbg(obj, "resolving %s interrupted", u.psz_host);
+        else if (gai == EAI_AGAIN && mdate() >= deadline)
+        {
+            msg_Err(obj, "no address for %s in time", u.psz_host);
+            snprintf(why, why_size, "no address for %s in time", u.psz_host);
+        }
+        else
+        {
+            msg_Err(obj, "cannot resolve %s: %s", u.psz_host, gai_strerror(gai));
+            snprintf(why, why_size, "%s", gai_strerror(gai));
+        }
         vlc_UrlClean(&u);
         return VLC_EGENERIC;
     }
@@ -245,26 +232,12 @@ int rtsp_conn_send(rtsp_conn_t *c, const char *method, const char *url,
 
 /* --- receiving ---------------------------------------------------------- */
 
-static void consume(rtsp_conn_t *c, size_t n)
-{
-    memmove(c->buf, c->buf + n, c->buf_len - n);
-    c->buf_len -= n;
-}
-
 /* Reads what the socket holds; RTSP_IO_OK when bytes came. */
 static int fill(rtsp_conn_t *c)
 {
-    if (c->buf_size - c->buf_len < 4096)
-    {
-        size_t size = c->buf_size ? c->buf_size * 2 : 16384;
-        if (size > RTSP_MAX_BODY + RTSP_MAX_HEADER + 65536)
-            return RTSP_IO_GARBAGE;
-        uint8_t *b = realloc(c->buf, size);
-        if (b == NULL)
-            return RTSP_IO_ERROR;
-        c->buf = b;
-        c->buf_size = size;
-    }
+    int room = rtsp_conn_room(c);
+    if (room != RTSP_IO_OK)
+        return room;
     ssize_t n = recv(c->fd, c->buf + c->buf_len, c->buf_size - c->buf_len, 0);
     /* Acknowledge at once: a server whose socket waits for our ACK before its
      * next small segment (Nagle) would otherwise stall on our delayed ACK. */
@@ -282,179 +255,6 @@ static int fill(rtsp_conn_t *c)
     return RTSP_IO_CLOSED;
 }
 
-static void add_header(rtsp_reply_t *r, const char *name, size_t name_len,
-                       const char *value, size_t value_len)
-{
-    char **names = realloc(r->names, (r->header_count + 1) * sizeof(char *));
-    if (names == NULL)
-        return;
-    r->names = names;
-    char **values = realloc(r->values, (r->header_count + 1) * sizeof(char *));
-    if (values == NULL)
-        return;
-    r->values = values;
-    r->names[r->header_count] = strndup(name, name_len);
-    r->values[r->header_count] = strndup(value, value_len);
-    r->header_count++;
-}
-
-static bool is_token_char(uint8_t ch)
-{
-    return (ch >= 'A' && ch <= 'Z') || ch == '_' || ch == '-';
-}
-
-/* Takes one message off the buffer.
- * Returns 1 with a reply (or 2 for a request from the server, dropped), 3 for a
- * frame handed to cb, 0 when more bytes are needed, or -RTSP_IO_GARBAGE. */
-static int parse_one(rtsp_conn_t *c, rtsp_reply_t *reply, rtsp_frame_cb cb, void *opaque)
-{
-    /* stray line ends between messages */
-    size_t skip = 0;
-    while (skip < c->buf_len && (c->buf[skip] == '\r' || c->buf[skip] == '\n'))
-        skip++;
-    if (skip)
-        consume(c, skip);
-    if (c->buf_len == 0)
-        return 0;
-
-    if (c->buf[0] == '$')
-    {
-        if (c->buf_len < 4)
-            return 0;
-        size_t len = ((size_t)c->buf[2] << 8) | c->buf[3];
-        if (c->buf_len < 4 + len)
-            return 0;
-        if (cb != NULL)
-            cb(opaque, c->buf[1], c->buf + 4, len);
-        consume(c, 4 + len);
-        return 3;
-    }
-
-    bool is_reply = true;
-    static const char prefix[] = "RTSP/";
-    for (size_t i = 0; i < 5 && i < c->buf_len; i++)
-        if (c->buf[i] != (uint8_t)prefix[i])
-            is_reply = false;
-    if (!is_reply)
-    {
-        /* a request line from the server starts with a method name */
-        size_t i = 0;
-        while (i < c->buf_len && is_token_char(c->buf[i]))
-            i++;
-        if (i == 0 || (i < c->buf_len && c->buf[i] != ' '))
-            return -RTSP_IO_GARBAGE;
-    }
-
-    uint8_t *end = NULL;
-    size_t header_len = 0;
-    for (size_t i = 0; i + 3 < c->buf_len; i++)
-        if (!memcmp(c->buf + i, "\r\n\r\n", 4))
-        {
-            end = c->buf + i;
-            header_len = i + 4;
-            break;
-        }
-    if (end == NULL)
-    {
-        if (c->buf_len > RTSP_MAX_HEADER)
-            return -RTSP_IO_GARBAGE;
-        /* the first line must turn into an RTSP line soon */
-        uint8_t *eol = memchr(c->buf, '\n', c->buf_len);
-        if (eol == NULL && c->buf_len > 1024)
-            return -RTSP_IO_GARBAGE;
-        if (eol != NULL && !is_reply)
-        {
-            size_t line_len = eol - c->buf;
-            if (line_len < 9 || memcmp(eol - 9, "RTSP/1.0\r", 9))
-                return -RTSP_IO_GARBAGE;
-        }
-        return 0;
-    }
-
-    rtsp_reply_t r = { 0 };
-    const char *p = (const char *)c->buf;
-    const char *hend = (const char *)end;
-    const char *eol = memchr(p, '\r', hend - p);
-    if (eol == NULL)
-        eol = hend;
-    if (is_reply)
-    {
-        const char *sp = memchr(p, ' ', eol - p);
-        if (sp == NULL)
-            return -RTSP_IO_GARBAGE;
-        sp++;
-        /* The buffer is not terminated: the code is read within its line. */
-        while (sp < eol && *sp == ' ')
-            sp++;
-        const char *endnum = sp;
-        long status = 0;
-        while (endnum < eol && *endnum >= '0' && *endnum <= '9' && status < 1000)
-            status = status * 10 + (*endnum++ - '0');
-        if (endnum == sp || status < 100 || status > 999)
-            return -RTSP_IO_GARBAGE;
-        r.status = (int)status;
-        r.reason = strndup(sp, eol - sp);
-    }
-    else if (eol - p < 9 || memcmp(eol - 8, "RTSP/1.0", 8))
-        return -RTSP_IO_GARBAGE;
-
-    p = eol;
-    while (p < hend)
-    {
-        while (p < hend && (*p == '\r' || *p == '\n'))
-            p++;
-        if (p >= hend)
-            break;
-        const char *line_end = memchr(p, '\r', hend - p);
-        if (line_end == NULL)
-            line_end = hend;
-        const char *colon = memchr(p, ':', line_end - p);
-        if (colon != NULL)
-        {
-            const char *v = colon + 1;
-            while (v < line_end && (*v == ' ' || *v == '\t'))
-                v++;
-            add_header(&r, p, colon - p, v, line_end - v);
-        }
-        p = line_end;
-    }
-
-    size_t body_len = 0;
-    const char *cl = rtsp_reply_header(&r, "Content-Length");
-    if (cl != NULL)
-    {
-        long v = strtol(cl, NULL, 10);
-        if (v < 0 || v > RTSP_MAX_BODY)
-        {
-            rtsp_reply_clean(&r);
-            return -RTSP_IO_GARBAGE;
-        }
-        body_len = (size_t)v;
-    }
-    if (c->buf_len < header_len + body_len)
-    {
-        rtsp_reply_clean(&r);
-        return 0;
-    }
-    if (body_len > 0)
-    {
-        r.body = malloc(body_len + 1);
-        if (r.body != NULL)
-        {
-            memcpy(r.body, c->buf + header_len, body_len);
-            r.body[body_len] = '\0';
-            r.body_len = body_len;
-        }
-    }
-    consume(c, header_len + body_len);
-    if (!is_reply)
-    {
-        rtsp_reply_clean(&r);
-        return 2;
-    }
-    *reply = r;
-    return 1;
-}
 
 /* Waits until a reply with the CSeq arrives. Replies to other requests (keep
  * alive) are dropped. */
@@ -464,7 +264,7 @@ static int read_reply(rtsp_conn_t *c, unsigned cseq, mtime_t deadline,
     for (;;)
     {
         rtsp_reply_t r = { 0 };
-        int got = parse_one(c, &r, cb, opaque);
+        int got = rtsp_conn_parse(c, &r, cb, opaque);
         if (got < 0)
             return -got;
         if (got == 1)
@@ -481,6 +281,12 @@ static int read_reply(rtsp_conn_t *c, unsigned cseq, mtime_t deadline,
         if (got > 1)
             continue;
 
+        /* seen after every read, however fast bytes come that are no reply
+         * (line ends, frames) */
+        if (vlc_killed())
+            return RTSP_IO_INTERRUPTED;
+        if (mdate() >= deadline)
+            return RTSP_IO_TIMEOUT;
         bool interrupted = false;
         int n = wait_fd(c->fd, POLLIN, remaining_ms(deadline), &interrupted);
         if (n < 0)
@@ -522,7 +328,7 @@ static int drain(rtsp_conn_t *c, rtsp_frame_cb cb, void *opaque)
     for (;;)
     {
         rtsp_reply_t r = { 0 };
-        int got = parse_one(c, &r, cb, opaque);
+        int got = rtsp_conn_parse(c, &r, cb, opaque);
         if (got < 0)
             return -got;
         if (got == 0)
@@ -544,12 +350,16 @@ int rtsp_conn_pump(rtsp_conn_t *c, int timeout_ms, rtsp_frame_cb cb, void *opaqu
         return interrupted ? RTSP_IO_INTERRUPTED : RTSP_IO_ERROR;
     if (n == 0)
         return RTSP_IO_TIMEOUT;
-    /* bounded, so that the input thread gets back to its controls; a stop
-     * ends it at once, however fast the server sends */
+    /* bounded in rounds and in time, so that the input thread gets back to
+     * its controls and deadlines; a stop ends it at once, however fast the
+     * server sends */
+    mtime_t until = mdate() + PUMP_MAX_TIME;
     for (int rounds = 0; rounds < 64; rounds++)
     {
         if (vlc_killed())
             return RTSP_IO_INTERRUPTED;
+        if (rounds > 0 && mdate() >= until)
+            break;
         int f = fill(c);
         if (f == RTSP_IO_TIMEOUT)
             break;
@@ -572,9 +382,4 @@ int rtsp_conn_local(rtsp_conn_t *c, struct sockaddr_storage *ss, socklen_t *len)
 {
     *len = sizeof(*ss);
     return getsockname(c->fd, (struct sockaddr *)ss, len) == 0 ? VLC_SUCCESS : VLC_EGENERIC;
-}
-
-int rtsp_conn_parse(rtsp_conn_t *c, rtsp_reply_t *reply, rtsp_frame_cb cb, void *opaque)
-{
-    return parse_one(c, reply, cb, opaque);
 }

@@ -57,8 +57,10 @@ typedef struct rtsp_conn
     bool qop_auth;
     unsigned nc;
 
+    /* received and not yet taken: buf[buf_start, buf_len) */
     uint8_t *buf;
-    size_t buf_len, buf_size;
+    size_t buf_start, buf_len, buf_size;
+    size_t header_scanned;  /* of it, looked through for a header's end */
 } rtsp_conn_t;
 
 /* Connects to the URL's host and port (554 by default); the deadline is an
@@ -90,6 +92,9 @@ int rtsp_conn_pump(rtsp_conn_t *, int timeout_ms, rtsp_frame_cb cb, void *opaque
  * request of the server (dropped), 3 for a frame handed to cb, 0 when more
  * bytes are needed, or -RTSP_IO_GARBAGE. */
 int rtsp_conn_parse(rtsp_conn_t *, rtsp_reply_t *, rtsp_frame_cb cb, void *opaque);
+/* Makes room in buf for at least 4 KB more: RTSP_IO_OK, RTSP_IO_GARBAGE when
+ * what is held already passes the largest reply, or RTSP_IO_ERROR. */
+int rtsp_conn_room(rtsp_conn_t *);
 
 /* Address of the connection's peer, for the datagrams sent over UDP. */
 int rtsp_conn_peer(rtsp_conn_t *, struct sockaddr_storage *, socklen_t *);

@@ -1,6 +1,8 @@
 /* Receiving a playing session: interleaved frames or UDP packets, the clock,
  * keep-alive and the end of the streams. */
 #include "rtsp_access.h"
+#include "held_pictures.h"
+#include "keyframe_pacing.h"
 #include "rtcp.h"
 
 #include <vlc_interrupt.h>
@@ -99,11 +101,12 @@ static void restart_after_flush(demux_t *demux)
         for (size_t i = 0; i < sys->track_count; i++)
         {
             track_t *t = &sys->tracks[i];
+            /* what was in flight went with the flush */
+            in_flight_restart(&t->flight);
             if (t->codec == TRACK_H264 && t->clean)
             {
                 t->clean = false;
                 t->want_keyframe = true;
-                t->last_keyframe_request = 0;
             }
         }
     }
@@ -149,14 +152,7 @@ static void update_pcr(demux_t *demux)
                 return;
         }
         buffered = true;
-        t->first_picture = NULL;
-        while (b != NULL)
-        {
-            block_t *next = b->p_next;
-            b->p_next = NULL;
-            track_send(t, b);
-            b = next;
-        }
+        held_release(t);
     }
 }
 
@@ -245,6 +241,23 @@ void rtsp_rtcp_send_due(demux_t *demux)
     }
 }
 
+/* When the session last moved on: its video's last new picture (its sound's,
+ * without video), and never before it was opened. */
+static mtime_t last_picture(const demux_sys_t *sys)
+{
+    bool video = false;
+    for (size_t i = 0; i < sys->track_count; i++)
+        video = video || track_is_video(&sys->tracks[i]);
+    mtime_t last = sys->opened;
+    for (size_t i = 0; i < sys->track_count; i++)
+    {
+        const track_t *t = &sys->tracks[i];
+        if ((!video || track_is_video(t)) && t->last_progress > last)
+            last = t->last_progress;
+    }
+    return last;
+}
+
 static void keep_alive(demux_t *demux)
 {
     demux_sys_t *sys = demux->p_sys;
@@ -289,12 +302,13 @@ int rtsp_session_pump(demux_t *demux, int timeout_ms)
         case RTSP_IO_INTERRUPTED:
             break;
         case RTSP_IO_CLOSED:
-            msg_Err(demux, "the server closed the connection");
+            rtsp_fail(demux, "The server closed the connection");
             return VLC_DEMUXER_EGENERIC;
         case RTSP_IO_GARBAGE:
-            msg_Err(demux, "the server sent data that is not RTSP");
+            rtsp_fail(demux, "The server sent data that is not RTSP");
             return VLC_DEMUXER_EGENERIC;
         default:
+            rtsp_fail(demux, "Reading from the server failed");
             return VLC_DEMUXER_EGENERIC;
     }
 
@@ -314,17 +328,22 @@ int rtsp_session_pump(demux_t *demux, int timeout_ms)
             ? VLC_DEMUXER_SUCCESS : VLC_DEMUXER_EGENERIC;
     if (rtsp_session_open_expired(demux))
         return VLC_DEMUXER_EGENERIC;
-    if (mdate() - sys->last_data > sys->reply_timeout)
+    /* A camera is judged by its pictures: whatever else keeps coming (empty
+     * frames, RTCP, replies, pictures that are dropped or whose time stands
+     * still), the play fails when no new one has come for as long as a
+     * reply may take. */
+    mtime_t now = mdate();
+    char limit[32];
+    if (now - sys->last_data > sys->reply_timeout)
     {
-        msg_Err(demux, "no data received for %"PRId64" ms", sys->reply_timeout / 1000);
+        rtsp_fail(demux, "No data received for %s", rtsp_duration(sys->reply_timeout, limit));
         return VLC_DEMUXER_EGENERIC;
     }
-    for (size_t i = 0; i < sys->track_count; i++)
-        if (track_time_stands_still(&sys->tracks[i], sys->reply_timeout))
-        {
-            msg_Err(demux, "nothing playable received for %"PRId64" ms", sys->reply_timeout / 1000);
-            return VLC_DEMUXER_EGENERIC;
-        }
+    if (now - last_picture(sys) > sys->reply_timeout)
+    {
+        rtsp_fail(demux, "No picture received for %s", rtsp_duration(sys->reply_timeout, limit));
+        return VLC_DEMUXER_EGENERIC;
+    }
     keep_alive(demux);
     return VLC_DEMUXER_SUCCESS;
 }

@@ -7,6 +7,7 @@
 
 #include <arpa/inet.h>
 #include <errno.h>
+#include <stdarg.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdio.h>
@@ -32,6 +33,23 @@ static void result_store(demux_t *demux, const char *text)
         var_SetString(demux->p_input, "result-string", text);
 }
 
+void rtsp_fail(demux_t *demux, const char *fmt, ...)
+{
+    char text[256];
+    va_list args;
+    va_start(args, fmt);
+    vsnprintf(text, sizeof(text), fmt, args);
+    va_end(args);
+    msg_Err(demux, "%s", text);
+    result_store(demux, text);
+}
+
+const char *rtsp_duration(mtime_t d, char buf[32])
+{
+    snprintf(buf, 32, "%g s", (double)d / CLOCK_FREQ);
+    return buf;
+}
+
 static mtime_t reply_deadline(demux_sys_t *sys)
 {
     mtime_t deadline = mdate() + sys->reply_timeout;
@@ -45,23 +63,24 @@ static mtime_t reply_deadline(demux_sys_t *sys)
 
 static void log_io(demux_t *demux, const char *method, int io)
 {
+    char limit[32];
     switch (io)
     {
         case RTSP_IO_TIMEOUT:
-            msg_Err(demux, "no reply to %s within %"PRId64" ms", method,
-                    demux->p_sys->reply_timeout / 1000);
+            rtsp_fail(demux, "No reply to %s within %s", method,
+                      rtsp_duration(demux->p_sys->reply_timeout, limit));
             break;
         case RTSP_IO_CLOSED:
-            msg_Err(demux, "the server closed the connection during %s", method);
+            rtsp_fail(demux, "The server closed the connection during %s", method);
             break;
         case RTSP_IO_GARBAGE:
-            msg_Err(demux, "the server's reply to %s is not RTSP", method);
+            rtsp_fail(demux, "The server's reply to %s is not RTSP", method);
             break;
         case RTSP_IO_INTERRUPTED:
             msg_Dbg(demux, "%s interrupted", method);
             break;
         default:
-            msg_Err(demux, "%s failed", method);
+            rtsp_fail(demux, "%s failed", method);
             break;
     }
 }
@@ -218,7 +237,7 @@ static int do_describe(demux_t *demux)
     result_create(demux);
     if (r.body == NULL || sdp_parse(&sys->sdp, r.body) != 0)
     {
-        msg_Err(demux, "the server sent no usable session description");
+        rtsp_fail(demux, "The server sent no usable session description");
         rtsp_reply_clean(&r);
         return VLC_EGENERIC;
     }
@@ -250,7 +269,7 @@ static int do_setup(demux_t *demux, track_t *t, int index)
     {
         if (rtsp_udp_open_pair(demux, t) != VLC_SUCCESS)
         {
-            msg_Err(demux, "cannot open UDP ports for RTP");
+            rtsp_fail(demux, "Cannot open UDP ports for RTP");
             return VLC_EGENERIC;
         }
         snprintf(transport, sizeof(transport),
@@ -381,11 +400,6 @@ int rtsp_session_retry_tcp(demux_t *demux)
     return VLC_SUCCESS;
 }
 
-static bool is_video(const track_t *t)
-{
-    return t->codec == TRACK_H264 || t->codec == TRACK_MP2T;
-}
-
 /* The player shows one picture and plays one sound: of the streams described,
  * the first usable video stream (H.264, or MPEG-TS carrying its own) and the
  * first usable audio stream are set up, and no other. A description listing
@@ -407,7 +421,7 @@ static int choose_tracks(demux_t *demux)
             continue;
         track_t *t = &sys->tracks[sys->track_count];
         if (track_init(t, demux, m, sys->base_url) != VLC_SUCCESS
-         || (is_video(t) ? video : audio))
+         || (track_is_video(t) ? video : audio))
         {
             if (skipped++ < 8)
                 msg_Warn(demux, "skipping %s stream %s", m->media,
@@ -415,7 +429,7 @@ static int choose_tracks(demux_t *demux)
             track_clean(t);
             continue;
         }
-        if (is_video(t))
+        if (track_is_video(t))
             video = true;
         else
             audio = true;
@@ -423,7 +437,7 @@ static int choose_tracks(demux_t *demux)
     }
     if (sys->track_count == 0)
     {
-        msg_Err(demux, "no stream of the session can be played");
+        rtsp_fail(demux, "No stream of the session can be played");
         return VLC_EGENERIC;
     }
     if (sys->sdp.count > sys->track_count)
@@ -444,7 +458,8 @@ bool rtsp_session_open_expired(demux_t *demux)
     for (size_t i = 0; i < sys->track_count; i++)
     {
         const track_t *t = &sys->tracks[i];
-        started = started || (has_h264 ? t->codec == TRACK_H264 && t->clean : t->started);
+        /* (its pictures may have stopped again since) */
+        started = started || (has_h264 ? t->codec == TRACK_H264 && t->last_progress != 0 : t->started);
     }
     if (started)
     {
@@ -453,8 +468,12 @@ bool rtsp_session_open_expired(demux_t *demux)
     }
     if (mdate() <= sys->open_deadline)
         return false;
-    msg_Err(demux, "no picture within %"PRId64" ms of opening",
-            sys->reply_timeout / 1000);
+    bool data = false;
+    for (size_t i = 0; i < sys->track_count; i++)
+        data = data || sys->tracks[i].started;
+    char limit[32];
+    rtsp_fail(demux, data ? "No picture within %s of opening" : "No data within %s of opening",
+              rtsp_duration(sys->reply_timeout, limit));
     return true;
 }
 
@@ -469,7 +488,8 @@ int rtsp_session_open(demux_t *demux)
     int64_t timeout_ms = var_InheritInteger(demux, "rtsp-reply-timeout");
     sys->reply_timeout = (timeout_ms > 0 ? timeout_ms : 10000) * 1000;
     /* From the connection to the first picture, as long as one reply may take. */
-    sys->open_deadline = mdate() + sys->reply_timeout;
+    sys->opened = mdate();
+    sys->open_deadline = sys->opened + sys->reply_timeout;
 
     char *url;
     if (asprintf(&url, "rtsp://%s", demux->psz_location) < 0)
@@ -482,10 +502,7 @@ int rtsp_session_open(demux_t *demux)
     {
         if (why[0] != '\0')
         {
-            char text[256];
-            snprintf(text, sizeof(text), "Connection to server failed: %s", why);
-            msg_Err(demux, "%s", text);
-            result_store(demux, text);
+            rtsp_fail(demux, "Connection to server failed: %s", why);
         }
         goto error;
     }
