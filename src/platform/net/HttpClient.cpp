@@ -87,6 +87,7 @@ QNetworkRequest makeRequest(const QUrl &url)
     request.setHeader(QNetworkRequest::UserAgentHeader, HttpClient::userAgent());
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(timeoutMs.load());
+    boundRequest(request);
     return request;
 }
 
