@@ -72,7 +72,7 @@ void HostileBodies::serve(Kind kind, httplib::Response &res, const std::string &
     case Kind::GzipBomb:
         res.set_header("Content-Encoding", "gzip");
         res.set_content_provider(
-            gzipBomb().size(), contentType,
+            gzipBomb().size(), "application/octet-stream",
             [state](size_t offset, size_t length, httplib::DataSink &sink) {
                 return state->write(sink, gzipBomb().data() + offset, std::min(length, block.size()));
             },
@@ -82,8 +82,11 @@ void HostileBodies::serve(Kind kind, httplib::Response &res, const std::string &
     case Kind::GzipEndless1000: {
         const GzipStream &gzip = endlessGzip(kind);
         res.set_header("Content-Encoding", "gzip");
+        // A text type would have the server library compress the body once
+        // more for a client that accepts gzip.
+        (void)contentType;
         res.set_chunked_content_provider(
-            contentType,
+            "application/octet-stream",
             [state, &gzip](size_t offset, httplib::DataSink &sink) {
                 const std::string &piece = offset == 0 ? gzip.head : gzip.block;
                 return state->write(sink, piece.data(), piece.size());

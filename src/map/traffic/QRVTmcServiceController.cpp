@@ -379,6 +379,7 @@ void QRVTmcServiceController::httpRequest()
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     request.setMaximumRedirectsAllowed(3);
 
+    platform::boundRequest(request);  // the limit holds for what the reply inflates to
     connectionUrl_ = url;
     urlConnection_ = network_->get(request);
     connect(urlConnection_, &QNetworkReply::readyRead, this, &QRVTmcServiceController::onReadyRead);

@@ -95,7 +95,7 @@ void take(QNetworkReply *reply, ReplyIntake &intake)
     // as it is read): a body is counted after inflating, and one that
     // inflates past the limit is given up within a piece of it, however much
     // the bytes held would inflate to.
-    while (!intake.failure) {
+    while (!intake.failure && reply->isOpen()) {
         const qint64 room = intake.limits.maxBytes - intake.received;
         const QByteArray chunk = reply->read(intake.inflater ? kPieceBytes : std::min(kPieceBytes, room + 1));
         if (chunk.isEmpty())
