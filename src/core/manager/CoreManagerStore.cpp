@@ -51,11 +51,7 @@ int CoreManager::countAreas()
 
 QSet<QString> CoreManager::favVarloIds(const Text &typeCode, const Text &cityCode)
 {
-    QSet<QString> ids;
-    for (const Varlo &favourite : queryFavVarloByTypeCode(typeCode, cityCode))
-        if (favourite.varloId)
-            ids.insert(*favourite.varloId);
-    return ids;
+    return DBHelper::queryFaveVarloIds(typeCode, cityCode);
 }
 
 void CoreManager::markFavourites(QList<Varlo> &varlos, const QSet<QString> &favouriteIds)
