@@ -25,6 +25,7 @@
 #include "platform/uikit/ABPeoplePickerNavigationController.h"
 #include "platform/uikit/ImageLoader.h"
 #include "support/MemoryPeak.h"
+#include "support/StderrCapture.h"
 #include "tiles/BaseMapTileServer.h"
 
 #include <QApplication>
@@ -247,34 +248,6 @@ QByteArray printableJunk(qsizetype size)
     return junk;
 }
 
-// What is written to stderr while it lives (into a file of its own).
-class StderrCount {
-public:
-    explicit StderrCount(const QString &path) : path_(path)
-    {
-        std::fflush(stderr);
-        saved_ = dup(2);
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(fd, 2);
-        ::close(fd);
-    }
-    ~StderrCount() { restore(); }
-    qint64 restore()
-    {
-        if (saved_ >= 0) {
-            std::fflush(stderr);
-            dup2(saved_, 2);
-            ::close(saved_);
-            saved_ = -1;
-        }
-        return QFileInfo(path_).size();
-    }
-
-private:
-    QString path_;
-    int saved_ = -1;
-};
-
 Figures picker(qsizetype junkBytes)
 {
     QTemporaryDir dir;
@@ -287,7 +260,7 @@ Figures picker(qsizetype junkBytes)
     qputenv("KELVORA_CONTACTS_DIR", dir.path().toUtf8());
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.filePath(QStringLiteral("no-bus")).toUtf8());
     std::unique_ptr<platform::ABPeoplePickerNavigationController> shown;
-    StderrCount errors(dir.filePath(QStringLiteral("stderr.txt")));
+    testsupport::StderrCapture errors(dir.filePath(QStringLiteral("stderr.txt")));
     Figures f = measure(
         [&] {
             shown = std::make_unique<platform::ABPeoplePickerNavigationController>();

@@ -5,14 +5,12 @@
 #include "platform/foundation/Log.h"
 #include "platform/uikit/AddressBook.h"
 #include "platform/uikit/EContactReaderBounds.h"
+#include "support/StderrCapture.h"
 #include "support/TempDocuments.h"
 
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
-#include <cstdio>
-#include <unistd.h>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -76,34 +74,6 @@ QByteArray junkCard(qsizetype size)
 {
     return "BEGIN:VCARD\nVERSION:3.0\nFN:Junk\nNOTE:" + printableJunk(size) + "\nEND:VCARD\n";
 }
-
-// What is written to stderr while it lives.
-class StderrCapture {
-public:
-    StderrCapture()
-    {
-        std::fflush(stderr);
-        saved_ = dup(2);
-        file_.open();
-        dup2(file_.handle(), 2);
-    }
-    ~StderrCapture() { restore(); }
-    QByteArray restore()
-    {
-        if (saved_ >= 0) {
-            std::fflush(stderr);
-            dup2(saved_, 2);
-            ::close(saved_);
-            saved_ = -1;
-        }
-        file_.seek(0);
-        return file_.readAll();
-    }
-
-private:
-    QTemporaryFile file_;
-    int saved_ = -1;
-};
 
 constexpr qint64 kMaxGrowth = 200 * 1024 * 1024;
 
@@ -187,9 +157,11 @@ TEST(HostileContactsTest, PrintableJunkIsSkippedAndTheLibraryWarnsOnlyIntoTheDeb
                 log << line;
         });
         const int warnings = platform::vcard::libraryLogLines();
-        StderrCapture stderrText;
+        QTemporaryDir dir;
+        testsupport::StderrCapture stderrText(dir.filePath(QStringLiteral("stderr.txt")));
         const QList<ABPerson> people = platform::readVCards(before + c.card + after);
-        const QByteArray written = stderrText.restore();
+        stderrText.restore();
+        const QByteArray written = stderrText.head(1 << 20);
         platform::Log::setWatcher(nullptr);
         QStringList names = namesOf(people);
         names.removeAll(QStringLiteral("X"));

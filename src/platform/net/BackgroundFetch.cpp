@@ -1,5 +1,7 @@
 #include "platform/net/BackgroundFetch.h"
 
+#include "platform/net/WorkerContext.h"
+
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -12,26 +14,12 @@ namespace {
 
 std::atomic<int> startedCount{0};
 
-// The object the fetch thread's work is queued to.
+// The object the fetch thread's work is queued to. Exchanges still under way
+// end with the thread (the manager goes with its context) at the end of the
+// application.
 QObject *fetchContext()
 {
-    static QObject *context = [] {
-        auto *thread = new QThread;
-        thread->setObjectName(QStringLiteral("BackgroundFetch"));
-        auto *ctx = new QObject;
-        ctx->moveToThread(thread);
-        QObject::connect(thread, &QThread::finished, ctx, &QObject::deleteLater);
-        thread->start();
-        qAddPostRoutine([] {
-            // Exchanges still under way end with the thread (the manager
-            // goes with its context) before the application goes.
-            QThread *t = fetchContext()->thread();
-            t->quit();
-            if (t->wait(2000))
-                delete t;
-        });
-        return ctx;
-    }();
+    static QObject *context = startWorkerContext(QStringLiteral("BackgroundFetch"));
     return context;
 }
 
