@@ -25,6 +25,7 @@
 #include "platform/uikit/ABPeoplePickerNavigationController.h"
 #include "platform/uikit/ImageLoader.h"
 #include "support/MemoryPeak.h"
+#include "support/JunkText.h"
 #include "support/StderrCapture.h"
 #include "tiles/BaseMapTileServer.h"
 
@@ -239,22 +240,13 @@ Figures favourites()
         [&] { return done; }, [&] { return QStringLiteral("%1 rows marked").arg(marked); });
 }
 
-QByteArray printableJunk(qsizetype size)
-{
-    QByteArray junk(size, Qt::Uninitialized);
-    QRandomGenerator random(31);
-    for (qsizetype i = 0; i < size; ++i)
-        junk[i] = i % 81 == 80 ? '\n' : char(0x20 + random.bounded(0x7f - 0x20));
-    return junk;
-}
-
 Figures picker(qsizetype junkBytes)
 {
     QTemporaryDir dir;
     QFile file(dir.filePath(QStringLiteral("contacts.vcf")));
     file.open(QIODevice::WriteOnly);
     file.write("BEGIN:VCARD\nVERSION:3.0\nFN:甲\nTEL;TYPE=CELL:13800000001\nEND:VCARD\n"
-               "BEGIN:VCARD\nVERSION:3.0\nFN:Junk\nNOTE:" + printableJunk(junkBytes) + "\nEND:VCARD\n"
+               "BEGIN:VCARD\nVERSION:3.0\nFN:Junk\nNOTE:" + testsupport::printableJunk(junkBytes) + "\nEND:VCARD\n"
                "BEGIN:VCARD\nVERSION:3.0\nFN:乙\nTEL;TYPE=CELL:13800000002\nEND:VCARD\n");
     file.close();
     qputenv("KELVORA_CONTACTS_DIR", dir.path().toUtf8());

@@ -5,6 +5,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/uikit/AddressBook.h"
 #include "platform/uikit/EContactReaderBounds.h"
+#include "support/JunkText.h"
 #include "support/StderrCapture.h"
 #include "support/TempDocuments.h"
 
@@ -59,20 +60,9 @@ QByteArray binaryJunk(qsizetype size)
     return junk;
 }
 
-// Printable bytes in lines of 80, the same on every run: what a damaged or
-// hostile contacts file may hold between a card's first and last lines.
-QByteArray printableJunk(qsizetype size)
-{
-    QByteArray junk(size, Qt::Uninitialized);
-    QRandomGenerator random(31);
-    for (qsizetype i = 0; i < size; ++i)
-        junk[i] = i % 81 == 80 ? '\n' : char(0x20 + random.bounded(0x7f - 0x20));
-    return junk;
-}
-
 QByteArray junkCard(qsizetype size)
 {
-    return "BEGIN:VCARD\nVERSION:3.0\nFN:Junk\nNOTE:" + printableJunk(size) + "\nEND:VCARD\n";
+    return "BEGIN:VCARD\nVERSION:3.0\nFN:Junk\nNOTE:" + testsupport::printableJunk(size) + "\nEND:VCARD\n";
 }
 
 constexpr qint64 kMaxGrowth = 200 * 1024 * 1024;
