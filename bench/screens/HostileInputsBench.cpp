@@ -30,6 +30,7 @@
 #include "screens/RecommendListViewController.h"
 #include "screens/SearchResultView.h"
 #include "support/MemoryPeak.h"
+#include "support/StderrCapture.h"
 
 #include <QApplication>
 #include <QFile>
@@ -53,35 +54,6 @@ using bench::msBetween;
 using bench::StallWatch;
 using bench::waitFor;
 using testsupport::MemoryPeak;
-
-// Counts what is written to stderr while it lives (into a file of its own).
-class StderrCount {
-public:
-    explicit StderrCount(const QString &path) : path_(path)
-    {
-        std::fflush(stderr);
-        saved_ = dup(2);
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(fd, 2);
-        ::close(fd);
-    }
-    ~StderrCount() { restore(); }
-    qint64 restore()
-    {
-        if (saved_ >= 0) {
-            std::fflush(stderr);
-            dup2(saved_, 2);
-            ::close(saved_);
-            saved_ = -1;
-        }
-        struct stat info {};
-        return ::stat(QFile::encodeName(path_).constData(), &info) == 0 ? qint64(info.st_size) : 0;
-    }
-
-private:
-    QString path_;
-    int saved_ = -1;
-};
 
 QStringList g_alerts;
 
@@ -232,7 +204,7 @@ void benchContacts(int junkKb)
 
     malloc_trim(0);
     MemoryPeak peak;
-    StderrCount errors(contacts.filePath(QStringLiteral("stderr.txt")));
+    testsupport::StderrCapture errors(contacts.filePath(QStringLiteral("stderr.txt")));
     StallWatch stall;
     stall.start();
     const auto start = Clock::now();

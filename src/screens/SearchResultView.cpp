@@ -79,6 +79,8 @@ void SearchResultView::showHud()
         const std::optional<platform::Error> failure = manager.error;
         if (!failure) {
             Varlo::sortByJW(*list);
+            // The favourites are read here, off the main thread.
+            CoreManager::varloSetFav(*list, std::nullopt, area ? area->areaCode : std::nullopt);
             RoadRows::measureAhead(*list);
         }
         return [self, list, failure] {
@@ -109,8 +111,7 @@ void SearchResultView::hudWasHidden(ProgressHUD *)
 
 void SearchResultView::refushCells()
 {
-    const std::optional<Area> area = CoreManager::queryLastArea();
-    CoreManager::varloSetFav(resultList_, std::nullopt, area ? area->areaCode : std::nullopt);
+    // The marks came with the list from the search task.
     rows_.reset(&resultList_, this);
 }
 

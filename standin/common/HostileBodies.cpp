@@ -72,12 +72,28 @@ void HostileBodies::serve(Kind kind, httplib::Response &res, const std::string &
     case Kind::GzipBomb:
         res.set_header("Content-Encoding", "gzip");
         res.set_content_provider(
-            gzipBomb().size(), contentType,
+            gzipBomb().size(), "application/octet-stream",
             [state](size_t offset, size_t length, httplib::DataSink &sink) {
                 return state->write(sink, gzipBomb().data() + offset, std::min(length, block.size()));
             },
             release);
         break;
+    case Kind::GzipEndless30:
+    case Kind::GzipEndless1000: {
+        const GzipStream &gzip = endlessGzip(kind);
+        res.set_header("Content-Encoding", "gzip");
+        // A text type would have the server library compress the body once
+        // more for a client that accepts gzip.
+        (void)contentType;
+        res.set_chunked_content_provider(
+            "application/octet-stream",
+            [state, &gzip](size_t offset, httplib::DataSink &sink) {
+                const std::string &piece = offset == 0 ? gzip.head : gzip.block;
+                return state->write(sink, piece.data(), piece.size());
+            },
+            release);
+        break;
+    }
     case Kind::Trickle:
         res.set_chunked_content_provider(
             contentType,
@@ -110,6 +126,44 @@ const std::string &HostileBodies::gzipBomb()
         return out;
     }();
     return bomb;
+}
+
+const HostileBodies::GzipStream &HostileBodies::endlessGzip(Kind kind)
+{
+    // After a full flush the compressor starts afresh, so the same input
+    // gives the same block again: the block may follow itself for ever.
+    auto make = [](const std::string &input) {
+        z_stream stream{};
+        deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 31, 9, Z_DEFAULT_STRATEGY);
+        auto flushed = [&stream, &input] {
+            std::string out(input.size() + 1024, '\0');
+            stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(input.data()));
+            stream.avail_in = uInt(input.size());
+            stream.next_out = reinterpret_cast<Bytef *>(out.data());
+            stream.avail_out = uInt(out.size());
+            deflate(&stream, Z_FULL_FLUSH);
+            out.resize(out.size() - stream.avail_out);
+            return out;
+        };
+        GzipStream gzip;
+        gzip.head = flushed();
+        gzip.block = flushed();
+        deflateEnd(&stream);
+        gzip.ratio = double(input.size()) / double(gzip.block.size());
+        return gzip;
+    };
+    static const GzipStream thirty = make([] {
+        // 64 KB of zeros led by about a thirtieth of noise.
+        std::string input(64 * 1024, '\0');
+        quint32 seed = 7;
+        for (size_t i = 0; i < 2150; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            input[i] = char(seed >> 24);
+        }
+        return input;
+    }());
+    static const GzipStream thousand = make(std::string(1024 * 1024, '\0'));
+    return kind == Kind::GzipEndless1000 ? thousand : thirty;
 }
 
 void HostileBodies::setTrickleInterval(int milliseconds)

@@ -16,17 +16,28 @@ namespace standin {
 //   Endless  - a chunked body (no length) that never ends;
 //   Trickle  - a chunked body of one byte every trickle interval, never ending;
 //   GzipBomb - some 64 KB of gzip (Content-Encoding: gzip) that inflate to
-//              kGzipBombInflated bytes of zeros.
+//              kGzipBombInflated bytes of zeros;
+//   GzipEndless30, GzipEndless1000 - a chunked gzip body that never ends,
+//              each byte sent inflating to about 30 (mostly zeros with some
+//              noise) or about 1000 (zeros only) bytes.
 // Every body ends at its next step once stop() is called, so a server that
 // serves them still stops at once; a body whose connection the client closed
 // is counted as abandoned.
 class HostileBodies {
 public:
-    enum class Kind { Huge, Endless, Trickle, GzipBomb };
+    enum class Kind { Huge, Endless, Trickle, GzipBomb, GzipEndless30, GzipEndless1000 };
     static constexpr qint64 kHugeLength = qint64(3) * 1024 * 1024 * 1024;
     static constexpr qint64 kGzipBombInflated = qint64(64) * 1024 * 1024;
     // The bomb as sent, made once.
     static const std::string &gzipBomb();
+    // An endless gzip body as sent: its head (the gzip header and a first
+    // block), then its block repeated for ever.
+    struct GzipStream {
+        std::string head;
+        std::string block;
+        double ratio = 0;  // inflated bytes per byte sent
+    };
+    static const GzipStream &endlessGzip(Kind kind);
 
     HostileBodies();
     ~HostileBodies();

@@ -193,6 +193,19 @@ int GeocoderServer::start(int port)
             sendJson(res, 400, QJsonObject{{QStringLiteral("error"), QStringLiteral("Invalid coordinates")}});
             return;
         }
+        if (const qint64 padding = paddingBytes_.load(); padding > 0) {
+            // The answer, then a list of strings the client has no use for
+            // but must read and parse to reach the end of the object.
+            QByteArray body = QJsonDocument(reverse(*lat, *lon)).toJson(QJsonDocument::Compact);
+            body.chop(1);
+            body += ",\"extratags\":[";
+            const QByteArray item = "\"" + QByteArray(1000, 'x') + "\",";
+            while (body.size() + item.size() + 8 < padding)
+                body += item;
+            body += "\"\"]}";
+            res.set_content(body.constData(), size_t(body.size()), "application/json; charset=utf-8");
+            return;
+        }
         sendJson(res, 200, reverse(*lat, *lon));
     });
 

@@ -37,6 +37,9 @@ public:
     // (none: normally again).
     void setHostileBody(std::optional<HostileBodies::Kind> kind);
     HostileBodies &hostile() { return hostile_; }
+    // From now on the answer is padded to about this many bytes (0: not):
+    // an honest place at the end of a body as large as a reply may be.
+    void setPaddingBytes(qint64 bytes) { paddingBytes_ = bytes; }
     int requestCount() const { return requests_; }
 
     // The Nominatim jsonv2 object for a position: road, city_district and city
@@ -62,6 +65,7 @@ private:
     int port_ = 0;
     std::atomic<int> failureStatus_{0};
     std::atomic<int> requests_{0};
+    std::atomic<qint64> paddingBytes_{0};
 };
 
 } // namespace standin

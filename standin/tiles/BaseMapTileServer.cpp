@@ -7,6 +7,7 @@
 #include <QMutexLocker>
 #include <QtEndian>
 #include <httplib.h>
+#include <map>
 #include <zlib.h>
 
 namespace standin {
@@ -114,9 +115,14 @@ int BaseMapTileServer::start(int port)
             res.set_content(bomb.constData(), size_t(bomb.size()), "image/png");
             return;
         }
-        if (fault == Fault::Endless || fault == Fault::Trickle) {
-            hostile_.serve(fault == Fault::Endless ? HostileBodies::Kind::Endless : HostileBodies::Kind::Trickle, res,
-                           "image/png");
+        static const std::map<Fault, HostileBodies::Kind> hostile = {
+            {Fault::Endless, HostileBodies::Kind::Endless},
+            {Fault::Trickle, HostileBodies::Kind::Trickle},
+            {Fault::GzipEndless30, HostileBodies::Kind::GzipEndless30},
+            {Fault::GzipEndless1000, HostileBodies::Kind::GzipEndless1000},
+        };
+        if (const auto kind = hostile.find(fault); kind != hostile.end()) {
+            hostile_.serve(kind->second, res, "image/png");
             return;
         }
         const QByteArray png = tilePng(z, int(x), int(y));

@@ -19,7 +19,7 @@ public:
     // How replies go wrong, for the tests. Bomb is a PNG of some 100 KB that
     // decodes to 6000 x 5000 pixels; Endless and Trickle are the bodies of
     // HostileBodies.
-    enum class Fault { None, NotAnImage, NotFound, Oversized, Bomb, Endless, Trickle };
+    enum class Fault { None, NotAnImage, NotFound, Oversized, Bomb, Endless, Trickle, GzipEndless30, GzipEndless1000 };
 
     BaseMapTileServer();
     ~BaseMapTileServer();

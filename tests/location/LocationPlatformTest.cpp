@@ -5,11 +5,15 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/location/LocationManager.h"
 #include "platform/location/NominatimGeocoder.h"
+#include "platform/net/BackgroundFetch.h"
 #include "platform/net/HttpClient.h"
 #include "support/MemoryPeak.h"
 #include "support/TempDocuments.h"
 
 #include <QElapsedTimer>
+#include <QCoreApplication>
+#include <QThread>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -137,7 +141,11 @@ TEST_F(GeocoderTest, AHostileReplyIsAFailedLookupSayingWhy)
         {"a length of 3 GB", Kind::Huge, deadline, "The server's reply is larger than 32 MB", true},
         {"a reply that never ends", Kind::Endless, deadline, "The server's reply is larger than 32 MB", true},
         {"a byte now and then", Kind::Trickle, 1500, "The server did not complete its reply within 1.5 s", true},
-        {"a gzip bomb", Kind::GzipBomb, deadline, "The server's reply could not be decoded", false},
+        // Counted as it inflates: a bomb and endless gzip bodies are as large
+        // as what they inflate to.
+        {"a gzip bomb", Kind::GzipBomb, deadline, "The server's reply is larger than 32 MB", false},
+        {"endless gzip, 30:1", Kind::GzipEndless30, deadline, "The server's reply is larger than 32 MB", true},
+        {"endless gzip, 1000:1", Kind::GzipEndless1000, deadline, "The server's reply is larger than 32 MB", true},
     };
     NominatimGeocoder geocoder(server.baseUrl());
     int closed = 0;
@@ -166,6 +174,54 @@ TEST_F(GeocoderTest, AHostileReplyIsAFailedLookupSayingWhy)
     const GeocodeResult result = geocode(geocoder, at(26.0880, 119.3035));
     ASSERT_FALSE(result.error);
     EXPECT_EQ(result.placemarks.value(0).locality, QStringLiteral("福州市"));
+}
+
+// An answer as large as a reply may be is read and parsed off the main
+// thread: its place still comes, on the main thread; a geocoder that goes
+// away, or is asked again, while the answer is read and parsed is told
+// nothing of it.
+TEST_F(GeocoderTest, ALargeAnswerIsReadOffTheMainThreadAndDroppedWhenNoLongerWanted)
+{
+    server.setPaddingBytes(30 * 1024 * 1024);
+    {
+        NominatimGeocoder geocoder(server.baseUrl());
+        const int fetches = BackgroundFetch::started();
+        QThread *thread = nullptr;
+        GeocodeResult result;
+        geocoder.reverseGeocodeLocation(at(26.0880, 119.3035), [&](const QList<Placemark> &placemarks,
+                                                                   const std::optional<Error> &error) {
+            thread = QThread::currentThread();
+            recordInto(result)(placemarks, error);
+        });
+        ASSERT_TRUE(testsupport::waitUntil([&] { return result.done; }, 60000));
+        ASSERT_FALSE(result.error) << result.error->localizedDescription().toStdString();
+        EXPECT_EQ(result.placemarks.value(0).locality, QStringLiteral("福州市"));
+        EXPECT_EQ(thread, QCoreApplication::instance()->thread());
+        EXPECT_EQ(BackgroundFetch::started(), fetches + 1) << "read on the fetch thread";
+    }
+
+    const int asked = server.requestCount();
+    GeocodeResult gone;
+    {
+        NominatimGeocoder geocoder(server.baseUrl());
+        geocoder.reverseGeocodeLocation(at(26.0880, 119.3035), recordInto(gone));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return server.requestCount() == asked + 1; }));
+    }
+    NominatimGeocoder again(server.baseUrl());
+    GeocodeResult first;
+    GeocodeResult second;
+    again.reverseGeocodeLocation(at(26.0880, 119.3035), recordInto(first));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server.requestCount() == asked + 2; }));
+    server.setPaddingBytes(0);
+    again.reverseGeocodeLocation(at(26.0880, 119.3035), recordInto(second));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return second.done; }, 60000));
+    // Long enough for the dropped answers to have been parsed.
+    QThreadPool::globalInstance()->waitForDone(60000);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(gone.done);
+    EXPECT_FALSE(first.done);
+    EXPECT_EQ(second.calls, 1);
+    EXPECT_FALSE(second.error);
 }
 
 TEST(NominatimReply, AServiceThatFindsNothingGivesNoPlacemark)

@@ -141,23 +141,33 @@ TEST_F(BaseMapTilesBoundsTest, TheMemoryCacheIsBoundedByBytes)
 
 TEST_F(BaseMapTilesBoundsTest, AReplyThatNeverEndsIsGivenUpPastTheTileLimit)
 {
-    server.setFault(Fault::Endless);
-    testsupport::MemoryPeak peak;
-    auto tiles = makeTiles();
-    const QList<TileKey> keys = block(4);
-    fetchAll(*tiles, keys);
-    for (const TileKey &key : keys)
-        EXPECT_TRUE(tiles->cachedTile(key).isNull());
-    // The client closed every connection; the server sent not much more than
-    // the limit: besides it, what Qt may buffer for a reply (about 10 MB) and
-    // what the kernel's receive buffer grows to (up to 32 MB here).
-    EXPECT_TRUE(waitUntil([&] { return server.hostile().abandoned() == 4; }, 60000));
-    EXPECT_LT(server.hostile().bytesSent(), 4 * (BaseMapTiles::kMaxTileBytes + 48 * 1024 * 1024));
-    EXPECT_LT(peak.growthMb(), 200);
-    // Not asked again at once.
-    tiles->request(keys);
-    EXPECT_TRUE(tiles->isIdle());
-    EXPECT_EQ(server.requestCount(), 4);
+    // Plain, and gzip that inflates 30 and 1000 times: counted as inflated.
+    int closed = 0;
+    int asked = 0;
+    for (const Fault fault : {Fault::Endless, Fault::GzipEndless30, Fault::GzipEndless1000}) {
+        SCOPED_TRACE(int(fault));
+        server.setFault(fault);
+        testsupport::MemoryPeak peak;
+        const qint64 sentBefore = server.hostile().bytesSent();
+        auto tiles = makeTiles();
+        const QList<TileKey> keys = block(4);
+        fetchAll(*tiles, keys);
+        for (const TileKey &key : keys)
+            EXPECT_TRUE(tiles->cachedTile(key).isNull());
+        // The client closed every connection; the server sent not much more
+        // than the limit: besides it, what Qt may buffer for a reply (about
+        // 10 MB) and what the kernel's receive buffer grows to (up to 32 MB
+        // here).
+        EXPECT_TRUE(waitUntil([&] { return server.hostile().abandoned() == closed + 4; }, 60000));
+        closed = server.hostile().abandoned();
+        EXPECT_LT(server.hostile().bytesSent() - sentBefore, 4 * (BaseMapTiles::kMaxTileBytes + 48 * 1024 * 1024));
+        EXPECT_LT(peak.growthMb(), 200);
+        // Not asked again at once.
+        tiles->request(keys);
+        EXPECT_TRUE(tiles->isIdle());
+        asked += 4;
+        EXPECT_EQ(server.requestCount(), asked);
+    }
 }
 
 TEST_F(BaseMapTilesBoundsTest, ATricklingTileFreesItsSlotAtItsDeadlineAndIsAskedAgainLater)

@@ -11,11 +11,35 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <zlib.h>
 
 using platform::HttpClient;
 using standin::HostileBodies;
 
 namespace {
+
+QByteArray encodedText()
+{
+    QByteArray text;
+    for (int i = 0; i < 2000; ++i)
+        text += "{\"varloId\":\"" + QByteArray::number(i) + "\",\"varloName\":\"福州五一广场\"},";
+    return text;
+}
+
+std::string deflated(const QByteArray &text, int windowBits)
+{
+    z_stream stream{};
+    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+    std::string out(size_t(text.size()) + 1024, '\0');
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text.constData()));
+    stream.avail_in = uInt(text.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(out.size() - stream.avail_out);
+    deflateEnd(&stream);
+    return out;
+}
 
 class HttpClientBoundsTest : public ::testing::Test {
 protected:
@@ -27,6 +51,8 @@ protected:
             {"/endless", HostileBodies::Kind::Endless},
             {"/trickle", HostileBodies::Kind::Trickle},
             {"/gzipbomb", HostileBodies::Kind::GzipBomb},
+            {"/gzip30", HostileBodies::Kind::GzipEndless30},
+            {"/gzip1000", HostileBodies::Kind::GzipEndless1000},
         };
         for (const auto &route : routes) {
             const HostileBodies::Kind kind = route.second;
@@ -54,6 +80,19 @@ protected:
         server.Get("/badgzip", [](const httplib::Request &, httplib::Response &res) {
             res.set_header("Content-Encoding", "gzip");
             res.set_content(std::string("\x1f\x8b\x08\x00", 4) + std::string(200, 'x'), "application/octet-stream");
+        });
+        // An honest text, encoded as asked: gzip, zlib's deflate or a bare
+        // deflate stream; cut=1 sends half of it.
+        server.Get("/encoded", [](const httplib::Request &req, httplib::Response &res) {
+            const std::string as = req.get_param_value("as");
+            const int windowBits = as == "gzip" ? 31 : as == "deflate" ? 15 : -15;
+            // "br" is an encoding the client never asks for.
+            std::string body = deflated(encodedText(), windowBits);
+            if (req.get_param_value("cut") == "1")
+                body.resize(body.size() / 2);
+            res.set_header("Content-Encoding", as == "rawdeflate" ? "deflate" : as);
+            // A type the server library would not compress once more.
+            res.set_content(body, "application/octet-stream");
         });
         ASSERT_GT(http.listen(0), 0);
         hostile.setTrickleInterval(50);
@@ -150,20 +189,44 @@ TEST_F(HttpClientBoundsTest, TheLimitIsOnTheBodyWithOrWithoutALength)
     }
 }
 
-// Qt reports a body that does not inflate on a reply whose status is 200: the
-// exchange failed, it is no empty answer.
-TEST_F(HttpClientBoundsTest, ABodyThatDoesNotDecodeIsAFailedExchangeNotAnEmptyReply)
+// An encoded body is held to the limit by what it inflates to, and one that
+// does not inflate (broken, or cut short) is a failed exchange, no empty
+// answer; an honest one inflates whole, in any of the encodings asked for.
+TEST_F(HttpClientBoundsTest, AnEncodedBodyIsCountedInflatedAndOneThatDoesNotInflateFails)
 {
     EXPECT_LT(HostileBodies::gzipBomb().size(), 128 * 1024) << "the bomb is small as sent";
-    for (const char *path : {"/gzipbomb", "/badgzip"}) {
-        SCOPED_TRACE(path);
+    const QString tooLarge = QStringLiteral("The server's reply is larger than 32 MB");
+    const QString undecodable = QStringLiteral("The server's reply could not be decoded");
+    const struct {
+        const char *path;
+        int code;  // 0: the reply inflates whole
+        QString why;
+    } cases[] = {
+        {"/gzipbomb", platform::URLErrorDataLengthExceedsMaximum, tooLarge},
+        {"/gzip30", platform::URLErrorDataLengthExceedsMaximum, tooLarge},
+        {"/gzip1000", platform::URLErrorDataLengthExceedsMaximum, tooLarge},
+        {"/badgzip", platform::URLErrorCannotDecodeContentData, undecodable},
+        {"/encoded?as=gzip&cut=1", platform::URLErrorCannotDecodeContentData, undecodable},
+        {"/encoded?as=br", platform::URLErrorCannotDecodeContentData, undecodable},
+        {"/encoded?as=gzip", 0, {}},
+        {"/encoded?as=deflate", 0, {}},
+        {"/encoded?as=rawdeflate", 0, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
         testsupport::MemoryPeak peak;
-        const platform::HttpResponse response = HttpClient::get(url(QString::fromLatin1(path)));
+        const platform::HttpResponse response = HttpClient::get(url(QString::fromLatin1(c.path)));
+        if (c.code == 0) {
+            ASSERT_FALSE(response.error.has_value()) << response.error->localizedDescription().toStdString();
+            EXPECT_EQ(response.statusCode, 200);
+            EXPECT_EQ(response.body, encodedText());
+            continue;
+        }
         ASSERT_TRUE(response.error.has_value());
         EXPECT_EQ(response.error->domain, platform::kURLErrorDomain);
-        EXPECT_EQ(response.error->code, platform::URLErrorCannotDecodeContentData);
-        EXPECT_TRUE(response.error->localizedDescription().startsWith(
-            QStringLiteral("The server's reply could not be decoded")));
+        EXPECT_EQ(response.error->code, c.code);
+        EXPECT_TRUE(response.error->localizedDescription().startsWith(c.why))
+            << response.error->localizedDescription().toStdString();
         EXPECT_EQ(response.statusCode, 0);
         EXPECT_TRUE(response.body.isEmpty());
         EXPECT_LT(peak.growthMb(), 200);

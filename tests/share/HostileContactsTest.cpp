@@ -4,6 +4,9 @@
 #include "platform/uikit/ABPeoplePickerNavigationController.h"
 #include "platform/foundation/Log.h"
 #include "platform/uikit/AddressBook.h"
+#include "platform/uikit/EContactReaderBounds.h"
+#include "support/JunkText.h"
+#include "support/StderrCapture.h"
 #include "support/TempDocuments.h"
 
 #include <QFile>
@@ -57,6 +60,11 @@ QByteArray binaryJunk(qsizetype size)
     return junk;
 }
 
+QByteArray junkCard(qsizetype size)
+{
+    return "BEGIN:VCARD\nVERSION:3.0\nFN:Junk\nNOTE:" + testsupport::printableJunk(size) + "\nEND:VCARD\n";
+}
+
 constexpr qint64 kMaxGrowth = 200 * 1024 * 1024;
 
 TEST(HostileContactsTest, SpecialFilesAmongTheCardsAreSkippedAndTheCardsRead)
@@ -104,6 +112,58 @@ TEST(HostileContactsTest, CardsThatAreNotTextAreSkippedAndTheOthersRead)
     }
 }
 
+// Printable junk: a megabyte of it took the card library 6.6 s and wrote
+// 1.25 GB of warnings to stderr, four megabytes 88 s. A card past the size
+// (1 MB), or holding lines that are no vCard lines, is skipped (said once in
+// the log) and never reaches the library; what the library still warns of
+// goes to the debug log, counted, and none of it to stderr.
+TEST(HostileContactsTest, PrintableJunkIsSkippedAndTheLibraryWarnsOnlyIntoTheDebugLog)
+{
+    const QString tooLarge = QStringLiteral("1 vCard records larger than 1024 KB were skipped");
+    const QString notLines = QStringLiteral("1 vCard records with lines that are no vCard lines were skipped");
+    const struct {
+        const char *what;
+        QByteArray card;
+        QStringList log;       // what the log says besides the library's lines
+        bool libraryWarns;     // the card reaches the library, which warns
+    } cases[] = {
+        {"a megabyte of junk lines", junkCard(1024 * 1024), {tooLarge}, false},
+        {"four megabytes of junk lines", junkCard(4 * 1024 * 1024), {tooLarge}, false},
+        {"half a megabyte of junk lines", junkCard(512 * 1024), {notLines}, false},
+        {"a kilobyte of junk lines", junkCard(1024), {notLines}, false},
+        {"a line with no name", "BEGIN:VCARD\nVERSION:3.0\nFN:X\n:no name\nEND:VCARD\n", {notLines}, false},
+        {"a parameter name of punctuation", "BEGIN:VCARD\nVERSION:3.0\nFN:X\nTEL;%%=1:1\nEND:VCARD\n", {notLines}, false},
+        {"an escape the library does not know", "BEGIN:VCARD\nVERSION:3.0\nFN:X\nNOTE:a\\qb\nEND:VCARD\n", {}, true},
+    };
+    const QByteArray before = "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:甲\r\n"
+                              "NOTE;ENCODING=QUOTED-PRINTABLE:folded=\r\nvalue\r\n"
+                              "item1.TEL;TYPE=\"cell,voice\":138\r\n PHOTO-FOLDED\r\nEND:VCARD\r\n";
+    const QByteArray after = "BEGIN:VCARD\nVERSION:3.0\nFN:乙\nEND:VCARD\n";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList log;
+        platform::Log::setWatcher([&](const QString &line) {
+            if (!line.startsWith(QLatin1String("libebook")))
+                log << line;
+        });
+        const int warnings = platform::vcard::libraryLogLines();
+        QTemporaryDir dir;
+        testsupport::StderrCapture stderrText(dir.filePath(QStringLiteral("stderr.txt")));
+        const QList<ABPerson> people = platform::readVCards(before + c.card + after);
+        stderrText.restore();
+        const QByteArray written = stderrText.head(1 << 20);
+        platform::Log::setWatcher(nullptr);
+        QStringList names = namesOf(people);
+        names.removeAll(QStringLiteral("X"));
+        EXPECT_EQ(names, (QStringList{"甲", "乙"}));
+        EXPECT_EQ(log, c.log);
+        EXPECT_EQ(platform::vcard::libraryLogLines() > warnings, c.libraryWarns);
+        // The client's own log lines go there; the library's never do.
+        EXPECT_FALSE(written.contains("libebook")) << written.left(300).toStdString();
+        EXPECT_LT(written.size(), 1024);
+    }
+}
+
 // Two cards beside a megabyte of junk in the contacts folder: the picker
 // lists the two.
 TEST(HostileContactsTest, ThePickerListsTheCardsBesideAMegabyteOfJunk)
@@ -121,6 +181,30 @@ TEST(HostileContactsTest, ThePickerListsTheCardsBesideAMegabyteOfJunk)
     ASSERT_TRUE(waitUntil([&] { return picker.isLoaded(); }, testsupport::kWaitLimitMs));
     EXPECT_EQ(namesOf(picker.people()), (QStringList{"甲", "乙"}));
     EXPECT_EQ(picker.tableView()->numberOfRowsInSection(0), 2);
+}
+
+// The picker over cards beside a megabyte and four megabytes of printable
+// junk: it lists the other cards, and the log says why the junk is missing.
+TEST(HostileContactsTest, ThePickerListsTheCardsBesidePrintableJunk)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("a.vcf")),
+                          "BEGIN:VCARD\nVERSION:3.0\nFN:甲\nTEL;TYPE=CELL:13800000001\nEND:VCARD\n" + junkCard(1024 * 1024)
+                              + "BEGIN:VCARD\nVERSION:3.0\nFN:乙\nTEL;TYPE=CELL:13800000002\nEND:VCARD\n"));
+    ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("b.vcf")),
+                          junkCard(4 * 1024 * 1024) + "BEGIN:VCARD\nVERSION:3.0\nFN:丙\nEND:VCARD\n"));
+    testsupport::ScopedEnv folder("KELVORA_CONTACTS_DIR", dir.path());
+    testsupport::ScopedEnv noBus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.filePath(QStringLiteral("no-bus")));
+
+    QStringList log;
+    platform::Log::setWatcher([&](const QString &line) { log << line; });
+    ABPeoplePickerNavigationController picker;
+    picker.view();
+    ASSERT_TRUE(waitUntil([&] { return picker.isLoaded(); }, testsupport::kWaitLimitMs));
+    platform::Log::setWatcher(nullptr);
+    EXPECT_EQ(namesOf(picker.people()), (QStringList{"甲", "乙", "丙"}));
+    EXPECT_EQ(picker.tableView()->numberOfRowsInSection(0), 3);
+    EXPECT_EQ(log.count(QStringLiteral("1 vCard records larger than 1024 KB were skipped")), 2);
 }
 
 TEST(HostileContactsTest, ThePickerShowsTenThousandCardsReadOffTheMainThread)

@@ -234,6 +234,34 @@ TEST_F(CoreManagerTest, FavouriteMarksFollowTheStore)
         EXPECT_FALSE(v.isFaved);
 }
 
+// The marks of a list as long as a city's against many favourites: each row
+// looked up among the favourites' ids, the ids read once from the store.
+TEST_F(CoreManagerTest, ALongListIsMarkedFromTheFavouritesIds)
+{
+    QList<Varlo> rows(20000);
+    for (int i = 0; i < rows.size(); ++i) {
+        if (i % 1000 != 999)
+            rows[i].varloId = QString::number(i);
+        rows[i].isFaved = i % 2 == 0;  // stale marks
+    }
+    QSet<QString> ids;
+    for (int i = 0; i < 20000; i += 7)
+        ids.insert(QString::number(i));
+    ids.insert(QStringLiteral("no such camera"));
+    CoreManager::markFavourites(rows, ids);
+    for (int i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i].isFaved, i % 7 == 0 && i % 1000 != 999);
+    }
+
+    QList<Varlo> list = fuzhouCameras();
+    ASSERT_GE(list.size(), 2);
+    Varlo favourite = list[1];
+    ASSERT_TRUE(CoreManager::addFavVarlo(favourite));
+    EXPECT_EQ(CoreManager::favVarloIds(std::nullopt, QStringLiteral("350100")), QSet<QString>{*favourite.varloId});
+    EXPECT_TRUE(CoreManager::favVarloIds(QStringLiteral("no-such-kind"), QStringLiteral("350100")).isEmpty());
+}
+
 TEST_F(CoreManagerTest, HistoryIsNewestFirst)
 {
     QList<Varlo> list = fuzhouCameras();

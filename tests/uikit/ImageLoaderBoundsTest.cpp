@@ -48,6 +48,9 @@ protected:
             {"/huge.png", HostileBodies::Kind::Huge},
             {"/endless.png", HostileBodies::Kind::Endless},
             {"/trickle.png", HostileBodies::Kind::Trickle},
+            {"/gzip30.png", HostileBodies::Kind::GzipEndless30},
+            {"/gzip1000.png", HostileBodies::Kind::GzipEndless1000},
+            {"/gzipbomb.png", HostileBodies::Kind::GzipBomb},
         };
         for (const auto &route : routes) {
             const HostileBodies::Kind kind = route.second;
@@ -137,28 +140,32 @@ TEST_F(ImageLoaderBoundsTest, AHostileReplyLeavesThePlaceholderAndTheServerSeesT
     // The trickle ends at the deadline, which a byte every 50 ms keeps the
     // no-data time-out from ever reaching.
     ImageLoader::shared().setDeadline(500);
-    const char *paths[] = {"/endless.png", "/huge.png", "/trickle.png"};
+    // Gzip bodies count by what they inflate to; the bomb is sent whole
+    // before it is given up (its server sees no connection closed early).
+    const char *paths[] = {"/endless.png", "/huge.png", "/trickle.png", "/gzip30.png", "/gzip1000.png", "/gzipbomb.png"};
     int closed = 0;
     for (const char *path : paths) {
         SCOPED_TRACE(path);
         testsupport::MemoryPeak peak;
         const qint64 sentBefore = hostile.bytesSent();
         EXPECT_EQ(load(url(QString::fromLatin1(path)), grey()), grey());
-        EXPECT_TRUE(waitUntil([&] { return hostile.abandoned() == closed + 1; }));
-        closed = hostile.abandoned();
+        if (QByteArray(path) != "/gzipbomb.png") {
+            EXPECT_TRUE(waitUntil([&] { return hostile.abandoned() == closed + 1; }));
+            closed = hostile.abandoned();
+        }
         // Besides the limit: what Qt may buffer for a reply and what the
         // kernel's receive buffer grows to.
         EXPECT_LT(hostile.bytesSent() - sentBefore, ImageLoader::kMaxImageBytes + 48 * 1024 * 1024);
         EXPECT_LT(peak.growthMb(), 100);
         EXPECT_TRUE(ImageLoader::shared().memoryCachedImage(url(QString::fromLatin1(path))).isNull());
     }
-    EXPECT_EQ(loads(), 3);
+    EXPECT_EQ(loads(), 6);
 
     // Nothing kept: asked again, each goes to the network again.
     hostile.stop();
     for (const char *path : paths)
         EXPECT_EQ(load(url(QString::fromLatin1(path)), grey()), grey());
-    EXPECT_EQ(loads(), 6);
+    EXPECT_EQ(loads(), 12);
 
     const QImage red = load(url(QStringLiteral("/red.png")), grey());
     EXPECT_EQ(red.size(), QSize(40, 20)) << "an honest picture still loads";

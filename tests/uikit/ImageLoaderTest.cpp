@@ -1,3 +1,4 @@
+#include "platform/net/BackgroundFetch.h"
 #include "platform/uikit/ImageLoader.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
@@ -101,8 +102,11 @@ TEST_F(ImageLoaderTest, ThePictureComesFromTheNetworkThenMemoryThenDisk)
     ImageLoader::shared().clearMemory();
     UIButton again;
     ImageLoader::shared().setImage(&again, server.url("red"));
-    EXPECT_EQ(again.image(UIButton::Normal).size(), QSize(40, 20)) << "from the disk cache, at once";
+    const int fetches = BackgroundFetch::started();
+    ASSERT_TRUE(waitUntil([&] { return again.image(UIButton::Normal).size() == QSize(40, 20); }))
+        << "from the disk cache, read off the main thread";
     EXPECT_EQ(server.hits, 1);
+    EXPECT_EQ(BackgroundFetch::started(), fetches);
 }
 
 TEST_F(ImageLoaderTest, AFailedLoadKeepsThePlaceholder)

@@ -10,6 +10,7 @@
 #include "platform/foundation/Error.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -85,8 +86,15 @@ public:
     static std::optional<Area> queryAreaByAreaCode(const Text &areaCode);
     static int countAreas();
     // Marks the cameras of the list that are favourites of that kind (nil: all
-    // kinds) in that city, and clears every other mark. Works on the caller's list.
+    // kinds) in that city, and clears every other mark. Works on the caller's
+    // list, in one pass over it (a city's list may hold 20,000 cameras).
     static void varloSetFav(QList<Varlo> &varlos, const Text &typeCode, const Text &cityCode);
+    // The ids of those favourites, read from the store (in a load task, off
+    // the main thread, where there is one) ...
+    static QSet<QString> favVarloIds(const Text &typeCode, const Text &cityCode);
+    // ... and the marks they give a list: a camera is marked when its id is
+    // among them; one without an id never is.
+    static void markFavourites(QList<Varlo> &varlos, const QSet<QString> &favouriteIds);
 
     // ---- Settings ---------------------------------------------------------------
 

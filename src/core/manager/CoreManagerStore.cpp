@@ -49,19 +49,18 @@ int CoreManager::countAreas()
     return DBHelper::countAreas();
 }
 
+QSet<QString> CoreManager::favVarloIds(const Text &typeCode, const Text &cityCode)
+{
+    return DBHelper::queryFaveVarloIds(typeCode, cityCode);
+}
+
+void CoreManager::markFavourites(QList<Varlo> &varlos, const QSet<QString> &favouriteIds)
+{
+    for (Varlo &varlo : varlos)
+        varlo.isFaved = varlo.varloId && favouriteIds.contains(*varlo.varloId);
+}
+
 void CoreManager::varloSetFav(QList<Varlo> &varlos, const Text &typeCode, const Text &cityCode)
 {
-    const QList<Varlo> favourites = queryFavVarloByTypeCode(typeCode, cityCode);
-    for (Varlo &varlo : varlos) {
-        varlo.isFaved = false;
-        // A camera without an id is never taken for a favourite.
-        if (!varlo.varloId)
-            continue;
-        for (const Varlo &favourite : favourites) {
-            if (favourite.varloId && *favourite.varloId == *varlo.varloId) {
-                varlo.isFaved = true;
-                break;
-            }
-        }
-    }
+    markFavourites(varlos, favVarloIds(typeCode, cityCode));
 }

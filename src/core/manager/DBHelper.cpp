@@ -219,6 +219,22 @@ QList<Varlo> DBHelper::queryFaveVarlo(const std::optional<QString> &typeCode, co
     return queryVarlos(SQL_QUERY_FAV, SQL_QUERY_FAV_NOTYPECODE, typeCode, cityCode);
 }
 
+QSet<QString> DBHelper::queryFaveVarloIds(const std::optional<QString> &typeCode,
+                                          const std::optional<QString> &cityCode)
+{
+    return runRead<QSet<QString>>({}, [&](SQLite::Database &database) {
+        SQLite::Statement query(database, typeCode ? SQL_QUERY_FAV_IDS : SQL_QUERY_FAV_IDS_NOTYPECODE);
+        bindText(query, 1, typeCode ? typeCode : cityCode);
+        if (typeCode)
+            bindText(query, 2, cityCode);
+        QSet<QString> ids;
+        while (query.executeStep())
+            if (const Text id = columnText(query, "varloId"))
+                ids.insert(*id);
+        return ids;
+    });
+}
+
 bool DBHelper::addHistoryVarlo(Varlo &varlo)
 {
     return addVarlo(SQL_CREATE_HISTORY, SQL_DEL_HISTORY, SQL_INSERT_HISTORY, varlo);

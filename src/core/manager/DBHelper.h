@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -29,6 +30,9 @@ public:
     // in the table's order.
     static QList<Varlo> queryFaveVarlo(const std::optional<QString> &typeCode,
                                        const std::optional<QString> &cityCode);
+    // Only their ids: what the favourite marks of a list need.
+    static QSet<QString> queryFaveVarloIds(const std::optional<QString> &typeCode,
+                                           const std::optional<QString> &cityCode);
 
     // Records the camera as the newest entry of its city's history.
     static bool addHistoryVarlo(Varlo &varlo);

@@ -51,6 +51,8 @@ inline constexpr const char *SQL_QUERY_FAV =
     "select " KELVORA_VARLO_COLUMNS " from fav where typeCode=? and cityId=?";
 inline constexpr const char *SQL_QUERY_FAV_NOTYPECODE =
     "select " KELVORA_VARLO_COLUMNS " from fav where cityId=?";
+inline constexpr const char *SQL_QUERY_FAV_IDS = "select varloId from fav where typeCode=? and cityId=?";
+inline constexpr const char *SQL_QUERY_FAV_IDS_NOTYPECODE = "select varloId from fav where cityId=?";
 inline constexpr const char *SQL_QUERY_HISTORY =
     "select " KELVORA_VARLO_COLUMNS " from history where typeCode=? and cityId=? order by id desc";
 inline constexpr const char *SQL_QUERY_HISTORY_NOTYPECODE =

@@ -1,12 +1,10 @@
 #include "platform/location/NominatimGeocoder.h"
 
-#include "platform/net/BoundedReply.h"
+#include "platform/net/BackgroundFetch.h"
 #include "platform/net/HttpClient.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
@@ -33,15 +31,11 @@ Error geocodeError(int code, const QString &description)
 
 } // namespace
 
-NominatimGeocoder::NominatimGeocoder(const QString &baseUrl) : baseUrl_(baseUrl.trimmed())
+NominatimGeocoder::NominatimGeocoder(const QString &baseUrl)
+    : baseUrl_(baseUrl.trimmed()), context_(std::make_unique<QObject>())
 {
     while (baseUrl_.endsWith(QLatin1Char('/')))
         baseUrl_.chop(1);
-}
-
-void NominatimGeocoder::DeleteLater::operator()(QObject *object) const
-{
-    object->deleteLater();
 }
 
 NominatimGeocoder::~NominatimGeocoder()
@@ -58,14 +52,39 @@ void NominatimGeocoder::cancelGeocode()
 {
     ++generation_;
     completion_ = nullptr;
-    if (reply_) {
-        QNetworkReply *reply = reply_;
-        reply_ = nullptr;
-        reply->disconnect();
-        reply->abort();
-        reply->deleteLater();
+    if (fetch_) {
+        fetch_->cancel();
+        fetch_.reset();
     }
 }
+
+namespace {
+
+// What a finished reply says, made out off the main thread: a 32 MB answer
+// takes a third of a second to parse.
+struct Answer {
+    QList<Placemark> placemarks;
+    std::optional<Error> error;
+};
+
+Answer answerOf(const HttpResponse &response)
+{
+    if (response.error || response.statusCode != 200) {
+        const QString why =
+            response.error ? response.error->localizedDescription()
+                           : QStringLiteral("The geocoding service answered with status %1").arg(response.statusCode);
+        return {{}, geocodeError(LocationErrorNetwork, why)};
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(response.body);
+    if (!document.isObject())
+        return {{}, geocodeError(LocationErrorNetwork, QStringLiteral("The geocoding service's answer is unreadable"))};
+    const std::optional<Placemark> placemark = NominatimGeocoder::placemarkFromReply(document.object());
+    if (!placemark)
+        return {{}, geocodeError(LocationErrorGeocodeFoundNoResult, QStringLiteral("No place is known at this position"))};
+    return {{*placemark}, std::nullopt};
+}
+
+} // namespace
 
 void NominatimGeocoder::reverseGeocodeLocation(const Location &location, Completion completion)
 {
@@ -75,23 +94,12 @@ void NominatimGeocoder::reverseGeocodeLocation(const Location &location, Complet
     const QUrl base(baseUrl_);
     if (baseUrl_.isEmpty() || !base.isValid() || base.scheme().isEmpty()) {
         // Told on the loop, as an answer from the service would be.
-        QTimer::singleShot(0, [this, alive = std::weak_ptr<int>(alive_), request = generation_] {
-            if (!alive.lock() || request != generation_)
-                return;
-            Completion done = std::move(completion_);
-            completion_ = nullptr;
-            if (done)
-                done({}, geocodeError(LocationErrorNetwork, QStringLiteral("No reverse geocoding service is set up")));
+        QTimer::singleShot(0, context_.get(), [this, request = generation_] {
+            answered(request, {}, geocodeError(LocationErrorNetwork, QStringLiteral("No reverse geocoding service is set up")));
         });
         return;
     }
 
-    if (!network_)
-        network_.reset(new QNetworkAccessManager);
-    // The HTTP client's bounds: a transfer that goes quiet, one that never
-    // ends, however steadily bytes come, and a reply past its size all fail
-    // the lookup.
-    network_->setTransferTimeout(HttpClient::transferTimeout());
     QUrl url(baseUrl_ + QStringLiteral("/reverse"));
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("format"), QStringLiteral("jsonv2"));
@@ -103,43 +111,30 @@ void NominatimGeocoder::reverseGeocodeLocation(const Location &location, Complet
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Kelvora/1.0"));
     // City and district names as the platform's area list writes them.
     request.setRawHeader("Accept-Language", "zh-CN,zh");
-    QNetworkReply *reply = network_->get(request);
-    reply_ = reply;
-    const std::shared_ptr<ReplyIntake> intake =
-        boundReply(reply, {HttpClient::maxReplyBytes(), HttpClient::deadline(), true});
-    QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply, intake] { finished(reply, *intake); });
+    // The HTTP client's bounds: a transfer that goes quiet, one that never
+    // ends, however steadily bytes come, and a reply past its size (after
+    // gzip is undone) all fail the lookup.
+    request.setTransferTimeout(HttpClient::transferTimeout());
+    boundRequest(request);
+    // Read and parsed off the main thread; the answer comes back to it while
+    // this geocoder lives and the request is still the one asked for.
+    fetch_ = BackgroundFetch::start(
+        request, {HttpClient::maxReplyBytes(), HttpClient::deadline(), true}, context_.get(),
+        [this, request = generation_](HttpResponse response) -> BackgroundFetch::Install {
+            auto answer = std::make_shared<Answer>(answerOf(response));
+            return [this, request, answer] { answered(request, answer->placemarks, answer->error); };
+        });
 }
 
-void NominatimGeocoder::finished(QNetworkReply *reply, ReplyIntake &intake)
+void NominatimGeocoder::answered(quint64 request, const QList<Placemark> &placemarks, const std::optional<Error> &error)
 {
-    reply->deleteLater();
-    if (reply != reply_)
+    if (request != generation_)
         return;
-    reply_ = nullptr;
+    fetch_.reset();
     Completion done = std::move(completion_);
     completion_ = nullptr;
-    if (!done)
-        return;
-
-    const HttpResponse response = finishedResponse(reply, intake);
-    if (response.error || response.statusCode != 200) {
-        const QString why =
-            response.error ? response.error->localizedDescription()
-                           : QStringLiteral("The geocoding service answered with status %1").arg(response.statusCode);
-        done({}, geocodeError(LocationErrorNetwork, why));
-        return;
-    }
-    const QJsonDocument document = QJsonDocument::fromJson(response.body);
-    if (!document.isObject()) {
-        done({}, geocodeError(LocationErrorNetwork, QStringLiteral("The geocoding service's answer is unreadable")));
-        return;
-    }
-    const std::optional<Placemark> placemark = placemarkFromReply(document.object());
-    if (!placemark) {
-        done({}, geocodeError(LocationErrorGeocodeFoundNoResult, QStringLiteral("No place is known at this position")));
-        return;
-    }
-    done({*placemark}, std::nullopt);
+    if (done)
+        done(placemarks, error);
 }
 
 std::optional<Placemark> NominatimGeocoder::placemarkFromReply(const QJsonObject &reply)

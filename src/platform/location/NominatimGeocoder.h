@@ -2,22 +2,21 @@
 
 #include "platform/location/ReverseGeocoder.h"
 
-#include <QPointer>
+#include <QObject>
 #include <QString>
 #include <memory>
 
-class QNetworkAccessManager;
-class QObject;
-class QNetworkReply;
 class QJsonObject;
 
 namespace platform {
 
-struct ReplyIntake;
+class BackgroundFetch;
 
 // Reverse geocoding by a Nominatim-compatible HTTP service:
 // GET <base>/reverse?format=jsonv2&lat=..&lon=.. . The reply's address gives
 // the city (locality), its district (sub-locality) and the road (thoroughfare).
+// The reply is read and parsed off the main thread (BackgroundFetch); the
+// completion runs on the main thread.
 class NominatimGeocoder : public ReverseGeocoder {
 public:
     explicit NominatimGeocoder(const QString &baseUrl);
@@ -31,17 +30,12 @@ public:
     static std::optional<Placemark> placemarkFromReply(const QJsonObject &reply);
 
 private:
-    void finished(QNetworkReply *reply, ReplyIntake &intake);
+    void answered(quint64 request, const QList<Placemark> &placemarks, const std::optional<Error> &error);
 
     QString baseUrl_;
-    // The geocoder may be destroyed from inside its own completion, while the
-    // reply is still signalling: the network objects go on the loop.
-    struct DeleteLater {
-        void operator()(QObject *object) const;
-    };
-    std::unique_ptr<QNetworkAccessManager, DeleteLater> network_;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-    QPointer<QNetworkReply> reply_;
+    // Answers come back through it: none arrives once the geocoder has gone.
+    std::unique_ptr<QObject> context_;
+    std::shared_ptr<BackgroundFetch> fetch_;
     Completion completion_;
     quint64 generation_ = 0; // tells a queued answer of a cancelled request apart
 };

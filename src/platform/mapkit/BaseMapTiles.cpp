@@ -2,14 +2,13 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/net/BackgroundFetch.h"
 #include "platform/uikit/ImageLoader.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
 #include <QThreadPool>
@@ -24,15 +23,6 @@ constexpr int kMaxDiskReads = 2;
 // Tiles asked for long ago and still waiting are dropped past this many.
 constexpr int kMaxQueued = 96;
 constexpr int kTransferTimeoutMs = 15000;
-// What Qt holds of a reply before it stops reading it. A body is left there
-// until the reply is finished, so this bounds what a reply may cost. Qt's
-// HTTP thread hands the body on in the pieces it read from the socket and may
-// stop a piece short of this size, so it is a whole tile and a margin of
-// several pieces: a body past the limit always shows as such, and is given up
-// without being copied. (Taking the body as it comes instead copied up to a
-// tile per reply on the main thread, some 10 ms each here.)
-constexpr qint64 kReadBufferBytes = BaseMapTiles::kMaxTileBytes + 8 * 1024 * 1024;
-constexpr int kQuietTakeMs = 500;
 
 QImage drawable(QImage image)
 {
@@ -92,21 +82,15 @@ QString BaseMapTiles::cacheFolderFor(const QString &urlTemplate, const QString &
 }
 
 BaseMapTiles::BaseMapTiles(const QString &urlTemplate, const QString &cacheFolder, QObject *parent)
-    : QObject(parent), template_(urlTemplate), cacheFolder_(cacheFolder), memory_(kMemoryCacheBytes),
-      network_(new QNetworkAccessManager(this))
+    : QObject(parent), template_(urlTemplate), cacheFolder_(cacheFolder), memory_(kMemoryCacheBytes)
 {
     qRegisterMetaType<TileKey>();
-    network_->setTransferTimeout(kTransferTimeoutMs);
 }
 
 BaseMapTiles::~BaseMapTiles()
 {
-    for (const Download &download : std::as_const(downloads_)) {
-        QNetworkReply *reply = download.reply;
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-    }
+    for (const std::shared_ptr<BackgroundFetch> &download : std::as_const(downloads_))
+        download->cancel();
 }
 
 QUrl BaseMapTiles::urlFor(const TileKey &key) const
@@ -134,8 +118,7 @@ void BaseMapTiles::request(const QList<TileKey> &keys)
     QList<TileKey> fresh;
     for (const TileKey &key : keys) {
         const quint64 id = key.packed();
-        if (memory_.contains(id) || diskReads_.contains(id) || downloads_.contains(id) || decodes_.contains(id)
-            || recentlyFailed(key))
+        if (memory_.contains(id) || diskReads_.contains(id) || downloads_.contains(id) || recentlyFailed(key))
             continue;
         if (queued_.contains(id))
             queue_.removeIf([&](const TileKey &k) { return k == key; });
@@ -239,103 +222,42 @@ void BaseMapTiles::startDownload(const TileKey &key)
     QNetworkRequest request(urlFor(key));
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Kelvora/1.0 (desktop map view)"));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply *reply = network_->get(request);
-    // A reply with no length, or a false one, is given up as soon as it
-    // outgrows a tile.
-    reply->setReadBufferSize(kReadBufferBytes);
-    downloads_.insert(id, Download{reply, {}, false});
+    request.setTransferTimeout(kTransferTimeoutMs);
+    boundRequest(request);
     ++downloadsStarted_;
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this, id, reply] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > kMaxTileBytes)
-            giveUp(id, reply);
-    });
-    // The body is left in Qt's buffer until the reply is finished: Qt holds no
-    // more than the read buffer size, and a body past the limit is given up
-    // without one byte of it copied on the main thread.
-    // Qt may also stop short of the limit, after a piece too large for the
-    // margin: what it holds is taken once the reply has been quiet for a
-    // moment, and Qt reads on.
-    auto *quiet = new QTimer(reply);
-    quiet->setSingleShot(true);
-    quiet->setInterval(kQuietTakeMs);
-    connect(reply, &QNetworkReply::readyRead, this, [this, id, reply, quiet] {
-        const auto it = downloads_.find(id);
-        if (it == downloads_.end() || it->reply != reply || it->givenUp)
-            return;
-        if (it->body.size() + reply->bytesAvailable() > kMaxTileBytes)
-            giveUp(id, reply);
-        else
-            quiet->start();
-    });
-    connect(quiet, &QTimer::timeout, this, [this, id, reply] {
-        const auto it = downloads_.find(id);
-        if (it != downloads_.end() && it->reply == reply && !it->givenUp)
-            it->body += reply->readAll();
-    });
-    // The transfer time-out starts over with every byte; a server sending one
-    // now and then would hold the slot for ever. The slot is freed at the
-    // deadline and the tile asked again after the retry delay.
-    auto *deadline = new QTimer(reply);
-    deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, this, [this, id, reply] { giveUp(id, reply); });
-    deadline->start(deadlineMs_);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, key] { downloadDone(reply, key); });
-}
-
-void BaseMapTiles::giveUp(quint64 id, QNetworkReply *reply)
-{
-    const auto it = downloads_.find(id);
-    if (it == downloads_.end() || it->reply != reply || it->givenUp)
-        return;
-    it->givenUp = true;
-    reply->abort();  // finishes the reply, and so downloadDone, at once
-}
-
-void BaseMapTiles::downloadDone(QNetworkReply *reply, const TileKey &key)
-{
-    reply->deleteLater();
-    Download download = downloads_.take(key.packed());
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (!download.givenUp && reply->error() == QNetworkReply::NoError && status == 200)
-        download.body += reply->readAll();
-    if (download.givenUp || reply->error() != QNetworkReply::NoError || status != 200
-        || download.body.size() > kMaxTileBytes || download.body.isEmpty()) {
-        failed(key);
-        // A reply given up is finishing inside its abort(): the next download
-        // starts once that is over.
-        if (download.givenUp)
-            QMetaObject::invokeMethod(this, &BaseMapTiles::pump, Qt::QueuedConnection);
-        else
-            pump();
-        return;
-    }
-    // Decoding and writing the file go to a worker: the main loop never waits
-    // on either.
-    decodes_.insert(key.packed());
     const QString path = cachePath(key);
-    onWorker([key, path, bytes = std::move(download.body)]() -> std::function<void(BaseMapTiles *)> {
-        bool refused = false;
-        const QImage image = decodeTile(bytes, &refused);
-        bool kept = true;
-        if (!image.isNull()) {
-            QDir().mkpath(QFileInfo(path).path());
-            QSaveFile file(path);
-            kept = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-        }
-        return [key, image, refused, kept, path](BaseMapTiles *self) {
-            if (!kept)
-                Log::write(QStringLiteral("Could not keep the map tile %1").arg(path));
-            self->count(image, refused);
-            self->decoded(key, image);
-        };
-    });
-    pump();
+    // Read on the fetch thread and held there to a tile's size and its
+    // deadline (the transfer time-out starts over with every byte, so a
+    // server sending one now and then would hold the slot for ever), then
+    // decoded and written to the disk cache on a worker: the main thread only
+    // takes the tile.
+    downloads_.insert(
+        id, BackgroundFetch::start(
+                request, {kMaxTileBytes, deadlineMs_}, this,
+                [this, key, path](HttpResponse response) -> BackgroundFetch::Install {
+                    if (response.error || response.statusCode != 200 || response.body.isEmpty())
+                        return [this, key] { downloadDone(key, QImage(), false); };
+                    bool refused = false;
+                    const QImage image = decodeTile(response.body, &refused);
+                    bool kept = true;
+                    if (!image.isNull()) {
+                        QDir().mkpath(QFileInfo(path).path());
+                        QSaveFile file(path);
+                        kept = file.open(QIODevice::WriteOnly) && file.write(response.body) == response.body.size()
+                            && file.commit();
+                    }
+                    return [this, key, image, refused, kept, path] {
+                        if (!kept)
+                            Log::write(QStringLiteral("Could not keep the map tile %1").arg(path));
+                        downloadDone(key, image, refused);
+                    };
+                }));
 }
 
-void BaseMapTiles::decoded(const TileKey &key, const QImage &image)
+void BaseMapTiles::downloadDone(const TileKey &key, const QImage &image, bool refused)
 {
-    decodes_.remove(key.packed());
+    downloads_.remove(key.packed());
+    count(image, refused);
     if (image.isNull())
         failed(key);
     else {

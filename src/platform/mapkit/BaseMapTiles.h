@@ -12,10 +12,9 @@
 #include <functional>
 #include <memory>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-
 namespace platform {
+
+class BackgroundFetch;
 
 // One square of the base map in the common web-map scheme: 2^z by 2^z tiles
 // of 256 pixels cover the world at level z, x eastward from longitude -180,
@@ -30,10 +29,10 @@ struct TileKey {
 
 // The base map's raster tiles from a slippy-map tile server, kept in memory
 // and on disk under the documents folder. Nothing blocks: disk reads and
-// decoding run on a worker, downloads on the main loop, and tileLoaded() says
+// decoding run on a worker, downloads on the fetch thread, and tileLoaded() says
 // when a tile has come in. Whatever a server sends, the tiles stay within
-// bounds: a reply is read as it comes and given up past kMaxTileBytes or its
-// deadline, an image larger than kMaxTileSide pixels a side (by its header) is
+// bounds: a reply is read as it comes (BoundedReply, on the fetch thread) and
+// given up past kMaxTileBytes, after gzip is undone, or its deadline, an image larger than kMaxTileSide pixels a side (by its header) is
 // never decoded, and the memory cache is bounded by bytes. Main thread only.
 class BaseMapTiles : public QObject {
     Q_OBJECT
@@ -81,7 +80,7 @@ public:
     // Nothing waiting, being read, downloaded or decoded.
     bool isIdle() const
     {
-        return queue_.isEmpty() && diskReads_.isEmpty() && downloads_.isEmpty() && decodes_.isEmpty();
+        return queue_.isEmpty() && diskReads_.isEmpty() && downloads_.isEmpty();
     }
     int downloadsInFlight() const { return int(downloads_.size()); }
     int downloadsStarted() const { return downloadsStarted_; }
@@ -108,8 +107,7 @@ private:
     void startDisk(const TileKey &key);
     void startDownload(const TileKey &key);
     void diskDone(const TileKey &key, const QImage &image, bool stale);
-    void downloadDone(QNetworkReply *reply, const TileKey &key);
-    void decoded(const TileKey &key, const QImage &image);
+    void downloadDone(const TileKey &key, const QImage &image, bool refused);
     void keep(const TileKey &key, const QImage &image);
     void failed(const TileKey &key);
     bool recentlyFailed(const TileKey &key) const;
@@ -117,14 +115,6 @@ private:
     // this object lives.
     void onWorker(std::function<std::function<void(BaseMapTiles *)>()> job);
     void count(const QImage &decodedImage, bool refused);
-    void giveUp(quint64 id, QNetworkReply *reply);
-
-    // A download on its way: its body, read once it is finished, and whether it was given up.
-    struct Download {
-        QNetworkReply *reply = nullptr;
-        QByteArray body;
-        bool givenUp = false;
-    };
 
     QString template_;
     QString cacheFolder_;
@@ -132,10 +122,9 @@ private:
     QList<TileKey> queue_;
     QSet<quint64> queued_;
     QSet<quint64> diskReads_;
-    QHash<quint64, Download> downloads_;
-    QSet<quint64> decodes_;
+    // Downloads under way, read and decoded off the main thread (BackgroundFetch).
+    QHash<quint64, std::shared_ptr<BackgroundFetch>> downloads_;
     QHash<quint64, QDateTime> failed_;
-    QNetworkAccessManager *network_ = nullptr;
     int downloadsStarted_ = 0;
     int deadlineMs_ = kDownloadDeadlineMs;
     int retryMs_ = kRetrySeconds * 1000;

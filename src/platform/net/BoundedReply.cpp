@@ -1,9 +1,13 @@
 #include "platform/net/BoundedReply.h"
 
+#include "platform/net/ReplyInflater.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -16,6 +20,8 @@ namespace {
 // for every piece, would let a fast server send far more than the limit
 // before the reply is given up.
 constexpr qint64 kReadBufferBytes = 4 * 1024 * 1024;
+// The most taken of a body at a time (after gzip is undone).
+constexpr qint64 kPieceBytes = 256 * 1024;
 
 Error transportError(const QNetworkReply *reply)
 {
@@ -63,19 +69,55 @@ void tooLarge(QNetworkReply *reply, ReplyIntake &intake)
            QStringLiteral("The server's reply is larger than %1").arg(byteCount(intake.limits.maxBytes)));
 }
 
+// Counts a piece of the body (after gzip is undone) and keeps it; false once
+// the reply has been given up for its size.
+bool keep(QNetworkReply *reply, ReplyIntake &intake, const QByteArray &piece)
+{
+    intake.received += piece.size();
+    if (intake.received > intake.limits.maxBytes) {
+        tooLarge(reply, intake);
+        return false;
+    }
+    if (intake.limits.keepBody)
+        intake.body += piece;
+    return true;
+}
+
+void undecodable(QNetworkReply *reply, ReplyIntake &intake, const QString &why)
+{
+    giveUp(reply, intake, URLErrorCannotDecodeContentData,
+           QStringLiteral("The server's reply could not be decoded (%1)").arg(why));
+}
+
 void take(QNetworkReply *reply, ReplyIntake &intake)
 {
-    if (intake.failure)
-        return;
-    const QByteArray chunk = reply->readAll();
-    intake.received += chunk.size();
-    if (intake.received > intake.limits.maxBytes)
-        tooLarge(reply, intake);
-    else if (intake.limits.keepBody)
-        intake.body += chunk;
+    // Read a piece at a time, and inflated a piece at a time (here, or by Qt
+    // as it is read): a body is counted after inflating, and one that
+    // inflates past the limit is given up within a piece of it, however much
+    // the bytes held would inflate to.
+    while (!intake.failure && reply->isOpen()) {
+        const qint64 room = intake.limits.maxBytes - intake.received;
+        const QByteArray chunk = reply->read(intake.inflater ? kPieceBytes : std::min(kPieceBytes, room + 1));
+        if (chunk.isEmpty())
+            return;
+        if (!intake.inflater) {
+            keep(reply, intake, chunk);
+            continue;
+        }
+        intake.encoded += chunk.size();
+        const bool inflated = intake.inflater->feed(
+            chunk, kPieceBytes, [reply, &intake](const QByteArray &piece) { return keep(reply, intake, piece); });
+        if (!inflated && !intake.failure)
+            undecodable(reply, intake, intake.inflater->error());
+    }
 }
 
 } // namespace
+
+void boundRequest(QNetworkRequest &request)
+{
+    request.setRawHeader("Accept-Encoding", "gzip, deflate");
+}
 
 std::shared_ptr<ReplyIntake> boundReply(QNetworkReply *reply, const ReplyLimits &limits)
 {
@@ -91,7 +133,12 @@ std::shared_ptr<ReplyIntake> boundReply(QNetworkReply *reply, const ReplyLimits 
         QMetaObject::invokeMethod(reply, [reply] { reply->setReadBufferSize(kReadBufferBytes); }, Qt::QueuedConnection);
     else
         reply->setReadBufferSize(kReadBufferBytes);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, intake] {
+    // A body asked for as encoded is inflated here (Qt leaves alone a body
+    // whose encoding the request named).
+    const bool inflateHere = reply->request().hasRawHeader("Accept-Encoding");
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, intake, inflateHere] {
+        if (inflateHere && intake->received == 0 && intake->encoded == 0)
+            intake->inflater = ReplyInflater::forEncoding(reply->rawHeader("Content-Encoding"));
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > intake->limits.maxBytes)
             tooLarge(reply, *intake);
@@ -111,6 +158,9 @@ HttpResponse finishedResponse(QNetworkReply *reply, ReplyIntake &intake)
     HttpResponse response;
     response.url = reply->url();
     take(reply, intake);
+    if (!intake.failure && intake.inflater && intake.encoded > 0 && !intake.inflater->ended()
+        && reply->error() == QNetworkReply::NoError)
+        undecodable(reply, intake, QStringLiteral("the encoded body is cut short"));
     if (intake.failure) {
         response.error = intake.failure;
         return response;

@@ -8,8 +8,11 @@
 #include <optional>
 
 class QNetworkReply;
+class QNetworkRequest;
 
 namespace platform {
+
+class ReplyInflater;
 
 // What one exchange may cost, whatever the server sends.
 struct ReplyLimits {
@@ -25,10 +28,19 @@ struct ReplyLimits {
 // A reply's body as it comes in, and why the exchange was given up, if it was.
 struct ReplyIntake {
     QByteArray body;
-    qint64 received = 0;
+    qint64 received = 0;  // body bytes taken, after gzip is undone
+    qint64 encoded = 0;   // bytes taken as sent, when they are inflated here
     ReplyLimits limits;
     std::optional<Error> failure;
+    std::shared_ptr<ReplyInflater> inflater;
 };
+
+// Makes ready a request whose reply boundReply will hold: its body is asked
+// for as the server encodes it (gzip or deflate) and boundReply inflates it,
+// a piece at a time, up to the limit. Without it Qt inflates the body itself
+// and hands on nothing of it while it inflates all it holds: a reply of a few
+// megabytes that inflate a thousandfold held a thread for tens of seconds.
+void boundRequest(QNetworkRequest &request);
 
 // Holds a reply to its limits from the moment it is made: the body is taken
 // as it arrives, so that neither Qt's buffer nor ours grows past the limit (a

@@ -1,6 +1,7 @@
 #include "platform/net/HttpClient.h"
 
 #include "platform/net/BoundedReply.h"
+#include "platform/net/WorkerContext.h"
 
 #include "platform/foundation/Bundle.h"
 
@@ -87,6 +88,7 @@ QNetworkRequest makeRequest(const QUrl &url)
     request.setHeader(QNetworkRequest::UserAgentHeader, HttpClient::userAgent());
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(timeoutMs.load());
+    boundRequest(request);
     return request;
 }
 
@@ -128,27 +130,13 @@ constexpr int kQuitWaitMs = 1000;
 // The thread that runs the requests nobody waits for.
 QObject *backgroundContext()
 {
-    static QObject *context = [] {
-        auto *thread = new QThread;
-        thread->setObjectName(QStringLiteral("HttpClient background"));
-        auto *ctx = new QObject;
-        ctx->moveToThread(thread);
-        QObject::connect(thread, &QThread::finished, ctx, &QObject::deleteLater);
-        thread->start();
-        qAddPostRoutine([] {
-            // The requests still on their way get a short while; then the
-            // thread ends, which takes its manager and the context with it,
-            // before the application goes.
-            QDeadlineTimer deadline(kQuitWaitMs);
-            while (backgroundPending.load() > 0 && !deadline.hasExpired())
-                QThread::msleep(5);
-            QThread *t = backgroundContext()->thread();
-            t->quit();
-            if (t->wait(2000))
-                delete t;
-        });
-        return ctx;
-    }();
+    // The requests still on their way get a short while at the end of the
+    // application; then the thread ends, which takes its manager with it.
+    static QObject *context = startWorkerContext(QStringLiteral("HttpClient background"), [] {
+        QDeadlineTimer deadline(kQuitWaitMs);
+        while (backgroundPending.load() > 0 && !deadline.hasExpired())
+            QThread::msleep(5);
+    });
     return context;
 }
 

@@ -32,10 +32,11 @@ struct HttpResponse {
 // The URL loading system of the client. Every request: fails when no data has
 // moved for the transfer time-out (10 s), when it has not ended by its
 // deadline (60 s) and when its reply outgrows the reply limit (32 MB, far
-// above any list the servers send), and is not retried; follows redirects;
-// accepts gzip; sends and stores cookies in one store shared by all threads;
+// above any list the servers send; counted after gzip is undone), and is not
+// retried; follows redirects; accepts gzip and deflate (inflated by
+// BoundedReply, up to the limit); sends and stores cookies in one store shared by all threads;
 // keeps connections alive; validates certificates for HTTPS; sends the
-// client's User-Agent and no other header of its own.
+// client's User-Agent and Accept-Encoding and no other header of its own.
 class HttpClient {
 public:
     // Sends a GET for the URL text as it is (it is not escaped again) and waits

@@ -37,9 +37,12 @@ public:
 
 // The people of the vCards in a text (one or more "BEGIN:VCARD" ... "END:VCARD"
 // records, vCard 2.1, 3.0 or 4.0). Damaged records are skipped, and so is a
-// record that is not text (holding a NUL or a control byte other than tab, CR
-// and LF); the cards beside it are read. A record that is not UTF-8 is read as
-// Latin-1.
+// record past 1 MB, one that is not text (holding a NUL or a control byte
+// other than tab, CR and LF) and one holding a line that is no vCard line;
+// the cards beside it are read, and each kind skipped is said once in the
+// log. Cards are read for 5 s at most; those after are skipped. The card
+// library's own warnings go to the debug log, not to stderr. A record that
+// is not UTF-8 is read as Latin-1.
 QList<ABPerson> readVCards(const QByteArray &bytes);
 
 // The people of every enabled Evolution Data Server address book of the

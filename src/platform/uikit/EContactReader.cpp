@@ -4,6 +4,9 @@
 #include "platform/uikit/AddressBook.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/uikit/EContactReaderBounds.h"
+
+#include <QElapsedTimer>
 
 #include <chrono>
 #include <condition_variable>
@@ -122,32 +125,28 @@ private:
     std::thread watcher_;
 };
 
-// Whether a record is text at all: no NUL and no control byte but tab, CR and
-// LF. For each byte it cannot take the card library prints a warning holding
-// the rest of the card, so a card of binary junk costs time and output that
-// grow with the square of its size; a NUL would also end the C string inside
-// a value, where the library reads on past the end (an encoded value cut
-// after its "="). Text in a legacy charset is still text.
-bool isCardText(const QByteArray &record)
-{
-    for (const char c : record) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && c != '\t' && c != '\r' && c != '\n') || byte == 0x7f)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 QList<ABPerson> readVCards(const QByteArray &bytes)
 {
+    vcard::routeLibraryLog();
     QList<ABPerson> people;
-    int skipped = 0;
+    int tooLarge = 0;
+    int notText = 0;
+    int notCardLines = 0;
+    int late = 0;
+    QElapsedTimer reading;
+    reading.start();
     for (const QByteArray &record : records(bytes)) {
-        if (!isCardText(record)) {
-            ++skipped;
+        if (reading.elapsed() > vcard::kReadBudgetMs) {
+            ++late;
             continue;
+        }
+        switch (vcard::screen(record)) {
+        case vcard::Verdict::TooLarge: ++tooLarge; continue;
+        case vcard::Verdict::NotText: ++notText; continue;
+        case vcard::Verdict::NotCardLines: ++notCardLines; continue;
+        case vcard::Verdict::Card: break;
         }
         // EContact takes UTF-8; a card in a legacy charset is read as Latin-1
         // rather than dropped.
@@ -162,13 +161,24 @@ QList<ABPerson> readVCards(const QByteArray &bytes)
         if (!person.compositeName.isEmpty() || !person.phones.isEmpty())
             people.append(person);
     }
-    if (skipped > 0)
-        Log::write(QStringLiteral("%1 vCard records that are not text were skipped").arg(skipped));
+    if (tooLarge > 0)
+        Log::write(QStringLiteral("%1 vCard records larger than %2 KB were skipped")
+                       .arg(tooLarge)
+                       .arg(vcard::kMaxCardBytes / 1024));
+    if (notText > 0)
+        Log::write(QStringLiteral("%1 vCard records that are not text were skipped").arg(notText));
+    if (notCardLines > 0)
+        Log::write(QStringLiteral("%1 vCard records with lines that are no vCard lines were skipped").arg(notCardLines));
+    if (late > 0)
+        Log::write(QStringLiteral("%1 vCard records were skipped: reading took longer than %2 s")
+                       .arg(late)
+                       .arg(vcard::kReadBudgetMs / 1000));
     return people;
 }
 
 std::optional<QList<ABPerson>> readEdsAddressBooks()
 {
+    vcard::routeLibraryLog();
     // A bus or a service that takes the calls and never answers them costs
     // this long, after which the session counts as offering no address book.
     constexpr std::chrono::seconds kDeadline{10};

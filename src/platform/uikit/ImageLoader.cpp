@@ -1,16 +1,17 @@
 #include "platform/uikit/ImageLoader.h"
 
 #include "platform/foundation/Paths.h"
-#include "platform/net/BoundedReply.h"
+#include "platform/net/BackgroundFetch.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QImageReader>
-#include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
-#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <mutex>
 
 namespace platform {
 
@@ -31,27 +32,69 @@ ImageLoader &ImageLoader::shared()
     return *loader;
 }
 
-ImageLoader::ImageLoader() : memory_(kMemoryLimitKb)
-{
-    manager_ = new QNetworkAccessManager(this);
-    manager_->setTransferTimeout(kTimeoutMs);
-    manager_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-}
+// The disk cache in the documents folder, used on workers only, one at a
+// time: QNetworkDiskCache is not made for several threads.
+struct ImageLoader::DiskCache {
+    std::mutex lock;
+    std::unique_ptr<QNetworkDiskCache> cache;
+    QString directory;
+
+    // Call under the lock. The documents folder can change under tests; the
+    // cache follows it.
+    QNetworkDiskCache *at(const QString &dir)
+    {
+        if (!cache || directory != dir) {
+            cache = std::make_unique<QNetworkDiskCache>();
+            cache->setCacheDirectory(dir);
+            cache->setMaximumCacheSize(64LL * 1024 * 1024);
+            directory = dir;
+        }
+        return cache.get();
+    }
+
+    // The picture kept for the URL, read and decoded; a file that is no
+    // picture we take (put there by something else, or kept before these
+    // limits) is dropped so that the picture is fetched anew.
+    QImage read(const QString &dir, const QUrl &url)
+    {
+        QByteArray bytes;
+        bool found = false;
+        {
+            const std::lock_guard<std::mutex> locked(lock);
+            std::unique_ptr<QIODevice> device(at(dir)->data(url));
+            found = bool(device);
+            if (device && device->size() <= kMaxImageBytes)
+                bytes = device->readAll();
+        }
+        if (!found)
+            return {};
+        const QImage image = bytes.isEmpty() ? QImage() : decodeImage(bytes);
+        if (image.isNull()) {
+            const std::lock_guard<std::mutex> locked(lock);
+            at(dir)->remove(url);
+        }
+        return image;
+    }
+
+    // Stored whatever the server says about caching: pictures of events and
+    // cameras change under a new URL.
+    void write(const QString &dir, const QUrl &url, const QByteArray &bytes)
+    {
+        const std::lock_guard<std::mutex> locked(lock);
+        QNetworkCacheMetaData meta;
+        meta.setUrl(url);
+        meta.setSaveToDisk(true);
+        meta.setLastModified(QDateTime::currentDateTimeUtc());
+        if (QIODevice *out = at(dir)->prepare(meta)) {
+            out->write(bytes);
+            at(dir)->insert(out);
+        }
+    }
+};
+
+ImageLoader::ImageLoader() : memory_(kMemoryLimitKb), disk_(std::make_shared<DiskCache>()) {}
 
 ImageLoader::~ImageLoader() = default;
-
-QNetworkDiskCache *ImageLoader::diskCache()
-{
-    // The documents folder can change under tests; the cache follows it.
-    const QString dir = QDir(documentsDirectory()).filePath(QStringLiteral("ImageCache"));
-    if (!disk_ || diskDirectory_ != dir) {
-        disk_ = std::make_unique<QNetworkDiskCache>();
-        disk_->setCacheDirectory(dir);
-        disk_->setMaximumCacheSize(64LL * 1024 * 1024);
-        diskDirectory_ = dir;
-    }
-    return disk_.get();
-}
 
 QImage ImageLoader::decodeImage(const QByteArray &bytes, bool *refused)
 {
@@ -77,22 +120,6 @@ QImage ImageLoader::decodeImage(const QByteArray &bytes, int maxSide, bool *refu
         return QImage();
     }
     return reader.read();
-}
-
-QImage ImageLoader::diskCachedImage(const QUrl &url)
-{
-    std::unique_ptr<QIODevice> device(diskCache()->data(url));
-    if (!device)
-        return {};
-    QImage image;
-    if (device->size() <= kMaxImageBytes)
-        image = decodeImage(device->readAll());
-    device.reset();
-    // A file that is no picture we take (put there by something else, or
-    // kept before these limits) is dropped so that the picture is fetched anew.
-    if (image.isNull())
-        diskCache()->remove(url);
-    return image;
 }
 
 QImage ImageLoader::memoryCachedImage(const QUrl &url) const
@@ -123,50 +150,46 @@ void ImageLoader::loadImage(const QUrl &url, QObject *context, std::function<voi
         done(*image);
         return;
     }
-    const QImage fromDisk = diskCachedImage(url);
-    if (!fromDisk.isNull()) {
-        memory_.insert(key, new QImage(fromDisk), costOf(fromDisk));
-        done(fromDisk);
-        return;
-    }
     auto &list = waiting_[key];
     list.append(Waiter{context, std::move(done)});
     if (list.size() > 1)
         return;
-    ++networkLoads_;
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    QNetworkReply *reply = manager_->get(request);
-    // Taken as it arrives, up to the limit and the deadline; a reply given up
-    // finishes at once with its failure.
-    const std::shared_ptr<ReplyIntake> intake = boundReply(reply, ReplyLimits{kMaxImageBytes, deadline_});
-    connect(reply, &QNetworkReply::finished, this, [this, reply, intake] { finished(reply, *intake); });
+    // The disk cache is read, and what it holds decoded, on a worker; a
+    // picture it does not hold is fetched from there.
+    const QString dir = QDir(documentsDirectory()).filePath(QStringLiteral("ImageCache"));
+    BackgroundFetch::runDigest(this, [this, disk = disk_, dir, url, key]() -> BackgroundFetch::Install {
+        const QImage image = disk->read(dir, url);
+        if (!image.isNull())
+            return [this, key, image] { finished(key, image); };
+        return [this, dir, url] { fetch(dir, url); };
+    });
 }
 
-void ImageLoader::finished(QNetworkReply *reply, ReplyIntake &intake)
+void ImageLoader::fetch(const QString &dir, const QUrl &url)
 {
-    reply->deleteLater();
-    const QUrl url = reply->request().url();
-    const QString key = url.toString();
-    QImage image;
-    const HttpResponse response = finishedResponse(reply, intake);
-    if (!response.error && response.statusCode >= 200 && response.statusCode < 300) {
-        const QByteArray &bytes = response.body;
-        image = decodeImage(bytes);
-        if (!image.isNull()) {
-            memory_.insert(key, new QImage(image), costOf(image));
-            // Stored whatever the server says about caching: pictures of events
-            // and cameras change under a new URL.
-            QNetworkCacheMetaData meta;
-            meta.setUrl(url);
-            meta.setSaveToDisk(true);
-            meta.setLastModified(QDateTime::currentDateTimeUtc());
-            if (QIODevice *out = diskCache()->prepare(meta)) {
-                out->write(bytes);
-                diskCache()->insert(out);
-            }
-        }
-    }
+    ++networkLoads_;
+    QNetworkRequest request(url);
+    request.setTransferTimeout(kTimeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    boundRequest(request);
+    // Taken as it arrives, up to the limit and the deadline, and decoded and
+    // kept on disk off the main thread.
+    BackgroundFetch::start(request, ReplyLimits{kMaxImageBytes, deadline_}, this,
+                           [this, disk = disk_, dir, url](HttpResponse response) -> BackgroundFetch::Install {
+                               QImage image;
+                               if (!response.error && response.statusCode >= 200 && response.statusCode < 300) {
+                                   image = decodeImage(response.body);
+                                   if (!image.isNull())
+                                       disk->write(dir, url, response.body);
+                               }
+                               return [this, key = url.toString(), image] { finished(key, image); };
+                           });
+}
+
+void ImageLoader::finished(const QString &key, const QImage &image)
+{
+    if (!image.isNull())
+        memory_.insert(key, new QImage(image), costOf(image));
     const QList<Waiter> waiters = waiting_.take(key);
     for (const Waiter &w : waiters)
         if (w.context)

@@ -10,20 +10,16 @@
 #include <functional>
 #include <memory>
 
-class QNetworkAccessManager;
-class QNetworkDiskCache;
-class QNetworkReply;
-
 namespace platform {
-
-struct ReplyIntake;
 
 class UIButton;
 class UIImageView;
 
 // Loads pictures from URLs for buttons and image views: from memory, else from
 // the disk cache in the documents folder ("ImageCache"), else from the network
-// (then kept in both). Main thread only. A view that asked again meanwhile, or
+// (then kept in both). Main thread only; the disk cache is read and written,
+// and every picture decoded, off the main thread, which only installs the
+// picture that came of it. A view that asked again meanwhile, or
 // went away, is left alone by the older answer. A reply past kMaxImageBytes or
 // its deadline, and a picture whose header names more than kMaxImageSide
 // pixels a side, fail like any other load and are not kept.
@@ -53,8 +49,10 @@ public:
     void setImage(UIButton *button, const QUrl &url, const QImage &placeholder = QImage());
     void setImage(UIImageView *view, const QUrl &url, const QImage &placeholder = QImage());
 
-    // The picture, or a null image on failure; called on the main thread at
-    // once when it is cached, and not at all when the context has gone away.
+    // The picture, or a null image on failure; called on the main thread, at
+    // once when it is in the memory cache (else once it has been read from
+    // disk or the network off the main thread), and not at all when the
+    // context has gone away.
     void loadImage(const QUrl &url, QObject *context, std::function<void(const QImage &)> done);
 
     // The picture when it is in the memory cache.
@@ -69,19 +67,17 @@ public:
 private:
     ImageLoader();
     ~ImageLoader() override;
-    QNetworkDiskCache *diskCache();
-    QImage diskCachedImage(const QUrl &url);
-    void finished(QNetworkReply *reply, ReplyIntake &intake);
+    void fetch(const QString &dir, const QUrl &url);
+    void finished(const QString &key, const QImage &image);
 
     struct Waiter {
         QPointer<QObject> context;
         std::function<void(const QImage &)> done;
     };
-    QNetworkAccessManager *manager_ = nullptr;
-    std::unique_ptr<QNetworkDiskCache> disk_;
-    QString diskDirectory_;
+    struct DiskCache;
     QCache<QString, QImage> memory_;
     QHash<QString, QList<Waiter>> waiting_;
+    std::shared_ptr<DiskCache> disk_;
     int networkLoads_ = 0;
     int deadline_ = kDeadlineMs;
 };
