@@ -97,9 +97,9 @@ void QRVTmcServiceController::httpRequest()
     // elsewhere fails the download.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     request.setMaximumRedirectsAllowed(3);
-    // Uncompressed: Qt inflates a reply on the thread of its connection, the
-    // main one, and a text of 4 MB of "#" shrinks to a few kilobytes. The
-    // texts are small; the reply's limit then holds for what is read.
+    // Uncompressed: the texts are small, and a text of 4 MB of "#" shrinks to
+    // a few kilobytes. A server that compresses anyway is inflated by the
+    // reply's reader a piece at a time and held to the limit after inflating.
     request.setRawHeader("Accept-Encoding", "identity");
 
     connectionUrl_ = url;
