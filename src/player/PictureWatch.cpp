@@ -9,6 +9,34 @@ namespace {
 
 std::atomic<int> noPictureMs{PictureWatch::kNoPictureMs};
 
+// New pictures a player has shown, from libVLC's statistics of its media, the
+// same whether the library draws into a window or into the frame sink. The
+// library counts a picture as displayed each time its output shows it, again
+// and again while a stream stands still, and as decoded each picture its
+// decoder puts out, shown or not (a sink may refuse them all): a new picture
+// was shown when both moved. The statistics have a lock of their own, which
+// the library's stop never holds.
+class ShownPictures {
+public:
+    explicit ShownPictures(VLCMediaPlayer *player) : player_(player) {}
+    int operator()()
+    {
+        const std::shared_ptr<VLCMedia> media = player_ ? player_->media() : nullptr;
+        libvlc_media_stats_t stats{};
+        if (!media || !media->libVLCMediaDescriptor() || !libvlc_media_get_stats(media->libVLCMediaDescriptor(), &stats))
+            return shown_;
+        if (stats.i_decoded_video != decoded_ && stats.i_displayed_pictures != displayed_)
+            ++shown_;
+        decoded_ = stats.i_decoded_video;
+        displayed_ = stats.i_displayed_pictures;
+        return shown_;
+    }
+
+private:
+    QPointer<VLCMediaPlayer> player_;
+    int decoded_ = 0, displayed_ = 0, shown_ = 0;
+};
+
 } // namespace
 
 void PictureWatch::setNoPictureInterval(int milliseconds)
@@ -22,8 +50,7 @@ int PictureWatch::noPictureInterval()
 }
 
 PictureWatch::PictureWatch(VLCMediaPlayer *player, QObject *parent)
-    : PictureWatch([player = QPointer<VLCMediaPlayer>(player)] { return player ? shownPictures(*player) : 0; },
-                   &Clock::now, parent)
+    : PictureWatch(ShownPictures(player), &Clock::now, parent)
 {
     player_ = player;
     if (player)
@@ -34,20 +61,6 @@ PictureWatch::PictureWatch(Count shownPictures, Now now, QObject *parent)
     : QObject(parent), count_(std::move(shownPictures)), now_(std::move(now))
 {
     connect(&timer_, &QTimer::timeout, this, &PictureWatch::check);
-}
-
-int PictureWatch::shownPictures(const VLCMediaPlayer &player)
-{
-    const auto sink = player.frameSink();
-    if (sink && !sink->drawsIntoWindow())
-        return sink->frameCount();
-    // The library's statistics are kept under a lock of their own, which its
-    // stop never holds.
-    const std::shared_ptr<VLCMedia> media = player.media();
-    libvlc_media_stats_t stats{};
-    if (media && media->libVLCMediaDescriptor() && libvlc_media_get_stats(media->libVLCMediaDescriptor(), &stats))
-        return stats.i_displayed_pictures;
-    return 0;
 }
 
 void PictureWatch::start()

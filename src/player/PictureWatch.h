@@ -51,9 +51,6 @@ public:
     // What failed, for the player's failure text.
     QString failureText() const;
 
-    // New pictures the player has shown: counted by its frame sink, or by
-    // libVLC's statistics when the library draws into a window itself.
-    static int shownPictures(const VLCMediaPlayer &player);
 
 Q_SIGNALS:
     void stalled();

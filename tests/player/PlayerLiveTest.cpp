@@ -156,7 +156,11 @@ TEST_F(PlayerLiveTest, ACameraWhoseTimeNeverMovesEndsInTheFailureText)
     presentCamera(camera);
     ASSERT_TRUE(waitUntil([&] { return player->playSubStatus() == QStringLiteral("3"); }, kWaitLimitMs))
         << "state text: " << stateText().toStdString();
-    EXPECT_EQ(stateText(), QStringLiteral("视频加载失败，错误信息：200 OK"));
+    // Ended by the RTSP access or by the screen's own watch over the pictures,
+    // whichever of their 10 s comes first: the failure text either way.
+    const QString failure = QStringLiteral("视频加载失败，错误信息：");
+    EXPECT_TRUE(stateText().startsWith(failure)) << stateText().toStdString();
+    EXPECT_GT(stateText().size(), failure.size());
     // The pictures held for the start passed their cap and were dropped.
     EXPECT_GE(frozen.keyframeRequests(), 1);
 }

@@ -213,12 +213,15 @@ unsigned FrameSink::format(void **opaque, char *chroma, unsigned *width, unsigne
     self->croppedToTrack(width, height);
     const PictureLayout layout = PictureLayout::of(planar, fullRange, *width, *height);
     if (layout.bytes() > pictureByteLimit.load()) {
-        platform::Log::write(QStringLiteral("A picture of %1x%2 takes %3 MiB, more than the %4 MiB the player "
-                                            "shows: its video is not shown")
-                                 .arg(*width)
-                                 .arg(*height)
-                                 .arg(double(layout.bytes()) / (1 << 20), 0, 'f', 1)
-                                 .arg(pictureByteLimit.load() >> 20));
+        // The library asks again for each picture it decodes: said once a size.
+        const uint64_t refused = uint64_t(*width) << 32 | *height;
+        if (self->refusedSize_.exchange(refused) != refused)
+            platform::Log::write(QStringLiteral("A picture of %1x%2 takes %3 MiB, more than the %4 MiB the player "
+                                                "shows: its video is not shown")
+                                     .arg(*width)
+                                     .arg(*height)
+                                     .arg(double(layout.bytes()) / (1 << 20), 0, 'f', 1)
+                                     .arg(double(pictureByteLimit.load()) / (1 << 20), 0, 'f', 1));
         return 0;
     }
     pitches[0] = layout.pitchY;

@@ -116,6 +116,7 @@ private:
     std::atomic<bool> windowed_{false};
     // Both as one value, so the video thread reads a size that was set.
     std::atomic<uint64_t> shownSize_{0};
+    std::atomic<uint64_t> refusedSize_{0};
     // Held only to take or swap a shared picture or a time, never while a
     // picture is copied or converted.
     mutable std::mutex mutex_;

@@ -1,0 +1,42 @@
+// A view reused by a second player while the first still holds it (a screen
+// that plays again in the same view): the first player's release, which runs
+// later on its own control thread, lets go of what tied that player alone.
+// The second keeps drawing into the view and its pictures are counted, in the
+// frame sink and, on an X server, in the view's own window.
+#include "PlayerTestSupport.h"
+
+#include "platform/media/VideoSurface.h"
+
+#include <memory>
+
+using namespace mediatest;
+using platform::media::VideoSurface;
+
+TEST(SharedView, TheFirstPlayersReleaseLeavesTheSecondPlayersPictures)
+{
+    auto &server = sharedClipServer(10, false);
+    VideoSurface view;
+    view.resize(320, 240);
+    view.show();
+    auto first = std::make_unique<VLCMediaPlayer>(&view);
+    auto second = std::make_unique<VLCMediaPlayer>(&view);
+    // A release holds the view's sink until it has run (counted here with the
+    // view's own and the one frameSink() hands out).
+    const auto released = [&](long holders) {
+        return testsupport::waitUntil([&] { return view.frameSink().use_count() <= holders; });
+    };
+    first.reset();
+    ASSERT_TRUE(released(3)) << "the first player's release ran";
+
+    second->setTcpMode(1);
+    second->setMedia(mediaFor(server.url()));
+    ASSERT_TRUE(second->play());
+    // A window counts each output's first picture; the sink every new one.
+    const int pictures = view.frameSink()->drawsIntoWindow() ? 1 : 3;
+    EXPECT_TRUE(testsupport::waitUntil([&] { return view.frameSink()->frameCount() >= pictures; }))
+        << "pictures counted: " << view.frameSink()->frameCount();
+    second->stop();
+    second.reset();
+    // Nothing of the library draws into the view once it goes.
+    EXPECT_TRUE(released(2));
+}
