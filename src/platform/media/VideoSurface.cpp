@@ -23,6 +23,8 @@ VideoSurface::VideoSurface(QWidget *parent) : QWidget(parent), sink_(std::make_s
             // (spinner, state label): it appears with the first picture.
             if (native_ && isHidden())
                 show();
+            // A view resized while hidden hears of it only when shown.
+            sink_->setShownSize(size() * devicePixelRatio());
             update();
             Q_EMIT newPicture();
         }, Qt::QueuedConnection);
