@@ -46,9 +46,7 @@ TEST(PaintedPicture, IsMadeOnTheVideoOutputsThreadAtTheViewsSize)
         std::lock_guard lock(mutex);
         return told.size();
     };
-    player.setTcpMode(1);
-    player.setMedia(mediaFor(server.url()));
-    ASSERT_TRUE(player.play());
+    ASSERT_TRUE(playOverTcp(player, server.url()));
     ASSERT_TRUE(testsupport::waitUntil([&] { return toldCount() >= 3; }));
     // The clip's 640x480, fitted into the view; then into its new size.
     const size_t before = toldCount();
@@ -77,14 +75,12 @@ TEST(PaintedPicture, APaintTakesTheFinishedImage)
     view.show();
     auto player = std::make_unique<VLCMediaPlayer>(&view);
     auto sink = view.frameSink();
-    player->setTcpMode(1);
-    player->setMedia(mediaFor(server.url()));
-    ASSERT_TRUE(player->play());
+    ASSERT_TRUE(playOverTcp(*player, server.url()));
     ASSERT_TRUE(testsupport::waitUntil([&] { return sink->frameCount() >= 3; }));
     // No new picture once the player's release has run.
     player->stop();
     player.reset();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return sink.use_count() <= 2; }));
+    ASSERT_TRUE(sinkHeldBy(view, 3));
 
     const QImage painted = sink->paintedPicture();
     ASSERT_EQ(painted.size(), QSize(320, 240));

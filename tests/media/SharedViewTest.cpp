@@ -20,17 +20,10 @@ TEST(SharedView, TheFirstPlayersReleaseLeavesTheSecondPlayersPictures)
     view.show();
     auto first = std::make_unique<VLCMediaPlayer>(&view);
     auto second = std::make_unique<VLCMediaPlayer>(&view);
-    // A release holds the view's sink until it has run (counted here with the
-    // view's own and the one frameSink() hands out).
-    const auto released = [&](long holders) {
-        return testsupport::waitUntil([&] { return view.frameSink().use_count() <= holders; });
-    };
     first.reset();
-    ASSERT_TRUE(released(3)) << "the first player's release ran";
+    ASSERT_TRUE(sinkHeldBy(view, 3)) << "the first player's release ran";
 
-    second->setTcpMode(1);
-    second->setMedia(mediaFor(server.url()));
-    ASSERT_TRUE(second->play());
+    ASSERT_TRUE(playOverTcp(*second, server.url()));
     // A window counts each output's first picture; the sink every new one.
     const int pictures = view.frameSink()->drawsIntoWindow() ? 1 : 3;
     EXPECT_TRUE(testsupport::waitUntil([&] { return view.frameSink()->frameCount() >= pictures; }))
@@ -38,5 +31,5 @@ TEST(SharedView, TheFirstPlayersReleaseLeavesTheSecondPlayersPictures)
     second->stop();
     second.reset();
     // Nothing of the library draws into the view once it goes.
-    EXPECT_TRUE(released(2));
+    EXPECT_TRUE(sinkHeldBy(view, 2));
 }
