@@ -25,7 +25,9 @@ class WatchedPlay : public ::testing::TestWithParam<WatchedCamera> {
 protected:
     void SetUp() override { PictureWatch::setNoPictureInterval(kIntervalMs); }
     void TearDown() override { PictureWatch::setNoPictureInterval(0); }
-    static constexpr int kIntervalMs = 1500;
+    // Above the two seconds libVLC's statistics may take to count the first
+    // pictures of a play, below half the clip.
+    static constexpr int kIntervalMs = 4000;
 };
 
 } // namespace

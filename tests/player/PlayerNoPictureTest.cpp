@@ -107,11 +107,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 // Pictures that keep coming keep the play going: twice the interval of them
-// and the screen still plays, its label hidden.
+// and the screen still plays, its label hidden. The interval here is above
+// the two seconds libVLC's statistics may take to count a play's first
+// pictures, and twice it below the clip's ten seconds.
 TEST_F(NoPictureTest, APlayingCameraIsNotFailed)
 {
+    constexpr int kPlayingIntervalMs = 4000;
+    PictureWatch::setNoPictureInterval(kPlayingIntervalMs);
     presentAt(clipServer().url());
-    ASSERT_TRUE(waitForFrames(2 * kIntervalMs / 40, kWaitLimitMs))
+    ASSERT_TRUE(waitForFrames(2 * kPlayingIntervalMs / 40, kWaitLimitMs))
         << "state text: " << stateText().toStdString();
     EXPECT_EQ(player->playStatus(), QStringLiteral("1"));
     EXPECT_NE(player->playSubStatus(), QStringLiteral("3"));
