@@ -4,8 +4,6 @@
 // and our RTSP access against GStreamer's RTSP server.
 #include "PlayerTestSupport.h"
 
-#include "platform/media/VideoSurface.h"
-
 #include <QCoreApplication>
 #include <QImage>
 #include <QThread>
@@ -14,7 +12,6 @@
 #include <vector>
 
 using namespace mediatest;
-using platform::media::VideoSurface;
 
 namespace {
 
@@ -29,9 +26,7 @@ struct Told {
 TEST(PaintedPicture, IsMadeOnTheVideoOutputsThreadAtTheViewsSize)
 {
     auto &server = sharedClipServer(10, false);
-    VideoSurface view;
-    view.resize(320, 240);
-    view.show();
+    ShownView view;
     VLCMediaPlayer player(&view);
     auto sink = view.frameSink();
     std::mutex mutex;
@@ -58,8 +53,9 @@ TEST(PaintedPicture, IsMadeOnTheVideoOutputsThreadAtTheViewsSize)
     std::lock_guard lock(mutex);
     for (size_t i = 0; i < told.size(); ++i) {
         EXPECT_FALSE(told[i].onMainThread) << "picture " << i;
-        if (i < before)
+        if (i < before) {
             EXPECT_EQ(told[i].painted, QSize(320, 240)) << "picture " << i;
+        }
     }
     // The view was resized while a picture may have been on its way.
     EXPECT_EQ(told.back().painted, QSize(133, 100));
@@ -70,9 +66,7 @@ TEST(PaintedPicture, IsMadeOnTheVideoOutputsThreadAtTheViewsSize)
 TEST(PaintedPicture, APaintTakesTheFinishedImage)
 {
     auto &server = sharedClipServer(10, false);
-    VideoSurface view;
-    view.resize(320, 240);
-    view.show();
+    ShownView view;
     auto player = std::make_unique<VLCMediaPlayer>(&view);
     auto sink = view.frameSink();
     ASSERT_TRUE(playOverTcp(*player, server.url()));

@@ -10,7 +10,6 @@
 #include <memory>
 
 using namespace mediatest;
-using platform::media::VideoSurface;
 
 namespace {
 
@@ -37,9 +36,7 @@ TEST_P(WatchedPlay, StallsOnlyWhenNoPictureIsShown)
     standin::rtsp::ScriptedRtspServer silent;
     ASSERT_TRUE(silent.start());
     const QString url = GetParam().sendsPictures ? sharedClipServer(10, false).url() : silent.url();
-    VideoSurface view;
-    view.resize(320, 240);
-    view.show();
+    ShownView view;
     auto player = std::make_unique<VLCMediaPlayer>(&view);
     PictureWatch watch(player.get());
     bool stalled = false;

@@ -39,6 +39,15 @@ void pump(int ms);
 // A port on 127.0.0.1 where nothing listens.
 uint16_t closedPort();
 
+// A 320 x 240 view, shown, so that it hears of its size as on a screen.
+struct ShownView : platform::media::VideoSurface {
+    ShownView()
+    {
+        resize(320, 240);
+        show();
+    }
+};
+
 // Plays the address with RTP inside the RTSP connection.
 bool playOverTcp(VLCMediaPlayer &player, const QString &url);
 

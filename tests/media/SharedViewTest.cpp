@@ -5,19 +5,14 @@
 // frame sink and, on an X server, in the view's own window.
 #include "PlayerTestSupport.h"
 
-#include "platform/media/VideoSurface.h"
-
 #include <memory>
 
 using namespace mediatest;
-using platform::media::VideoSurface;
 
 TEST(SharedView, TheFirstPlayersReleaseLeavesTheSecondPlayersPictures)
 {
     auto &server = sharedClipServer(10, false);
-    VideoSurface view;
-    view.resize(320, 240);
-    view.show();
+    ShownView view;
     auto first = std::make_unique<VLCMediaPlayer>(&view);
     auto second = std::make_unique<VLCMediaPlayer>(&view);
     first.reset();
