@@ -168,7 +168,7 @@ void releasePlayer(libvlc_media_player_t *player, platform::media::FrameSink &si
 {
     libvlc_media_player_stop(player);
     sink.setFrameListener({});
-    sink.detach();
+    sink.detach(player);
     libvlc_media_player_release(player);
 }
 

@@ -13,6 +13,7 @@
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UISwipeGestureRecognizer.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
+#include "player/PictureWatch.h"
 #include "player/StateTextLines.h"
 
 #include <QCoreApplication>
@@ -142,6 +143,8 @@ void MVLCMovieViewController::viewDidLoad()
     mediaPlayer_->setDrawable(movieView_);
     connect(platform::media::VideoSurface::surfaceFor(movieView_), &platform::media::VideoSurface::newPicture, this,
             &MVLCMovieViewController::pictureArrived);
+    pictureWatch_ = new PictureWatch(mediaPlayer_.get(), this);
+    connect(pictureWatch_, &PictureWatch::stalled, this, &MVLCMovieViewController::picturesStopped);
     if (stateLable_)
         stateArea_ = stateLable_->geometry();
 
@@ -326,25 +329,19 @@ void MVLCMovieViewController::playUrl(const QUrl &url)
     playedUrl_ = url;
     mediaPlayer_->setMedia(std::move(media));
     mediaPlayer_->play();
+    pictureWatch_->start();
 }
 
 // ---- Media player --------------------------------------------------------------
 
 void MVLCMovieViewController::mediaPlayerStateChanged(VLCMediaPlayer *player)
 {
+    if (pictureWatch_ && pictureWatch_->hasStalled())
+        return;
     errorCode_ = mediaPlayer_->errDescript();
     switch (mediaPlayer_->state()) {
     case VLCMediaPlayer::PlayerStateError:
-        playStatus_ = QStringLiteral("0");
-        if (varlo_ && equals(varlo_->showPlayErrorFlag, "1"))
-            setState(QStringLiteral("视频加载失败，错误信息：") + errorCode_.value_or(QString()));
-        else
-            setState(kBusyText);
-        playSubStatus_ = QStringLiteral("3");
-        stopSpinner();
-        mediaPlayer_->stop();
-        pictureShown_ = false;
-        updateOverlay();
+        showPlayFailure(errorCode_.value_or(QString()));
         break;
     case VLCMediaPlayer::PlayerStateOpening:
         startTimer_ = UITools::now();
@@ -369,6 +366,29 @@ void MVLCMovieViewController::mediaPlayerStateChanged(VLCMediaPlayer *player)
 }
 
 void MVLCMovieViewController::mediaPlayerTimeChanged(VLCMediaPlayer *player) {}
+
+void MVLCMovieViewController::showPlayFailure(const QString &reason)
+{
+    playStatus_ = QStringLiteral("0");
+    if (varlo_ && equals(varlo_->showPlayErrorFlag, "1"))
+        setState(QStringLiteral("视频加载失败，错误信息：") + reason);
+    else
+        setState(kBusyText);
+    playSubStatus_ = QStringLiteral("3");
+    stopSpinner();
+    mediaPlayer_->stop();
+    pictureShown_ = false;
+    updateOverlay();
+}
+
+void MVLCMovieViewController::picturesStopped()
+{
+    // A camera is judged by the pictures it shows, whatever else it sends.
+    if (closed_ || !mediaPlayer_)
+        return;
+    errorCode_ = pictureWatch_->failureText();
+    showPlayFailure(*errorCode_);
+}
 
 // ---- Actions ------------------------------------------------------------------------
 

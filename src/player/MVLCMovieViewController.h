@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+class PictureWatch;
 class PtzController;
 
 // The live player. A screen makes it, gives it a camera (varlo), an event that
@@ -141,6 +142,9 @@ private:
     // Spinner and state label show while there is no moving picture to watch.
     void updateOverlay();
     void pictureArrived();
+    // The play failed: the failure text with what failed, the play stopped.
+    void showPlayFailure(const QString &reason);
+    void picturesStopped();
     void stopSpinner();
     void observeBackground();
     void stopObservingBackground();
@@ -178,6 +182,7 @@ private:
     QUrl playedUrl_;
     bool pictureShown_ = false;   // the current play has shown a picture
     QRect stateArea_;             // where the interface file puts the state label
+    QPointer<PictureWatch> pictureWatch_;  // fails a play that shows no new picture
 
     QPointer<QWidget> movieView_;
     QPointer<QWidget> backview_;

@@ -100,7 +100,7 @@ VLCMediaPlayer::~VLCMediaPlayer()
         for (libvlc_event_type_t type : kEvents)
             libvlc_event_detach(events, type, &VLCMediaPlayer::handleEvent, target.get());
         for (const auto &sink : sinks) {
-            sink->detach();
+            sink->detach(instance);
             sink->releaseQueries();
         }
         libvlc_media_player_release(instance);

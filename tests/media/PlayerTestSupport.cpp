@@ -72,4 +72,16 @@ uint16_t closedPort()
     return ntohs(addr.sin_port);
 }
 
+bool playOverTcp(VLCMediaPlayer &player, const QString &url)
+{
+    player.setTcpMode(1);
+    player.setMedia(mediaFor(url));
+    return player.play();
+}
+
+bool sinkHeldBy(const platform::media::VideoSurface &view, long holders)
+{
+    return testsupport::waitUntil([&] { return view.frameSink().use_count() <= holders; });
+}
+
 } // namespace mediatest

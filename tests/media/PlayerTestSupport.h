@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/media/VideoSurface.h"
 #include "player/VLCMediaPlayer.h"
 #include "rtsp/ClipMaker.h"
 #include "rtsp/ClipRtspServer.h"
@@ -37,5 +38,22 @@ void pump(int ms);
 
 // A port on 127.0.0.1 where nothing listens.
 uint16_t closedPort();
+
+// A 320 x 240 view, shown, so that it hears of its size as on a screen.
+struct ShownView : platform::media::VideoSurface {
+    ShownView()
+    {
+        resize(320, 240);
+        show();
+    }
+};
+
+// Plays the address with RTP inside the RTSP connection.
+bool playOverTcp(VLCMediaPlayer &player, const QString &url);
+
+// Waits until no more than so many hold the view's frame sink (the view, the
+// players still alive, the one asking): a player's release holds it until it
+// has run on the player's control thread.
+bool sinkHeldBy(const platform::media::VideoSurface &view, long holders);
 
 } // namespace mediatest

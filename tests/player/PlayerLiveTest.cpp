@@ -156,7 +156,11 @@ TEST_F(PlayerLiveTest, ACameraWhoseTimeNeverMovesEndsInTheFailureText)
     presentCamera(camera);
     ASSERT_TRUE(waitUntil([&] { return player->playSubStatus() == QStringLiteral("3"); }, kWaitLimitMs))
         << "state text: " << stateText().toStdString();
-    EXPECT_EQ(stateText(), QStringLiteral("视频加载失败，错误信息：No picture received for 10 s"));
+    // Ended by the RTSP access or by the screen's own watch over the pictures,
+    // whichever of their 10 s comes first, each saying what failed.
+    const QStringList failures{QStringLiteral("视频加载失败，错误信息：No picture received for 10 s"),
+                               QStringLiteral("视频加载失败，错误信息：10 秒内没有新画面")};
+    EXPECT_TRUE(failures.contains(stateText())) << stateText().toStdString();
     // The pictures held for the start passed their cap and were dropped.
     EXPECT_GE(frozen.keyframeRequests(), 1);
 }

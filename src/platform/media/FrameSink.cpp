@@ -1,43 +1,37 @@
 #include "platform/media/FrameSink.h"
+
+#include "platform/foundation/Log.h"
 #include "platform/media/VlcCoreBridge.h"
 
-#include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace platform::media {
 
 namespace {
 
-uchar clamp8(int v)
-{
-    return uchar(v < 0 ? 0 : v > 255 ? 255 : v);
-}
-
-// BT.601, as H.264 cameras send it: studio range (16-235) unless the stream
-// says full range. Coefficients in 1/256.
-struct Yuv {
-    int offset, luma, rv, gu, gv, bu;
-};
-constexpr Yuv kStudio{16, 298, 409, 100, 208, 516};
-constexpr Yuv kFull{0, 256, 359, 88, 183, 454};
-
-QRgb rgbOf(const Yuv &k, int y, int u, int v)
-{
-    const int c = (y - k.offset) * k.luma + 128;
-    const int d = u - 128, e = v - 128;
-    return qRgb(clamp8((c + k.rv * e) >> 8), clamp8((c - k.gu * d - k.gv * e) >> 8), clamp8((c + k.bu * d) >> 8));
-}
-
-// Source columns for each output column of a nearest-neighbour scale.
-std::vector<int> sampleColumns(int visible, int out)
-{
-    std::vector<int> columns(size_t(out > 0 ? out : 0));
-    for (int x = 0; x < out; ++x)
-        columns[size_t(x)] = int(qint64(x) * visible / out);
-    return columns;
-}
+std::atomic<size_t> pictureByteLimit{FrameSink::kPictureByteLimit};
 
 } // namespace
+
+// What one video output writes into. libVLC's format callback may name an
+// opaque of its own for the output it opens: each output gets a writer, used
+// by that output's thread alone, so two players drawing into one view (one
+// stopping as the next starts) never write into each other's planes.
+struct FrameSink::Writer {
+    FrameSink *sink = nullptr;
+    PictureLayout layout;
+    // Written by the output between lock() and unlock().
+    std::shared_ptr<SinkPicture> next;
+    std::optional<uint64_t> lastFingerprint;
+    bool fresh = false;
+    QImage painted;
+};
+
+void FrameSink::setPictureByteLimit(size_t bytes)
+{
+    pictureByteLimit = bytes ? bytes : kPictureByteLimit;
+}
 
 void FrameSink::attachTo(libvlc_media_player_t *player)
 {
@@ -61,6 +55,18 @@ void FrameSink::attachToWindow(libvlc_media_player_t *player, uint32_t xwindow)
     libvlc_media_player_set_xwindow(player, xwindow);
     libvlc_event_attach(libvlc_media_player_event_manager(player), libvlc_MediaPlayerVout,
                         &FrameSink::videoOutputChanged, this);
+}
+
+void FrameSink::detach(libvlc_media_player_t *player)
+{
+    if (!player)
+        return;
+    libvlc_media_player_t *expected = player;
+    player_.compare_exchange_strong(expected, nullptr);
+    // The listener is undone on this player's own events only.
+    if (windowed_)
+        libvlc_event_detach(libvlc_media_player_event_manager(player), libvlc_MediaPlayerVout,
+                            &FrameSink::videoOutputChanged, this);
 }
 
 void FrameSink::videoOutputChanged(const libvlc_event_t *event, void *opaque)
@@ -109,15 +115,25 @@ std::optional<FrameSink::Clock::time_point> FrameSink::lastFrameTime() const
     return last_;
 }
 
-void FrameSink::detach()
+void FrameSink::setShownSize(const QSize &pixels)
 {
-    libvlc_media_player_t *player = player_.exchange(nullptr);
-    if (player && windowed_)
-        libvlc_event_detach(libvlc_media_player_event_manager(player), libvlc_MediaPlayerVout,
-                            &FrameSink::videoOutputChanged, this);
+    const QSize size = pixels.isValid() ? pixels : QSize(0, 0);
+    shownSize_ = uint64_t(uint32_t(size.width())) << 32 | uint32_t(size.height());
 }
 
-QSize FrameSink::visibleSize() const
+QImage FrameSink::paintedPicture() const
+{
+    std::lock_guard lock(mutex_);
+    return painted_;
+}
+
+std::shared_ptr<const SinkPicture> FrameSink::shownPicture() const
+{
+    std::lock_guard lock(mutex_);
+    return shown_;
+}
+
+QSize FrameSink::visibleSize(const SinkPicture &picture) const
 {
     // Decoders hand out pictures with padding rows (640x482 for 640x480); only
     // the player knows the visible size. Asked outside the lock, which libVLC's
@@ -125,10 +141,10 @@ QSize FrameSink::visibleSize() const
     unsigned width = 0, height = 0;
     libvlc_media_player_t *player = queryHolds_.load() > 0 ? nullptr : player_.load();
     const bool known = player && libvlc_video_get_size(player, 0, &width, &height) == 0 && width && height;
+    const QSize full = picture.layout.size();
     std::lock_guard lock(mutex_);
     if (known)
         visible_ = QSize(int(width), int(height));
-    const QSize full{int(width_), int(height_)};
     if (visible_.isValid() && visible_.width() <= full.width() && visible_.height() <= full.height())
         return visible_;
     return full;
@@ -136,67 +152,52 @@ QSize FrameSink::visibleSize() const
 
 QImage FrameSink::lastFrame() const
 {
-    const QSize visible = visibleSize();
-    return convert(visible, visible);
+    const std::shared_ptr<const SinkPicture> picture = shownPicture();
+    if (!picture)
+        return {};
+    const QSize visible = visibleSize(*picture);
+    return picture->toImage(visible, visible);
 }
 
 QImage FrameSink::lastFrameFitted(const QSize &size) const
 {
-    const QSize visible = visibleSize();
-    if (visible.isEmpty() || size.isEmpty())
-        return convert(visible, visible);
-    return convert(visible, visible.scaled(size, Qt::KeepAspectRatio).boundedTo(visible));
-}
-
-QImage FrameSink::convert(const QSize &visible, const QSize &out) const
-{
-    std::lock_guard lock(mutex_);
-    if (!haveFront_ || visible.isEmpty() || out.isEmpty())
+    const std::shared_ptr<const SinkPicture> picture = shownPicture();
+    if (!picture)
         return {};
-    return planar_ ? convertPlanar(visible, out) : scaleRgb(visible, out);
-}
-
-QImage FrameSink::convertPlanar(const QSize &visible, const QSize &out) const
-{
-    QImage image(out, QImage::Format_RGB32);
-    const Yuv &k = fullRange_ ? kFull : kStudio;
-    const uchar *y = front_.data.data();
-    const uchar *u = y + size_t(pitchY_) * linesY_;
-    const uchar *v = u + size_t(pitchC_) * linesC_;
-    const std::vector<int> columns = sampleColumns(visible.width(), out.width());
-    for (int row = 0; row < out.height(); ++row) {
-        const int sy = int(qint64(row) * visible.height() / out.height());
-        const uchar *yRow = y + size_t(sy) * pitchY_;
-        const uchar *uRow = u + size_t(sy / 2) * pitchC_;
-        const uchar *vRow = v + size_t(sy / 2) * pitchC_;
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(row));
-        for (int x = 0; x < out.width(); ++x) {
-            const int sx = columns[size_t(x)];
-            line[x] = rgbOf(k, yRow[sx], uRow[sx / 2], vRow[sx / 2]);
-        }
-    }
-    return image;
-}
-
-QImage FrameSink::scaleRgb(const QSize &visible, const QSize &out) const
-{
-    // libVLC's RV32 is 0x00RRGGBB in native order, as QImage's RGB32.
-    QImage image(out, QImage::Format_RGB32);
-    const std::vector<int> columns = sampleColumns(visible.width(), out.width());
-    for (int row = 0; row < out.height(); ++row) {
-        const int sy = int(qint64(row) * visible.height() / out.height());
-        const auto *source = reinterpret_cast<const quint32 *>(front_.data.data() + size_t(sy) * pitchY_);
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(row));
-        for (int x = 0; x < out.width(); ++x)
-            line[x] = 0xff000000u | source[columns[size_t(x)]];
-    }
-    return image;
+    const QSize visible = visibleSize(*picture);
+    return picture->toImage(visible, size.isEmpty() ? visible : fittedSize(visible, size));
 }
 
 void FrameSink::setFrameListener(std::function<void()> listener)
 {
     std::lock_guard lock(listenerMutex_);
     listener_ = std::move(listener);
+}
+
+void FrameSink::croppedToTrack(unsigned *width, unsigned *height) const
+{
+    // Our video output offers the visible size. libVLC's memory output (when
+    // ours is not installed) offers the decoder's, padding rows included
+    // (1920x1088 for 1080p), and would show them: only the visible part, which
+    // the stream names (our RTSP access reads it from the parameter sets), is
+    // asked for.
+    libvlc_media_player_t *player = player_.load();
+    libvlc_media_t *media = player ? libvlc_media_player_get_media(player) : nullptr;
+    if (!media)
+        return;
+    libvlc_media_track_t **tracks = nullptr;
+    const unsigned count = libvlc_media_tracks_get(media, &tracks);
+    for (unsigned i = 0; i < count; ++i) {
+        const libvlc_media_track_t *t = tracks[i];
+        if (t->i_type == libvlc_track_video && t->video->i_width && t->video->i_height
+            && t->video->i_width <= *width && t->video->i_height <= *height) {
+            *width = t->video->i_width;
+            *height = t->video->i_height;
+            break;
+        }
+    }
+    libvlc_media_tracks_release(tracks, count);
+    libvlc_media_release(media);
 }
 
 unsigned FrameSink::format(void **opaque, char *chroma, unsigned *width, unsigned *height,
@@ -209,99 +210,102 @@ unsigned FrameSink::format(void **opaque, char *chroma, unsigned *width, unsigne
     const bool planar = fullRange || !std::memcmp(chroma, "I420", 4);
     if (!planar)
         std::memcpy(chroma, "RV32", 4);
-    // Our video output offers the visible size. libVLC's memory output (when
-    // ours is not installed) offers the decoder's, padding rows included
-    // (1920x1088 for 1080p), and would show them: only the visible part, which
-    // the stream names (our RTSP access reads it from the parameter sets), is
-    // asked for.
-    if (libvlc_media_player_t *player = self->player_.load()) {
-        if (libvlc_media_t *media = libvlc_media_player_get_media(player)) {
-            libvlc_media_track_t **tracks = nullptr;
-            const unsigned count = libvlc_media_tracks_get(media, &tracks);
-            for (unsigned i = 0; i < count; ++i) {
-                const libvlc_media_track_t *t = tracks[i];
-                if (t->i_type == libvlc_track_video && t->video->i_width && t->video->i_height
-                    && t->video->i_width <= *width && t->video->i_height <= *height) {
-                    *width = t->video->i_width;
-                    *height = t->video->i_height;
-                    break;
-                }
-            }
-            libvlc_media_tracks_release(tracks, count);
-            libvlc_media_release(media);
-        }
+    self->croppedToTrack(width, height);
+    const PictureLayout layout = PictureLayout::of(planar, fullRange, *width, *height);
+    if (layout.bytes() > pictureByteLimit.load()) {
+        // The library asks again for each picture it decodes: said once a size.
+        const uint64_t refused = uint64_t(*width) << 32 | *height;
+        if (self->refusedSize_.exchange(refused) != refused)
+            platform::Log::write(QStringLiteral("A picture of %1x%2 takes %3 MiB, more than the %4 MiB the player "
+                                                "shows: its video is not shown")
+                                     .arg(*width)
+                                     .arg(*height)
+                                     .arg(double(layout.bytes()) / (1 << 20), 0, 'f', 1)
+                                     .arg(double(pictureByteLimit.load()) / (1 << 20), 0, 'f', 1));
+        return 0;
     }
-    std::lock_guard lock(self->mutex_);
-    self->planar_ = planar;
-    self->fullRange_ = fullRange;
-    self->width_ = *width;
-    self->height_ = *height;
-    // libVLC's copies work in whole 32-byte rows and 16-line blocks.
-    self->linesY_ = (*height + 15) & ~15u;
-    if (planar) {
-        self->pitchY_ = (*width + 31) & ~31u;
-        self->pitchC_ = ((*width + 1) / 2 + 31) & ~31u;
-        self->linesC_ = self->linesY_ / 2;
-    } else {
-        self->pitchY_ = (*width * 4 + 31) & ~31u;
-        self->pitchC_ = self->linesC_ = 0;
+    pitches[0] = layout.pitchY;
+    pitches[1] = pitches[2] = layout.pitchC;
+    lines[0] = layout.linesY;
+    lines[1] = lines[2] = layout.linesC;
+    auto *writer = new Writer;
+    writer->sink = self;
+    writer->layout = layout;
+    *opaque = writer;
+    // A new output starts a new stream: the last one's picture is not shown
+    // again before this one's first.
+    std::shared_ptr<SinkPicture> previous;
+    QImage painted;
+    {
+        std::lock_guard lock(self->mutex_);
+        previous = std::move(self->shown_);
+        std::swap(painted, self->painted_);
     }
-    pitches[0] = self->pitchY_;
-    pitches[1] = pitches[2] = self->pitchC_;
-    lines[0] = self->linesY_;
-    lines[1] = lines[2] = self->linesC_;
-    const size_t bytes = size_t(self->pitchY_) * self->linesY_ + 2 * size_t(self->pitchC_) * self->linesC_;
-    self->front_.data.assign(bytes, 0);
-    self->back_.data.assign(bytes, 0);
-    self->haveFront_ = false;
     return 1;
 }
 
-void FrameSink::cleanup(void *) {}
+void FrameSink::cleanup(void *opaque)
+{
+    delete static_cast<Writer *>(opaque);
+}
 
 void *FrameSink::lock(void *opaque, void **planes)
 {
-    auto *self = static_cast<FrameSink *>(opaque);
-    // Released in unlock(): libVLC writes the picture between the two.
-    self->mutex_.lock();
-    uchar *y = self->back_.data.data();
+    auto *writer = static_cast<Writer *>(opaque);
+    if (!writer->next) {
+        writer->next = std::make_shared<SinkPicture>();
+        writer->next->layout = writer->layout;
+        writer->next->data.assign(writer->layout.bytes(), 0);
+    }
+    const PictureLayout &l = writer->layout;
+    uchar *y = writer->next->data.data();
     planes[0] = y;
-    planes[1] = y + size_t(self->pitchY_) * self->linesY_;
-    planes[2] = static_cast<uchar *>(planes[1]) + size_t(self->pitchC_) * self->linesC_;
+    planes[1] = y + size_t(l.pitchY) * l.linesY;
+    planes[2] = static_cast<uchar *>(planes[1]) + size_t(l.pitchC) * l.linesC;
     return nullptr;
 }
 
 void FrameSink::unlock(void *opaque, void *, void *const *)
 {
-    static_cast<FrameSink *>(opaque)->mutex_.unlock();
-}
-
-uint64_t FrameSink::fingerprintOf(const uchar *data) const
-{
-    // A sparse sample of every plane: a stalled stream's output shows the very
-    // same picture again, while any new camera picture differs in many places.
-    const size_t bytes = back_.data.size();
-    uint64_t hash = 1469598103934665603ull;
-    for (size_t i = 0; i < bytes; i += 127)
-        hash = (hash ^ data[i]) * 1099511628211ull;
-    return hash;
+    // The picture is whole: on this thread, before its time to be shown, it
+    // is told apart from the last and converted for painting.
+    auto *writer = static_cast<Writer *>(opaque);
+    SinkPicture &picture = *writer->next;
+    picture.fingerprint = picture.computeFingerprint();
+    writer->fresh = picture.fingerprint != writer->lastFingerprint;
+    if (!writer->fresh)
+        return;
+    const uint64_t shown = writer->sink->shownSize_.load();
+    const QSize visible = picture.layout.size();
+    writer->painted = picture.toImage(visible, fittedSize(visible, QSize(int(shown >> 32), int(uint32_t(shown)))));
 }
 
 void FrameSink::display(void *opaque, void *)
 {
-    auto *self = static_cast<FrameSink *>(opaque);
+    auto *writer = static_cast<Writer *>(opaque);
+    if (!writer->fresh || !writer->next)
+        return;
+    writer->fresh = false;
+    writer->lastFingerprint = writer->next->fingerprint;
+    writer->sink->publish(*writer);
+}
+
+void FrameSink::publish(Writer &writer)
+{
+    std::shared_ptr<SinkPicture> previous;
     {
-        std::lock_guard lock(self->mutex_);
-        self->back_.fingerprint = self->fingerprintOf(self->back_.data.data());
-        if (self->haveFront_ && self->back_.fingerprint == self->front_.fingerprint)
-            return;
-        std::swap(self->front_, self->back_);
-        self->haveFront_ = true;
+        std::lock_guard lock(mutex_);
+        previous = std::exchange(shown_, std::move(writer.next));
+        std::swap(painted_, writer.painted);
         // Counted with the swap, so that a reader who finds the count the
         // same before and after taking the picture has that count's picture.
-        self->countShown();
+        countShown();
     }
-    self->tellListener();
+    // The picture that stepped down is written again unless a reader still
+    // holds it (or it is of another output's layout); else it goes here.
+    if (previous && previous.use_count() == 1 && previous->layout == writer.layout)
+        writer.next = std::move(previous);
+    tellListener();
 }
 
 } // namespace platform::media

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/media/FrameSinkPicture.h"
+
 #include <QImage>
 
 #include <atomic>
@@ -9,7 +11,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <vector>
 
 #include <vlc/vlc.h>
 
@@ -18,14 +19,24 @@ namespace platform::media {
 // Receives the pictures a libVLC player decodes, through libVLC's video
 // callbacks, so playback needs no window system. Pictures arrive as the
 // decoder makes them (planar 4:2:0, cropped to their visible part by our video
-// output), so the library converts and scales nothing; only what is painted or
-// asked for is turned into RGB, at the size wanted. Pictures of any other
+// output), so the library converts and scales nothing; pictures of any other
 // layout are taken as RGB, converted by the library.
+// Each new picture is turned into RGB at the size it is shown at on the video
+// output's thread, as it arrives: whoever paints only takes the finished image.
 // Thread-safe: libVLC calls it on its video thread, the rest of the program
-// reads it anywhere.
+// reads it anywhere; no reader waits while a picture is copied or converted.
 class FrameSink {
 public:
     using Clock = std::chrono::steady_clock;
+
+    // The most memory one picture may take in the sink (its three planes, or
+    // its RGB): 32 MiB, a 22-megapixel 4:2:0 picture (cameras' largest, 4K
+    // and 12 MP fisheyes, fit) or an 8-megapixel RGB one. The sink holds two
+    // (the one shown and the one being written); a larger picture is refused,
+    // so nothing is shown of it.
+    static constexpr size_t kPictureByteLimit = size_t(32) << 20;
+    // Changes the limit for the whole program (tests); 0 restores it.
+    static void setPictureByteLimit(size_t bytes);
 
     FrameSink() = default;
     FrameSink(const FrameSink &) = delete;
@@ -37,6 +48,12 @@ public:
     // Lets the player draw into a native X11 window itself, as desktop players
     // do; the sink then only learns of the first picture (frameCount() 1).
     void attachToWindow(libvlc_media_player_t *player, uint32_t xwindow);
+    // That player lets go of the sink (before it is released). A view used by
+    // another player since keeps it: only what tied this player is undone.
+    void detach(libvlc_media_player_t *player);
+    // Whether a player draws into a window itself (frameCount() then stops at
+    // each output's first picture).
+    bool drawsIntoWindow() const { return windowed_.load(); }
 
     // New pictures shown since the start (the video output showing the same
     // picture again, as it does while a stream stalls, does not count), and
@@ -47,14 +64,24 @@ public:
     std::optional<Clock::time_point> firstFrameTime() const;
     // When the last new picture was shown.
     std::optional<Clock::time_point> lastFrameTime() const;
-    // A copy of the last picture's visible part; null before the first. Asks
-    // the player for the visible size: call it on the main thread.
+
+    // The size, in device pixels, the pictures are painted at; each new
+    // picture is converted to fit it, keeping its aspect and never enlarged.
+    // Nothing is converted for painting while it is empty.
+    void setShownSize(const QSize &pixels);
+    // The last picture as converted for painting; null before the first (or
+    // while no size is shown). Cheap: the image is shared, not copied.
+    QImage paintedPicture() const;
+
+    // For inspection: a copy of the last picture's visible part; null before
+    // the first. Converted on the calling thread, from the picture shown, with
+    // no lock held. Asks the player for the visible size: call it on the main
+    // thread.
     QImage lastFrame() const;
     // The last picture scaled to fit the size, keeping its aspect; null before
-    // the first. Cheap for sizes below the picture's.
+    // the first.
     QImage lastFrameFitted(const QSize &size) const;
-    // The player lets go of the sink (before it is released).
-    void detach();
+
     // While a control call (a stop above all) is to run on the player, libVLC
     // may hold the lock its queries need until the input has ended: the sink
     // then asks the player nothing, and keeps the visible size it knows. One
@@ -66,10 +93,7 @@ public:
     void setFrameListener(std::function<void()> listener);
 
 private:
-    struct Planes {
-        std::vector<uchar> data;
-        uint64_t fingerprint = 0;
-    };
+    struct Writer;
 
     static unsigned format(void **opaque, char *chroma, unsigned *width, unsigned *height,
                            unsigned *pitches, unsigned *lines);
@@ -78,28 +102,27 @@ private:
     static void unlock(void *opaque, void *picture, void *const *planes);
     static void display(void *opaque, void *picture);
     static void videoOutputChanged(const libvlc_event_t *event, void *opaque);
+    void croppedToTrack(unsigned *width, unsigned *height) const;
+    void publish(Writer &writer);
     void pictureShown();
     void countShown();  // with mutex_ held
     void tellListener();
 
-    uint64_t fingerprintOf(const uchar *data) const;
-    QSize visibleSize() const;
-    QImage convert(const QSize &visible, const QSize &out) const;
-    QImage convertPlanar(const QSize &visible, const QSize &out) const;
-    QImage scaleRgb(const QSize &visible, const QSize &out) const;
+    std::shared_ptr<const SinkPicture> shownPicture() const;
+    QSize visibleSize(const SinkPicture &picture) const;
 
     std::atomic<libvlc_media_player_t *> player_{nullptr};
     std::atomic<int> queryHolds_{0};
-    bool windowed_ = false;
+    std::atomic<bool> windowed_{false};
+    // Both as one value, so the video thread reads a size that was set.
+    std::atomic<uint64_t> shownSize_{0};
+    std::atomic<uint64_t> refusedSize_{0};
+    // Held only to take or swap a shared picture or a time, never while a
+    // picture is copied or converted.
     mutable std::mutex mutex_;
     mutable QSize visible_;
-    Planes front_, back_;
-    bool haveFront_ = false;
-    // Planar 4:2:0, studio range (I420) or full range (J420); else RGB32.
-    bool planar_ = true;
-    bool fullRange_ = false;
-    unsigned width_ = 0, height_ = 0;
-    unsigned pitchY_ = 0, pitchC_ = 0, linesY_ = 0, linesC_ = 0;
+    std::shared_ptr<SinkPicture> shown_;
+    QImage painted_;
     std::optional<Clock::time_point> first_, last_;
     std::mutex listenerMutex_;
     std::function<void()> listener_;

@@ -14,6 +14,7 @@ namespace platform::media {
 VideoSurface::VideoSurface(QWidget *parent) : QWidget(parent), sink_(std::make_shared<FrameSink>())
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    sink_->setShownSize(size() * devicePixelRatio());
     // The listener is cleared before the view goes, so the pointer stays valid
     // for every call that sees it.
     sink_->setFrameListener([this] {
@@ -22,6 +23,8 @@ VideoSurface::VideoSurface(QWidget *parent) : QWidget(parent), sink_(std::make_s
             // (spinner, state label): it appears with the first picture.
             if (native_ && isHidden())
                 show();
+            // A view resized while hidden hears of it only when shown.
+            sink_->setShownSize(size() * devicePixelRatio());
             update();
             Q_EMIT newPicture();
         }, Qt::QueuedConnection);
@@ -90,14 +93,22 @@ VideoSurface::~VideoSurface()
     sink_->setFrameListener({});
 }
 
+void VideoSurface::resizeEvent(QResizeEvent *event)
+{
+    // The next picture comes at the new size; until then the last one is
+    // stretched to it.
+    sink_->setShownSize(size() * devicePixelRatio());
+    QWidget::resizeEvent(event);
+}
+
 void VideoSurface::paintEvent(QPaintEvent *)
 {
     if (native_)
         return;
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
-    // Only the pixels on screen are converted from the decoder's layout.
-    const QImage frame = sink_->lastFrameFitted(size() * devicePixelRatio());
+    // Converted already, at this view's size, on the video output's thread.
+    const QImage frame = sink_->paintedPicture();
     if (frame.isNull())
         return;
     const QSize size = frame.size().scaled(this->size(), Qt::KeepAspectRatio);

@@ -9,7 +9,8 @@
 namespace platform::media {
 
 // The view a player draws into: it shows the last picture of its frame sink,
-// scaled to fit with black bars. Works offscreen as well.
+// fitted with black bars. The sink converts each picture at this view's size
+// as it arrives; painting only draws the finished image. Works offscreen as well.
 class VideoSurface : public QWidget {
     Q_OBJECT
 public:
@@ -39,6 +40,7 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
