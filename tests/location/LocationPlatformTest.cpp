@@ -4,6 +4,7 @@
 #include "location/FakeLocation.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/location/LocationManager.h"
+#include "platform/location/PositionSourceLocationManager.h"
 #include "platform/location/NominatimGeocoder.h"
 #include "platform/net/BackgroundFetch.h"
 #include "platform/net/HttpClient.h"
@@ -11,10 +12,14 @@
 #include "support/TempDocuments.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QCoreApplication>
 #include <QThread>
 #include <QThreadPool>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace platform;
 
@@ -321,6 +326,34 @@ TEST(NmeaLocationManager, AMissingLogMeansNoLocationServices)
     ASSERT_TRUE(testsupport::waitUntil([&] { return !delegate.errors.isEmpty(); }));
     EXPECT_EQ(delegate.errors[0].domain, kLocationErrorDomain);
     EXPECT_TRUE(delegate.fixes.isEmpty());
+}
+
+// A log that is no walk: a FIFO (opening one waits for a writer), a folder,
+// or a file past the limit. Each is a failure told on the loop, never a hang.
+TEST(NmeaLocationManager, ALogThatIsNoRegularFileOfSentencesFails)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("walk.fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString huge = dir.filePath(QStringLiteral("huge.nmea"));
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(PositionSourceLocationManager::kMaxNmeaLogBytes + 1)); // sparse: costs no disk
+    }
+    for (const QString &path : {fifo, dir.path(), huge}) {
+        SCOPED_TRACE(path.toStdString());
+        LocationServices::reset();
+        ScopedEnv log("KELVORA_NMEA_LOG", path);
+        RecordingManagerDelegate delegate;
+        std::unique_ptr<LocationManager> manager = LocationManager::create();
+        manager->setDelegate(&delegate);
+        manager->startUpdatingLocation();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !delegate.errors.isEmpty(); }));
+        EXPECT_EQ(delegate.errors[0].domain, kLocationErrorDomain);
+        EXPECT_TRUE(delegate.fixes.isEmpty());
+    }
 }
 
 } // namespace

@@ -107,4 +107,34 @@ TEST(VCardTest, TheFolderIsReadFileByFileInNameOrder)
     EXPECT_TRUE(platform::AddressBook::people().isEmpty());
 }
 
+// A folder of more files than an address book holds is read only so far, in
+// name order; so is one of more bytes.
+TEST(VCardTest, AFolderIsReadOnlyUpToItsLimits)
+{
+    auto card = [](int i) {
+        return QStringLiteral("BEGIN:VCARD\nVERSION:3.0\nFN:P%1\nEND:VCARD\n").arg(i, 5, 10, QLatin1Char('0')).toUtf8();
+    };
+    QTemporaryDir many;
+    for (int i = 0; i < platform::AddressBook::kMaxFolderFiles + 5; ++i) {
+        QFile file(many.filePath(QStringLiteral("%1.vcf").arg(i, 5, 10, QLatin1Char('0'))));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(card(i));
+    }
+    const QList<ABPerson> first = platform::AddressBook::peopleOfVCardFolder(many.path());
+    ASSERT_EQ(first.size(), platform::AddressBook::kMaxFolderFiles);
+    EXPECT_EQ(first.first().compositeName, QStringLiteral("P00000"));
+    EXPECT_EQ(first.last().compositeName, QStringLiteral("P00999"));
+
+    // Files of 15 MB each (a card, then padding lines no card holds): the
+    // fifth passes the folder's 64 MB and is not read, nor anything after it.
+    QTemporaryDir large;
+    for (int i = 0; i < 6; ++i) {
+        QFile file(large.filePath(QStringLiteral("%1.vcf").arg(i)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(card(i));
+        file.write(QByteArray(15 * 1024 * 1024, '\n'));
+    }
+    EXPECT_EQ(platform::AddressBook::peopleOfVCardFolder(large.path()).size(), 4);
+}
+
 } // namespace

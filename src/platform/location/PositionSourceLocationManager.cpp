@@ -1,5 +1,7 @@
 #include "platform/location/PositionSourceLocationManager.h"
 
+#include "platform/foundation/RegularFile.h"
+
 #include <QFile>
 #include <QGeoPositionInfoSource>
 #include <QNmeaPositionInfoSource>
@@ -52,11 +54,11 @@ QGeoPositionInfoSource *PositionSourceLocationManager::makeSource()
     if (log.isEmpty())
         return QGeoPositionInfoSource::createDefaultSource(nullptr);
 
-    auto *file = new QFile(log);
-    if (!file->open(QIODevice::ReadOnly)) {
-        delete file;
+    // A replayed walk is a regular file of sentences that Qt's reader takes one
+    // line (at most 1 KB) a tick; a device or a FIFO is no walk.
+    QFile *file = openRegularFile(log, kMaxNmeaLogBytes).release();
+    if (!file)
         return nullptr;
-    }
     auto *source = new QNmeaPositionInfoSource(QNmeaPositionInfoSource::SimulationMode);
     file->setParent(source);
     source->setDevice(file);

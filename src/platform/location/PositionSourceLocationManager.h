@@ -13,6 +13,10 @@ namespace platform {
 // the settings name one, else the system's default source.
 class PositionSourceLocationManager : public LocationManager {
 public:
+    // The largest replayed walk read (a day's walk at one fix a second is
+    // about 15 MB of sentences).
+    static constexpr qint64 kMaxNmeaLogBytes = 32 * 1024 * 1024;
+
     PositionSourceLocationManager();
     ~PositionSourceLocationManager() override;
 

@@ -1,48 +1,20 @@
 #include "platform/uikit/AddressBook.h"
 
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <memory>
 #include <thread>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 
-namespace {
-
-// The bytes of a regular file of at most maxSize bytes; nothing for anything
-// else. A device, a FIFO or a socket, behind a link or not, is never read: one
-// gives bytes for ever, another holds its reader until someone writes.
-std::optional<QByteArray> readSmallRegularFile(const QString &path, qint64 maxSize)
-{
-    const QByteArray native = QFile::encodeName(path);
-    struct stat info {};
-    if (::stat(native.constData(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxSize)
-        return std::nullopt;
-    // Should the file be swapped for a FIFO after the look above, opening it
-    // does not wait for a writer, and the second look refuses it.
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    QFile file;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    // A file that grew past the limit since is left alone too.
-    QByteArray bytes = file.read(maxSize + 1);
-    if (bytes.size() > maxSize)
-        return std::nullopt;
-    return bytes;
-}
-
-} // namespace
 
 QList<ABPerson> AddressBook::peopleOfVCardFolder(const QString &folder)
 {
@@ -52,11 +24,24 @@ QList<ABPerson> AddressBook::peopleOfVCardFolder(const QString &folder)
     const QDir dir(folder);
     const QStringList files = dir.entryList({QStringLiteral("*.vcf"), QStringLiteral("*.VCF")}, QDir::Files | QDir::Readable,
                                             QDir::Name);
+    // An address book is small: a huge file is not one and is left alone, and
+    // a folder of more files, or more bytes, than any address book holds is
+    // read only so far, in name order.
+    constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
+    qint64 bytesLeft = kMaxFolderBytes;
+    qsizetype filesRead = 0;
     for (const QString &name : files) {
-        // An address book is small; a huge file is not one and is left alone.
-        constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
-        if (const std::optional<QByteArray> bytes = readSmallRegularFile(dir.filePath(name), kMaxFileSize))
+        if (filesRead == kMaxFolderFiles || bytesLeft <= 0) {
+            Log::write(QStringLiteral("Address book: only the first %1 vCard files (%2 MB) of %3 are read")
+                           .arg(filesRead).arg((kMaxFolderBytes - bytesLeft) >> 20).arg(folder));
+            break;
+        }
+        if (const std::optional<QByteArray> bytes =
+                readRegularFile(dir.filePath(name), std::min(kMaxFileSize, bytesLeft))) {
+            ++filesRead;
+            bytesLeft -= bytes->size();
             people += readVCards(*bytes);
+        }
     }
     return people;
 }

@@ -31,8 +31,12 @@ class AddressBook {
 public:
     static QList<ABPerson> people();
 
-    // The people of a folder of vCard files, the files in name order.
+    // The people of a folder of vCard files, the files in name order: at most
+    // kMaxFolderFiles files and kMaxFolderBytes in all.
     static QList<ABPerson> peopleOfVCardFolder(const QString &folder);
+
+    static constexpr qsizetype kMaxFolderFiles = 1000;
+    static constexpr qint64 kMaxFolderBytes = 64 * 1024 * 1024;
 };
 
 // The people of the vCards in a text (one or more "BEGIN:VCARD" ... "END:VCARD"
