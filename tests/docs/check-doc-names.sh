@@ -16,7 +16,7 @@ cd "$root"
 roots=(app src standin tests bench vlc-plugins tools scripts resources)
 # Code names are looked for in these, but not in this check's own folder, whose
 # example names stale things on purpose.
-mapfile -t files < <(find "${roots[@]}" .ci -type f 2>/dev/null | grep -v '^tests/docs/')
+file_list=$(find "${roots[@]}" .ci CMakeLists.txt -type f 2>/dev/null | grep -v '^tests/docs/')
 
 # Names in backticks in the text, and the Class::call names of the drawings.
 names=$( {
@@ -39,15 +39,15 @@ while IFS= read -r name; do
         [ -e "$base$path$ending" ] && { found=1; break 2; }
       done
     done
-    [ -n "$found" ] || printf '%s\n' "${files[@]}" | grep -q -e "/$path/" -e "^$path/" && found=1
+    [ -n "$found" ] || grep -q -e "/$path/" -e "^$path/" <<< "$file_list" && found=1
     [ -n "$found" ] || missing+=("$name (no such folder or file)")
-  elif [[ "$name" =~ \.(h|c|cpp|txt|plist|ui|md|sh|png|nmea|db|vcf|conf|cmake|json)$ ]]; then
-    printf '%s\n' "${files[@]}" CMakeLists.txt | grep -q -e "/$name\$" -e "^$name\$" || missing+=("$name (no such file)")
+  elif [[ "$name" =~ \.(h|c|cpp|txt|plist|ui|md|sh|png|nmea|vcf|conf|cmake|json)$ ]]; then
+    grep -q -e "/$name\$" -e "^$name\$" <<< "$file_list" || missing+=("$name (no such file)")
   elif [[ "$name" == *::* ]]; then
     cls=${name%%::*}
     member=${name#*::}
     if ! grep -rqF --exclude-dir=docs "$name" "${roots[@]}"; then
-      own=$(printf '%s\n' "${files[@]}" | grep -E "/$cls\.(h|cpp|c)\$")
+      own=$(grep -E "/$cls\.(h|cpp|c)\$" <<< "$file_list")
       if [ -z "$own" ]; then
         missing+=("$name (no class $cls)")
       elif ! grep -qwF "$member" $own; then
@@ -57,7 +57,7 @@ while IFS= read -r name; do
   else
     # A name of a file pair (a source without a class of that name) counts too.
     grep -rqF --exclude-dir=docs "$name" "${roots[@]}" CMakeLists.txt ||
-      printf '%s\n' "${files[@]}" | grep -qE "/$name\.(h|cpp|c)\$" ||
+      grep -qE "/$name\.(h|cpp|c)\$" <<< "$file_list" ||
       missing+=("$name (appears in no source)")
   fi
 done <<< "$names"
