@@ -139,7 +139,7 @@ Timeline playOnce(libvlc_instance_t *library, ClipRtspServer &camera, bool tcp, 
     }
     libvlc_media_player_stop(player);
     sink.setFrameListener({});
-    sink.detach();
+    sink.detach(player);
     libvlc_media_player_release(player);
     line.keyframes = camera.sentKeyframes();
     for (const auto &k : line.keyframes) {
