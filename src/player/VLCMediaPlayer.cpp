@@ -6,6 +6,8 @@
 #include "platform/media/VLCLibrary.h"
 #include "platform/media/VlcCoreBridge.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -34,6 +36,19 @@ std::vector<VLCMediaPlayer *> &livePlayers()
     return players;
 }
 
+// Whether atApplicationEnd is on the application's end routines, which Qt
+// takes off its list as it runs them: each application gets it anew.
+bool endRoutineAdded = false;
+
+void atApplicationEnd()
+{
+    endRoutineAdded = false;
+    VLCMediaPlayer::releaseAll();
+}
+
+// What a play the library refused reports, as its error text.
+const QString kPlayRefused = QStringLiteral("The library's player did not start");
+
 } // namespace
 
 // What libVLC's events reach the facade through. It lives until the library's
@@ -59,6 +74,7 @@ VLCMediaPlayer::VLCMediaPlayer(QWidget *drawable, QObject *parent)
         for (libvlc_event_type_t type : kEvents)
             libvlc_event_attach(events, type, &VLCMediaPlayer::handleEvent, target_.get());
         libvlc_media_player_prefer_software_decoding(instance_);
+        libvlc_media_player_keep_ffmpeg_quiet(instance_);
     }
     static std::once_flag soundWatch;
     std::call_once(soundWatch, [] {
@@ -73,7 +89,12 @@ VLCMediaPlayer::VLCMediaPlayer(QWidget *drawable, QObject *parent)
             });
         });
     });
-    livePlayers().push_back(this);
+    auto &players = livePlayers();
+    if (!endRoutineAdded) {
+        endRoutineAdded = true;
+        qAddPostRoutine(&atApplicationEnd);
+    }
+    players.push_back(this);
     setDrawable(drawable);
 }
 
@@ -88,6 +109,13 @@ VLCMediaPlayer::~VLCMediaPlayer()
     const libvlc_state_t state = libvlc_media_player_get_state(instance_);
     if (!stopAsked_ && state != libvlc_Stopped && state != libvlc_NothingSpecial)
         platform::Log::write(QStringLiteral("You released the media player before ensuring that it is stopped"));
+    releaseLibrary();
+}
+
+void VLCMediaPlayer::releaseLibrary()
+{
+    if (!instance_)
+        return;
     // The stop and the release run after the calls posted before, on the
     // control thread; the queue is let go of without waiting for them.
     for (const auto &sink : sinks_)
@@ -105,8 +133,22 @@ VLCMediaPlayer::~VLCMediaPlayer()
         }
         libvlc_media_player_release(instance);
     });
+    sinks_.clear();
     control_.reset();
     instance_ = nullptr;
+}
+
+void VLCMediaPlayer::releaseAll()
+{
+    // A player nobody deleted: nothing of it reaches its delegate any more,
+    // and its library player goes now, while the windows it may draw into
+    // still exist.
+    for (VLCMediaPlayer *player : livePlayers()) {
+        player->target_->player = nullptr;
+        player->releaseLibrary();
+    }
+    if (!platform::media::ControlQueue::waitAtEnd())
+        platform::Log::write(QStringLiteral("The application ends with a player's stop still running"));
 }
 
 void VLCMediaPlayer::control(std::function<void(libvlc_media_player_t *)> call)
@@ -176,11 +218,20 @@ bool VLCMediaPlayer::play()
         return false;
     stopAsked_ = false;
     const bool sound = platform::media::VLCLibrary::soundOutputUsable();
-    control([sound](libvlc_media_player_t *instance) {
+    // The transport in force now, whatever is set while the play waits.
+    const int tcp = libvlc_media_player_get_rtspTcp(instance_);
+    control([sound, tcp, target = target_](libvlc_media_player_t *instance) {
         if (!sound)
             libvlc_media_player_switch_off_audio(instance);
-        if (libvlc_media_player_play(instance) != 0)
-            platform::Log::write(QStringLiteral("The library's player did not start"));
+        libvlc_media_player_pin_rtspTcp(instance, tcp);
+        if (libvlc_media_player_play(instance) == 0)
+            return;
+        // libVLC 3 sends no event for a play it refused.
+        platform::dispatchToMain([target] {
+            if (target->player)
+                target->player->deliverState(PlayerStateError, kPlayRefused, std::nullopt);
+        });
+        platform::Log::write(kPlayRefused);
     });
     return true;
 }
@@ -216,36 +267,35 @@ void VLCMediaPlayer::jumpBackward(int seconds)
 
 void VLCMediaPlayer::setTime(const VLCTime &time)
 {
-    if (instance_ && !controlPending())
+    if (inputReachable())
         libvlc_media_player_set_time(instance_, time.intValue());
 }
 
 void VLCMediaPlayer::setPosition(float position)
 {
-    if (instance_ && !controlPending())
+    if (inputReachable())
         libvlc_media_player_set_position(instance_, position);
 }
 
 void VLCMediaPlayer::setRate(float rate)
 {
-    if (instance_)
-        libvlc_media_player_set_rate(instance_, rate);
+    control([rate](libvlc_media_player_t *instance) { libvlc_media_player_set_rate(instance, rate); });
 }
 
 float VLCMediaPlayer::rate() const { return instance_ ? libvlc_media_player_get_rate(instance_) : 1.0f; }
 bool VLCMediaPlayer::isSeekable() const
 {
-    return instance_ && !controlPending() && libvlc_media_player_is_seekable(instance_);
+    return inputReachable() && libvlc_media_player_is_seekable(instance_);
 }
-bool VLCMediaPlayer::canPause() const { return instance_ && !controlPending() && libvlc_media_player_can_pause(instance_); }
-bool VLCMediaPlayer::willPlay() const { return instance_ && !controlPending() && libvlc_media_player_will_play(instance_); }
+bool VLCMediaPlayer::canPause() const { return inputReachable() && libvlc_media_player_can_pause(instance_); }
+bool VLCMediaPlayer::willPlay() const { return inputReachable() && libvlc_media_player_will_play(instance_); }
 bool VLCMediaPlayer::hasVideoOut() const
 {
-    return instance_ && !controlPending() && libvlc_media_player_has_vout(instance_) > 0;
+    return inputReachable() && libvlc_media_player_has_vout(instance_) > 0;
 }
 float VLCMediaPlayer::framesPerSecond() const
 {
-    if (!instance_ || controlPending())
+    if (!inputReachable())
         return 0.0f;
     // libVLC 3 keeps the call only for compatibility; it still answers.
     QT_WARNING_PUSH
@@ -256,21 +306,21 @@ float VLCMediaPlayer::framesPerSecond() const
 
 void VLCMediaPlayer::gotoNextFrame()
 {
-    if (instance_ && !controlPending())
+    if (inputReachable())
         libvlc_media_player_next_frame(instance_);
 }
 
 std::optional<QSizeF> VLCMediaPlayer::videoSize() const
 {
     unsigned width = 0, height = 0;
-    if (!instance_ || controlPending() || libvlc_video_get_size(instance_, 0, &width, &height) != 0)
+    if (!inputReachable() || libvlc_video_get_size(instance_, 0, &width, &height) != 0)
         return std::nullopt;
     return QSizeF(width, height);
 }
 
 bool VLCMediaPlayer::saveVideoSnapshotAt(const QString &path, int width, int height)
 {
-    return instance_ && !controlPending() && libvlc_video_take_snapshot(instance_, 0, path.toLocal8Bit().constData(),
+    return inputReachable() && libvlc_video_take_snapshot(instance_, 0, path.toLocal8Bit().constData(),
                                                    unsigned(width), unsigned(height)) == 0;
 }
 
@@ -287,9 +337,13 @@ void VLCMediaPlayer::handleEvent(const libvlc_event_t *event, void *opaque)
             VLCMediaPlayer *player = target->player;
             if (!player)
                 return;
-            if (!(player->media_ && media && player->media_->libVLCMediaDescriptor() == media->libVLCMediaDescriptor()))
-                player->media_ = media;
-            Q_EMIT player->mediaChanged();
+            // Every media change is the facade's own, and media_ already holds
+            // the last one asked for: the event of an earlier one, arriving
+            // after a later was set, says nothing new.
+            const libvlc_media_t *current = player->media_ ? player->media_->libVLCMediaDescriptor() : nullptr;
+            const libvlc_media_t *changed = media ? media->libVLCMediaDescriptor() : nullptr;
+            if (changed == current)
+                Q_EMIT player->mediaChanged();
         });
         return;
     }
@@ -353,8 +407,7 @@ void VLCMediaPlayer::deliverState(int state, std::optional<QString> error, std::
     if (buffering)
         bufferring_ = *buffering;
     cachedState_ = state;
-    Q_EMIT stateChanged();
-    notifyDelegate(kVLCMediaPlayerStateChanged);
+    notifyObservers(kVLCMediaPlayerStateChanged);
 }
 
 void VLCMediaPlayer::deliverTime(qint64 ms)
@@ -365,22 +418,32 @@ void VLCMediaPlayer::deliverTime(qint64 ms)
         cachedRemainingTime_ = VLCTime(qint64(-(double(ms) / position_ * (1.0 - position_))));
     else
         cachedRemainingTime_ = VLCTime::nullTime();
-    Q_EMIT timeChanged();
-    Q_EMIT remainingTimeChanged();
-    notifyDelegate(kVLCMediaPlayerTimeChanged);
+    notifyObservers(kVLCMediaPlayerTimeChanged);
 }
 
-void VLCMediaPlayer::notifyDelegate(const QString &name)
+void VLCMediaPlayer::notifyObservers(const QString &name)
 {
-    // An observer or the delegate may destroy the player: nothing of it is
-    // touched afterwards.
-    auto target = target_;
+    // A slot, an observer or the delegate may destroy the player: after each
+    // is told, nothing of the player is touched unless it is still there,
+    // which the target, held here, tells.
+    const std::shared_ptr<Target> target = target_;
+    const bool state = name == kVLCMediaPlayerStateChanged;
+    if (state) {
+        Q_EMIT stateChanged();
+    } else {
+        Q_EMIT timeChanged();
+        if (!target->player)
+            return;
+        Q_EMIT remainingTimeChanged();
+    }
+    if (!target->player)
+        return;
     platform::NotificationCenter::defaultCenter().post(
         name, {{QStringLiteral("object"), QVariant::fromValue(static_cast<QObject *>(this))}});
     if (!target->player)
         return;
     if (VLCMediaPlayerDelegate *delegate = delegate_) {
-        if (name == kVLCMediaPlayerStateChanged)
+        if (state)
             delegate->mediaPlayerStateChanged(this);
         else
             delegate->mediaPlayerTimeChanged(this);

@@ -4,16 +4,33 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace platform::media {
 
 namespace {
 
-// The queues' threads still running, for waitForAll().
-std::mutex runningMutex;
-std::condition_variable runningChanged;
-int running = 0;
+// The calls posted to every queue and not yet run to their end. Made once and
+// never destroyed: a call abandoned at the end of the program may still
+// finish while the process's statics are being destroyed.
+struct Outstanding {
+    std::mutex mutex;
+    std::condition_variable changed;
+    long calls = 0;
+    std::optional<std::chrono::steady_clock::time_point> endDeadline;
+};
+
+Outstanding &outstanding()
+{
+    static Outstanding *const all = new Outstanding;
+    return *all;
+}
+
+void waitAtExit()
+{
+    ControlQueue::waitAtEnd();
+}
 
 } // namespace
 
@@ -37,10 +54,13 @@ struct ControlQueue::State {
                 calls.pop_front();
             }
             call();
+            // What the call held goes before the call counts as done.
+            call = nullptr;
+            Outstanding &all = outstanding();
+            std::lock_guard lock(all.mutex);
+            if (--all.calls == 0)
+                all.changed.notify_all();
         }
-        std::lock_guard lock(runningMutex);
-        --running;
-        runningChanged.notify_all();
     }
 };
 
@@ -55,26 +75,37 @@ ControlQueue::~ControlQueue()
 
 void ControlQueue::post(std::function<void()> call)
 {
+    {
+        Outstanding &all = outstanding();
+        std::lock_guard lock(all.mutex);
+        static const bool waitsAtExit = std::atexit(&waitAtExit) == 0;
+        (void)waitsAtExit;
+        ++all.calls;
+    }
     std::lock_guard lock(state_->mutex);
     state_->calls.push_back(std::move(call));
     state_->changed.notify_all();
     if (state_->started)
         return;
     state_->started = true;
-    {
-        std::lock_guard runningLock(runningMutex);
-        static const bool waitsAtExit = std::atexit(&ControlQueue::waitForAll) == 0;
-        (void)waitsAtExit;
-        ++running;
-    }
     // The thread holds the state: it outlives the queue until its calls ran.
     std::thread([state = state_] { state->run(); }).detach();
 }
 
 void ControlQueue::waitForAll()
 {
-    std::unique_lock lock(runningMutex);
-    runningChanged.wait(lock, [] { return running == 0; });
+    Outstanding &all = outstanding();
+    std::unique_lock lock(all.mutex);
+    all.changed.wait(lock, [&] { return all.calls == 0; });
+}
+
+bool ControlQueue::waitAtEnd()
+{
+    Outstanding &all = outstanding();
+    std::unique_lock lock(all.mutex);
+    if (!all.endDeadline)
+        all.endDeadline = std::chrono::steady_clock::now() + kEndWait;
+    return all.changed.wait_until(lock, *all.endDeadline, [&] { return all.calls == 0; });
 }
 
 } // namespace platform::media
