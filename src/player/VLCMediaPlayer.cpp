@@ -43,7 +43,10 @@ bool endRoutineAdded = false;
 void atApplicationEnd()
 {
     endRoutineAdded = false;
-    VLCMediaPlayer::releaseAll();
+    if (VLCMediaPlayer::releaseAll())
+        return;
+    // A stop left running may still log while the program's statics go.
+    platform::media::VLCLibrary::stopLogging();
 }
 
 // What a play the library refused reports, as its error text.
@@ -138,7 +141,7 @@ void VLCMediaPlayer::releaseLibrary()
     instance_ = nullptr;
 }
 
-void VLCMediaPlayer::releaseAll()
+bool VLCMediaPlayer::releaseAll()
 {
     // A player nobody deleted: nothing of it reaches its delegate any more,
     // and its library player goes now, while the windows it may draw into
@@ -147,8 +150,10 @@ void VLCMediaPlayer::releaseAll()
         player->target_->player = nullptr;
         player->releaseLibrary();
     }
-    if (!platform::media::ControlQueue::waitAtEnd())
-        platform::Log::write(QStringLiteral("The application ends with a player's stop still running"));
+    if (platform::media::ControlQueue::waitAtEnd())
+        return true;
+    platform::Log::write(QStringLiteral("The application ends with a player's stop still running"));
+    return false;
 }
 
 void VLCMediaPlayer::control(std::function<void(libvlc_media_player_t *)> call)

@@ -183,8 +183,9 @@ public:
     // alive lets go of its library player as a deleted one does (its delegate
     // hears nothing more), and this waits for the control threads, at most
     // ControlQueue::kEndWait in all. Call it before the windows the players
-    // draw into go; the application's destructor calls it too.
-    static void releaseAll();
+    // draw into go; the application's destructor calls it too. False when a
+    // control call was still running at the bound (it is left to run).
+    static bool releaseAll();
 
     // Signals are emitted on the main thread; a slot may delete the player.
 Q_SIGNALS:

@@ -6,6 +6,14 @@
 
 #include <mutex>
 
+#if defined(__SANITIZE_THREAD__)
+#define KELVORA_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KELVORA_THREAD_SANITIZER 1
+#endif
+#endif
+
 namespace platform {
 
 namespace {
@@ -67,6 +75,16 @@ void dispatchToMain(std::function<void()> fn)
         lock.unlock();
         return;
     }
+#ifdef KELVORA_THREAD_SANITIZER
+    // Qt's event queue hands the call over under a lock ThreadSanitizer cannot
+    // see (Qt's mutexes wait on futexes, not through pthread). Taking this
+    // lock, which the posting thread holds until the call is queued, before
+    // the call runs gives ThreadSanitizer the order the queue gives.
+    fn = [call = std::move(fn)] {
+        { std::lock_guard handedOver(mainQueue().mutex); }
+        call();
+    };
+#endif
     // Posted under the lock: the application cannot begin to end meanwhile.
     QMetaObject::invokeMethod(queue.app, std::move(fn), Qt::QueuedConnection);
 }

@@ -81,6 +81,9 @@ void ControlQueue::post(std::function<void()> call)
         static const bool waitsAtExit = std::atexit(&waitAtExit) == 0;
         (void)waitsAtExit;
         ++all.calls;
+        // Work after an end's wait: that was not the program's end (a test
+        // ends an application and goes on), and the next end counts anew.
+        all.endDeadline.reset();
     }
     std::lock_guard lock(state_->mutex);
     state_->calls.push_back(std::move(call));

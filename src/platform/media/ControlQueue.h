@@ -29,7 +29,8 @@ public:
     static void waitForAll();
 
     // The end of the program: waits like waitForAll, but no longer than
-    // kEndWait counted from the first time it is called in the process, so
+    // kEndWait counted from the first time it is called with no call posted
+    // since (the application's end, then the process's exit), so
     // that a stop held up by the network or the resolver cannot hold the
     // program's end. A queue with nothing to run is not waited for (its
     // thread is left blocked, as the player that owns it was never released).
