@@ -24,8 +24,10 @@ if [ "${1:-}" = "--thread" ]; then
       -DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=thread -DVLC_CACHE_GEN=OFF >/dev/null
   fi
   suites=(media player server screens)
-  targets=$(ninja -C "$build" -t targets all | sed -n -E "s#^tests/($(IFS='|'; echo "${suites[*]}"))/([A-Za-z0-9_]+): .*#tests/\1/\2#p" | sort -u)
-  cmake --build "$build" -j "${JOBS:-$(nproc)}" --target $(for t in $targets; do basename "$t"; done)
+  # The suites' programs (tests and the helpers they start), with what they depend on.
+  targets=$(ninja -C "$build" -t targets all |
+    sed -n -E "s#^tests/($(IFS='|'; echo "${suites[*]}"))/([A-Za-z0-9_]+): [A-Z]+_EXECUTABLE_LINKER.*#\2#p" | sort -u)
+  cmake --build "$build" -j "${JOBS:-$(nproc)}" --target $targets
   logs="$build/sanitizer-logs"
   rm -rf "$logs"
   mkdir -p "$logs"

@@ -1,6 +1,7 @@
 // A client's end in one process per case, for EndOfProgramTest: the process
 // must end, with exit code 0, whatever its players are doing.
 //   end_of_program_child <case> [rtsp-url]
+#include "CallbackOutput.h"
 #include "platform/foundation/Dispatch.h"
 #include "player/VLCMediaPlayer.h"
 
@@ -20,40 +21,26 @@
 
 namespace {
 
-// A video output whose closing never ends: the library's stop of its player
-// never returns.
-struct EndlessClose {
-    std::mutex mutex;
-    std::condition_variable never;
-    std::atomic<int> shown{0};
-    std::vector<unsigned char> pixels;
+// An output whose close, once a picture was shown, never ends: the library's
+// stop of its player never returns.
+CallbackOutput *endlessOutput()
+{
+    auto *output = new CallbackOutput;
+    output->onClose = [output] {
+        // Never destroyed: the wait outlasts the program's statics.
+        static auto *mutex = new std::mutex;
+        static auto *never = new std::condition_variable;
+        std::unique_lock guard(*mutex);
+        if (output->shown > 0)
+            never->wait(guard, [] { return false; });
+    };
+    return output;
+}
 
-    // The decoder's size, so that the library keeps the output it opens.
-    static unsigned setup(void **opaque, char *chroma, unsigned *width, unsigned *height, unsigned *pitches,
-                          unsigned *lines)
-    {
-        auto *self = static_cast<EndlessClose *>(*opaque);
-        std::memcpy(chroma, "RV32", 4);
-        pitches[0] = *width * 4;
-        lines[0] = *height;
-        self->pixels.resize(size_t(pitches[0]) * lines[0]);
-        return 1;
-    }
-    static void cleanup(void *opaque)
-    {
-        auto *self = static_cast<EndlessClose *>(opaque);
-        std::unique_lock guard(self->mutex);
-        // Only the close after a picture was shown: the one of the end.
-        if (self->shown > 0)
-            self->never.wait(guard, [] { return false; });
-    }
-    static void *lock(void *opaque, void **planes)
-    {
-        planes[0] = static_cast<EndlessClose *>(opaque)->pixels.data();
-        return nullptr;
-    }
-    static void display(void *opaque, void *) { ++static_cast<EndlessClose *>(opaque)->shown; }
-};
+// The player the program never deletes, as a client might; held here, so
+// that a leak check does not take it for lost memory.
+VLCMediaPlayer *unreleased = nullptr;
+CallbackOutput *unreleasedOutput = nullptr;
 
 bool pumpUntil(const std::function<bool()> &condition)
 {
@@ -94,22 +81,21 @@ int main(int argc, char **argv)
             // nothing more: the application ends
         } else if (name == "idle-player") {
             // Given a media, never played, never deleted.
-            auto *player = new VLCMediaPlayer;
+            auto *player = unreleased = new VLCMediaPlayer;
             player->setMedia(VLCMedia::mediaWithURL(QUrl(url)));
         } else if (name == "playing-player") {
-            auto *player = new VLCMediaPlayer;
+            auto *player = unreleased = new VLCMediaPlayer;
+            (unreleasedOutput = new CallbackOutput)->attach(player->libVLCMediaPlayer());
             player->setTcpMode(1);
             player->setMedia(VLCMedia::mediaWithURL(QUrl(url)));
             player->play();
-            if (!pumpUntil([&] { return player->state() == VLCMediaPlayer::PlayerStatePlaying; }))
+            if (!pumpUntil([&] { return unreleasedOutput->shown > 0; }))
                 return 4;
         } else if (name == "endless-stop") {
             // Its stop, at the application's end, never returns.
-            auto *output = new EndlessClose;
-            auto *player = new VLCMediaPlayer;
-            libvlc_video_set_callbacks(player->libVLCMediaPlayer(), &EndlessClose::lock, nullptr,
-                                       &EndlessClose::display, output);
-            libvlc_video_set_format_callbacks(player->libVLCMediaPlayer(), &EndlessClose::setup, &EndlessClose::cleanup);
+            CallbackOutput *output = unreleasedOutput = endlessOutput();
+            auto *player = unreleased = new VLCMediaPlayer;
+            output->attach(player->libVLCMediaPlayer());
             player->setTcpMode(1);
             player->setMedia(VLCMedia::mediaWithURL(QUrl(url)));
             player->play();

@@ -1,6 +1,7 @@
 // The library's stop waits for its input and outputs to end. It runs on the
 // player's control thread: a stop, a new play and the player's release return
 // to the main thread at once, and nothing reaches a player that has gone.
+#include "CallbackOutput.h"
 #include "PlayerTestSupport.h"
 
 #include "platform/media/ControlQueue.h"
@@ -55,6 +56,21 @@ struct HeldOutput {
     }
 };
 
+// Lets the held output go when the test has not within the hang guard: only
+// a main thread stuck behind the library's stop leaves it held that long.
+template <typename Held>
+std::thread watchdogFor(Held &output)
+{
+    return std::thread([&output] {
+        std::unique_lock guard(output.mutex);
+        if (!output.changed.wait_for(guard, std::chrono::milliseconds(testsupport::kWaitLimitMs),
+                                     [&] { return output.released; })) {
+            guard.unlock();
+            output.release(true);
+        }
+    });
+}
+
 } // namespace
 
 TEST(StopOffTheMainThread, AStopHeldUpInTheLibraryHoldsUpNothingElse)
@@ -63,14 +79,7 @@ TEST(StopOffTheMainThread, AStopHeldUpInTheLibraryHoldsUpNothingElse)
     HeldOutput output;
     // Only a main thread stuck in the stop would wait this long: the output is
     // then let go, and the test fails below.
-    std::thread watchdog([&] {
-        std::unique_lock guard(output.mutex);
-        if (!output.changed.wait_for(guard, std::chrono::milliseconds(testsupport::kWaitLimitMs),
-                                     [&] { return output.released; })) {
-            guard.unlock();
-            output.release(true);
-        }
-    });
+    std::thread watchdog = watchdogFor(output);
 
     auto player = std::make_unique<VLCMediaPlayer>();
     StateLog log;
@@ -99,52 +108,27 @@ TEST(StopOffTheMainThread, AStopHeldUpInTheLibraryHoldsUpNothingElse)
 
 namespace {
 
-// A video output whose closing is held until the test lets it go. libVLC
-// closes the output of a stopped player inside its stop, which holds the
-// library player's lock meanwhile: while the output is held, any call into
-// the library that takes that lock waits.
-struct HeldClose {
+// An output whose close is held until the test lets it go: while it is held,
+// the library's stop holds its lock, and any call into the library that
+// takes that lock waits.
+struct HeldClose : CallbackOutput {
     std::mutex mutex;
     std::condition_variable changed;
     bool armed = false;  // an output closed before (a new format) is not held
     bool closing = false;
     bool released = false;
     bool releasedByWatchdog = false;
-    std::atomic<int> shown{0};
-    std::vector<unsigned char> pixels;
 
-    // The decoder's size, so that the library keeps the output it opens.
-    static unsigned setup(void **opaque, char *chroma, unsigned *width, unsigned *height, unsigned *pitches,
-                          unsigned *lines)
+    HeldClose()
     {
-        auto *self = static_cast<HeldClose *>(*opaque);
-        std::memcpy(chroma, "RV32", 4);
-        pitches[0] = *width * 4;
-        lines[0] = *height;
-        self->pixels.resize(size_t(pitches[0]) * lines[0]);
-        return 1;
-    }
-    static void cleanup(void *opaque)
-    {
-        auto *self = static_cast<HeldClose *>(opaque);
-        std::unique_lock guard(self->mutex);
-        if (!self->armed)
-            return;
-        self->closing = true;
-        self->changed.notify_all();
-        self->changed.wait(guard, [self] { return self->released; });
-    }
-    static void *lock(void *opaque, void **planes)
-    {
-        planes[0] = static_cast<HeldClose *>(opaque)->pixels.data();
-        return nullptr;
-    }
-    static void display(void *opaque, void *) { ++static_cast<HeldClose *>(opaque)->shown; }
-
-    void attach(libvlc_media_player_t *player)
-    {
-        libvlc_video_set_callbacks(player, &HeldClose::lock, nullptr, &HeldClose::display, this);
-        libvlc_video_set_format_callbacks(player, &HeldClose::setup, &HeldClose::cleanup);
+        onClose = [this] {
+            std::unique_lock guard(mutex);
+            if (!armed)
+                return;
+            closing = true;
+            changed.notify_all();
+            changed.wait(guard, [this] { return released; });
+        };
     }
     void arm()
     {
@@ -182,14 +166,7 @@ TEST(StopOffTheMainThread, NoCallWaitsForTheLockAStopHolds)
 {
     auto &server = sharedClipServer(10, false);
     HeldClose output;
-    std::thread watchdog([&] {
-        std::unique_lock guard(output.mutex);
-        if (!output.changed.wait_for(guard, std::chrono::milliseconds(testsupport::kWaitLimitMs),
-                                     [&] { return output.released; })) {
-            guard.unlock();
-            output.release(true);
-        }
-    });
+    std::thread watchdog = watchdogFor(output);
     QTemporaryDir snapshots;
     const HeldCall calls[] = {
         {"setRate", [](VLCMediaPlayer &p) { p.setRate(1.5f); }},

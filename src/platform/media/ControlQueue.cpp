@@ -1,6 +1,7 @@
 #include "platform/media/ControlQueue.h"
 
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
@@ -27,9 +28,17 @@ Outstanding &outstanding()
     return *all;
 }
 
-void waitAtExit()
+// The process's exit (glibc runs it with the exit status). A call still
+// running at the bound (a stop held by the network, a video output closing
+// on a loaded machine) would go on while the exit finalizes the process's
+// libraries, the library's plugins and drivers among them, under it: the
+// process then ends here, its output flushed, without that finalization.
+void endAtExit(int status, void *)
 {
-    ControlQueue::waitAtEnd();
+    if (ControlQueue::waitAtEnd())
+        return;
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 } // namespace
@@ -78,7 +87,7 @@ void ControlQueue::post(std::function<void()> call)
     {
         Outstanding &all = outstanding();
         std::lock_guard lock(all.mutex);
-        static const bool waitsAtExit = std::atexit(&waitAtExit) == 0;
+        static const bool waitsAtExit = on_exit(&endAtExit, nullptr) == 0;
         (void)waitsAtExit;
         ++all.calls;
         // Work after an end's wait: that was not the program's end (a test

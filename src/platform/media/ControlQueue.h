@@ -34,7 +34,10 @@ public:
     // that a stop held up by the network or the resolver cannot hold the
     // program's end. A queue with nothing to run is not waited for (its
     // thread is left blocked, as the player that owns it was never released).
-    // True when nothing was left running.
+    // True when nothing was left running. The process's exit waits so too,
+    // and when a call is left running it ends the process at once (_Exit,
+    // with the exit status), before the libraries under that call are
+    // finalized.
     static bool waitAtEnd();
 
 private:
