@@ -4,28 +4,26 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <deque>
 #include <mutex>
-
-#if defined(__SANITIZE_THREAD__)
-#define KELVORA_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define KELVORA_THREAD_SANITIZER 1
-#endif
-#endif
 
 namespace platform {
 
 namespace {
 
-// The application calls are posted to, from the moment it is made until its
-// end begins. libVLC's threads post while the application may be ending: they
-// learn of it under this lock, never by reading the application itself. Made
-// once and never destroyed, as those threads may outlive the statics.
+// The calls for the main thread, and the application they run on, from the
+// moment it is made until its end begins. libVLC's threads post while the
+// application may be ending: they learn of it under this lock, never by
+// reading the application itself. The calls wait here, under this lock, and
+// Qt's queue only carries a wake-up that holds nothing: the hand-off is then
+// ordered by a lock ThreadSanitizer sees (Qt's own locks wait on futexes,
+// which it does not). Made once and never destroyed, as those threads may
+// outlive the statics.
 struct MainQueue {
     std::mutex mutex;
     QCoreApplication *app = nullptr;
     Qt::HANDLE thread = nullptr;
+    std::deque<std::function<void()>> calls;
 };
 
 MainQueue &mainQueue()
@@ -34,12 +32,29 @@ MainQueue &mainQueue()
     return *queue;
 }
 
+// On the main thread: the calls queued so far, in order.
+void runQueuedCalls()
+{
+    MainQueue &queue = mainQueue();
+    std::deque<std::function<void()>> calls;
+    {
+        std::lock_guard lock(queue.mutex);
+        calls.swap(queue.calls);
+    }
+    for (auto &call : calls)
+        call();
+}
+
 void closeMainQueue()
 {
     MainQueue &queue = mainQueue();
-    std::lock_guard lock(queue.mutex);
-    queue.app = nullptr;
-    queue.thread = nullptr;
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard lock(queue.mutex);
+        queue.app = nullptr;
+        queue.thread = nullptr;
+        dropped.swap(queue.calls);
+    }
 }
 
 // Run by every application's constructor, on the main thread. Its end, in
@@ -75,18 +90,9 @@ void dispatchToMain(std::function<void()> fn)
         lock.unlock();
         return;
     }
-#ifdef KELVORA_THREAD_SANITIZER
-    // Qt's event queue hands the call over under a lock ThreadSanitizer cannot
-    // see (Qt's mutexes wait on futexes, not through pthread). Taking this
-    // lock, which the posting thread holds until the call is queued, before
-    // the call runs gives ThreadSanitizer the order the queue gives.
-    fn = [call = std::move(fn)] {
-        { std::lock_guard handedOver(mainQueue().mutex); }
-        call();
-    };
-#endif
+    queue.calls.push_back(std::move(fn));
     // Posted under the lock: the application cannot begin to end meanwhile.
-    QMetaObject::invokeMethod(queue.app, std::move(fn), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(queue.app, &runQueuedCalls, Qt::QueuedConnection);
 }
 
 } // namespace platform
