@@ -1,7 +1,7 @@
 #include "platform/foundation/Dispatch.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QEvent>
 #include <QThread>
 
 #include <deque>
@@ -15,13 +15,13 @@ namespace {
 // moment it is made until its end begins. libVLC's threads post while the
 // application may be ending: they learn of it under this lock, never by
 // reading the application itself. The calls wait here, under this lock, and
-// Qt's queue only carries a wake-up that holds nothing: the hand-off is then
-// ordered by a lock ThreadSanitizer sees (Qt's own locks wait on futexes,
-// which it does not). Made once and never destroyed, as those threads may
-// outlive the statics.
+// Qt's queue only carries a plain event made and read inside Qt: the hand-off
+// is then ordered by a lock ThreadSanitizer sees (Qt's own locks wait on
+// futexes, which it does not). Made once and never destroyed, as those
+// threads may outlive the statics.
 struct MainQueue {
     std::mutex mutex;
-    QCoreApplication *app = nullptr;
+    QObject *waker = nullptr;  // a child of the application, on the main thread
     Qt::HANDLE thread = nullptr;
     std::deque<std::function<void()>> calls;
 };
@@ -31,6 +31,19 @@ MainQueue &mainQueue()
     static MainQueue *const queue = new MainQueue;
     return *queue;
 }
+
+void runQueuedCalls();
+
+// Runs the queued calls when its event arrives, without reading the event.
+class Waker : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    void customEvent(QEvent *) override { runQueuedCalls(); }
+};
+
+const QEvent::Type kWake = QEvent::Type(QEvent::registerEventType());
 
 // On the main thread: the calls queued so far, in order.
 void runQueuedCalls()
@@ -51,7 +64,7 @@ void closeMainQueue()
     std::deque<std::function<void()>> dropped;
     {
         std::lock_guard lock(queue.mutex);
-        queue.app = nullptr;
+        queue.waker = nullptr;
         queue.thread = nullptr;
         dropped.swap(queue.calls);
     }
@@ -65,8 +78,9 @@ void openMainQueue()
     {
         MainQueue &queue = mainQueue();
         std::lock_guard lock(queue.mutex);
-        queue.app = QCoreApplication::instance();
-        queue.thread = queue.app ? QThread::currentThreadId() : nullptr;
+        QCoreApplication *app = QCoreApplication::instance();
+        queue.waker = app ? new Waker(app) : nullptr;
+        queue.thread = app ? QThread::currentThreadId() : nullptr;
     }
     qAddPostRoutine(&closeMainQueue);
 }
@@ -86,13 +100,13 @@ void dispatchToMain(std::function<void()> fn)
 {
     MainQueue &queue = mainQueue();
     std::unique_lock lock(queue.mutex);
-    if (!queue.app) {
+    if (!queue.waker) {
         lock.unlock();
         return;
     }
     queue.calls.push_back(std::move(fn));
     // Posted under the lock: the application cannot begin to end meanwhile.
-    QMetaObject::invokeMethod(queue.app, &runQueuedCalls, Qt::QueuedConnection);
+    QCoreApplication::postEvent(queue.waker, new QEvent(kWake));
 }
 
 } // namespace platform
