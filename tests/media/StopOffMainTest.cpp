@@ -21,14 +21,27 @@ using namespace mediatest;
 
 namespace {
 
-// A video output whose first picture is held until the test lets it go: the
-// library's stop cannot end before then.
-struct HeldOutput {
+// What the test holds the library with, until it lets go (or the watchdog does).
+struct Hold {
     std::mutex mutex;
     std::condition_variable changed;
-    bool holding = false;
     bool released = false;
     bool releasedByWatchdog = false;
+
+    void release(bool byWatchdog)
+    {
+        std::lock_guard guard(mutex);
+        if (!released)
+            releasedByWatchdog = byWatchdog;
+        released = true;
+        changed.notify_all();
+    }
+};
+
+// A video output whose first picture is held until the test lets it go: the
+// library's stop cannot end before then.
+struct HeldOutput : Hold {
+    bool holding = false;
     std::vector<unsigned char> pixels = std::vector<unsigned char>(320 * 240 * 4);
 
     static void *lock(void *opaque, void **planes)
@@ -40,14 +53,6 @@ struct HeldOutput {
         self->changed.wait(guard, [self] { return self->released; });
         planes[0] = self->pixels.data();
         return nullptr;
-    }
-    void release(bool byWatchdog)
-    {
-        std::lock_guard guard(mutex);
-        if (!released)
-            releasedByWatchdog = byWatchdog;
-        released = true;
-        changed.notify_all();
     }
     bool isHolding()
     {
@@ -111,13 +116,9 @@ namespace {
 // An output whose close is held until the test lets it go: while it is held,
 // the library's stop holds its lock, and any call into the library that
 // takes that lock waits.
-struct HeldClose : CallbackOutput {
-    std::mutex mutex;
-    std::condition_variable changed;
+struct HeldClose : CallbackOutput, Hold {
     bool armed = false;  // an output closed before (a new format) is not held
     bool closing = false;
-    bool released = false;
-    bool releasedByWatchdog = false;
 
     HeldClose()
     {
@@ -134,14 +135,6 @@ struct HeldClose : CallbackOutput {
     {
         std::lock_guard guard(mutex);
         armed = true;
-    }
-    void release(bool byWatchdog)
-    {
-        std::lock_guard guard(mutex);
-        if (!released)
-            releasedByWatchdog = byWatchdog;
-        released = true;
-        changed.notify_all();
     }
     // The stop is inside the library, holding its lock.
     bool holding()
