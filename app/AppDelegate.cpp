@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 
 #include "platform/uikit/UIApplication.h"
+#include "player/VLCMediaPlayer.h"
 #include "platform/uikit/UIImage.h"
 #include "screens/HomeViewController.h"
 #include "screens/LuKuanViewController.h"
@@ -23,7 +24,10 @@ AppDelegate::AppDelegate()
 
 AppDelegate::~AppDelegate()
 {
-    // The window goes first: its widgets include every screen's view.
+    // The players go before the windows they draw into, and their control
+    // threads end (or are left, after a bound) while the window system is
+    // still there. Then the window: its widgets include every screen's view.
+    VLCMediaPlayer::releaseAll();
     platform::UIApplication::setTabBarHider(nullptr);
     platform::UIApplication::setRootPresenter(nullptr);
     window_.reset();

@@ -14,6 +14,47 @@ if [ "${1:-}" = "--rtsp" ]; then
 fi
 rtsp_tests='^(fuzz_rtsp_reply|fuzz_sdp_rtp|media_rtsp_reply_tests|media_failure_tests|media_resolver_tests)$'
 top=$(cd "$(dirname "$0")/.." && pwd)
+
+# scripts/sanitize.sh --thread [ctest args]: ThreadSanitizer instead, into
+# build-tsan/ (or $TSAN_BUILD_DIR), for the suites whose code runs on several
+# threads: media, player, network (tests/server) and screens. Fails when a
+# test fails or when any process wrote a report that tests/sanitize/tsan.supp
+# does not name.
+if [ "${1:-}" = "--thread" ]; then
+  shift
+  build=${TSAN_BUILD_DIR:-$top/build-tsan}
+  "$top/scripts/setup.sh" packages.txt packages-sanitize.txt
+  if [ ! -f "$build/build.ninja" ]; then
+    flags="-fsanitize=thread -fno-omit-frame-pointer"
+    CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+      -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread \
+      -DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=thread -DVLC_CACHE_GEN=OFF >/dev/null
+  fi
+  suites=(media player server screens)
+  # The suites' programs (tests and the helpers they start), with what they depend on.
+  targets=$(ninja -C "$build" -t targets all |
+    sed -n -E "s#^tests/($(IFS='|'; echo "${suites[*]}"))/([A-Za-z0-9_]+): [A-Z]+_EXECUTABLE_LINKER.*#\2#p" | sort -u)
+  cmake --build "$build" -j "${JOBS:-$(nproc)}" --target $targets
+  logs="$build/sanitizer-logs"
+  rm -rf "$logs"
+  mkdir -p "$logs"
+  export TSAN_OPTIONS="log_path=$logs/report:suppressions=$top/tests/sanitize/tsan.supp:print_suppressions=0:second_deadlock_stack=1:history_size=4"
+  export QT_QPA_PLATFORM=offscreen
+  status=0
+  for suite in "${suites[@]}"; do
+    (cd "$build/tests/$suite" && ctest --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 1800 "$@") || status=1
+  done
+  reports=$(find "$logs" -type f | sort)
+  for r in $reports; do
+    echo "==== $r"
+    cat "$r"
+  done
+  [ -z "$reports" ] || { echo "sanitize --thread: $(echo "$reports" | wc -l) report(s), see $logs" >&2; exit 1; }
+  [ "$status" -eq 0 ] || { echo "sanitize --thread: tests failed" >&2; exit 1; }
+  echo "sanitize --thread: clean"
+  exit 0
+fi
 build=${SANITIZE_BUILD_DIR:-$top/build-sanitize}
 "$top/scripts/setup.sh" packages.txt packages-sanitize.txt
 if [ ! -f "$build/build.ninja" ]; then

@@ -101,12 +101,9 @@ QString MVLCMovieViewController::bufferingText(double percent)
 QUrl MVLCMovieViewController::playableUrl(const QString &address)
 {
     const QUrl url(UITools::getUtfString(address), QUrl::StrictMode);
-    // The media library needs a scheme and, but for local files, a host.
-    if (!url.isValid() || url.scheme().isEmpty())
-        return {};
-    if (url.host().isEmpty() && url.scheme() != QLatin1String("file"))
-        return {};
-    return url;
+    // A server's address never makes the library open the user's own files,
+    // shares, screen or camera.
+    return VLCMedia::isNetworkAddress(url) ? url : QUrl();
 }
 
 // ---- Screen events ------------------------------------------------------------

@@ -1,17 +1,23 @@
 #include "player/VLCAudio.h"
 
-int VLCAudio::volume() const { return player_ ? libvlc_audio_get_volume(player_) : -1; }
+#include "player/VLCMediaPlayer.h"
+
+int VLCAudio::volume() const
+{
+    return player_->inputReachable() ? libvlc_audio_get_volume(player_->instance_) : -1;
+}
 
 void VLCAudio::setVolume(int volume)
 {
-    if (player_)
-        libvlc_audio_set_volume(player_, volume);
+    player_->control([volume](libvlc_media_player_t *instance) { libvlc_audio_set_volume(instance, volume); });
 }
 
-bool VLCAudio::isMuted() const { return player_ && libvlc_audio_get_mute(player_) == 1; }
+bool VLCAudio::isMuted() const
+{
+    return player_->inputReachable() && libvlc_audio_get_mute(player_->instance_) == 1;
+}
 
 void VLCAudio::setMute(bool muted)
 {
-    if (player_)
-        libvlc_audio_set_mute(player_, muted ? 1 : 0);
+    player_->control([muted](libvlc_media_player_t *instance) { libvlc_audio_set_mute(instance, muted ? 1 : 0); });
 }

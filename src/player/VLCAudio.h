@@ -1,11 +1,14 @@
 #pragma once
 
-#include <vlc/vlc.h>
+class VLCMediaPlayer;
 
-// The sound controls of one player.
+// The sound controls of one player, used on the main thread like the player:
+// the setters are queued on its control thread, the getters answer as for a
+// player without sound output while a queued call is to run (the sound output
+// is reached through the input, whose lock a stop holds).
 class VLCAudio {
 public:
-    explicit VLCAudio(libvlc_media_player_t *player) : player_(player) {}
+    explicit VLCAudio(VLCMediaPlayer *player) : player_(player) {}
 
     // 0 to 200 (per cent); -1 without sound output.
     int volume() const;
@@ -14,5 +17,5 @@ public:
     void setMute(bool muted);
 
 private:
-    libvlc_media_player_t *player_;
+    VLCMediaPlayer *player_;
 };

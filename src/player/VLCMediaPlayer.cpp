@@ -1,30 +1,18 @@
-#include "player/VLCMediaPlayer.h"
+#include "player/VLCMediaPlayerTarget.h"
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/media/VLCLibrary.h"
 #include "platform/media/VlcCoreBridge.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
-#include <cmath>
 #include <mutex>
 #include <vector>
 #include <cstdlib>
 
 namespace {
-
-const libvlc_event_type_t kEvents[] = {
-    libvlc_MediaPlayerMediaChanged,    // 256
-    libvlc_MediaPlayerOpening,         // 258
-    libvlc_MediaPlayerBuffering,       // 259
-    libvlc_MediaPlayerPlaying,         // 260
-    libvlc_MediaPlayerPaused,          // 261
-    libvlc_MediaPlayerEndReached,      // 265
-    libvlc_MediaPlayerEncounteredError,// 266
-    libvlc_MediaPlayerTimeChanged,     // 267
-    libvlc_MediaPlayerPositionChanged, // 268
-};
 
 // The facades alive, on the main thread, so that a failed sound output can be
 // switched off in each of them.
@@ -34,15 +22,24 @@ std::vector<VLCMediaPlayer *> &livePlayers()
     return players;
 }
 
+// Whether atApplicationEnd is on the application's end routines, which Qt
+// takes off its list as it runs them: each application gets it anew.
+bool endRoutineAdded = false;
+
+void atApplicationEnd()
+{
+    endRoutineAdded = false;
+    if (VLCMediaPlayer::releaseAll())
+        return;
+    // A stop left running may still log while the program's statics go.
+    platform::media::VLCLibrary::stopLogging();
+}
+
+// What a play the library refused reports, as its error text.
+const QString kPlayRefused = QStringLiteral("The library's player did not start");
+
 } // namespace
 
-// What libVLC's events reach the facade through. It lives until the library's
-// player is released (on the control thread), after the facade may have gone.
-struct VLCMediaPlayer::Target : std::enable_shared_from_this<Target> {
-    // Read and written on the main thread only; libVLC's threads only copy the pointer.
-    VLCMediaPlayer *player = nullptr;
-    libvlc_media_player_t *instance = nullptr;
-};
 
 VLCMediaPlayer::VLCMediaPlayer(QObject *parent) : VLCMediaPlayer(nullptr, parent) {}
 
@@ -56,9 +53,10 @@ VLCMediaPlayer::VLCMediaPlayer(QWidget *drawable, QObject *parent)
     if (instance_) {
         control_ = std::make_unique<platform::media::ControlQueue>();
         libvlc_event_manager_t *events = libvlc_media_player_event_manager(instance_);
-        for (libvlc_event_type_t type : kEvents)
+        for (libvlc_event_type_t type : kVLCMediaPlayerEvents)
             libvlc_event_attach(events, type, &VLCMediaPlayer::handleEvent, target_.get());
         libvlc_media_player_prefer_software_decoding(instance_);
+        libvlc_media_player_keep_ffmpeg_quiet(instance_);
     }
     static std::once_flag soundWatch;
     std::call_once(soundWatch, [] {
@@ -73,7 +71,12 @@ VLCMediaPlayer::VLCMediaPlayer(QWidget *drawable, QObject *parent)
             });
         });
     });
-    livePlayers().push_back(this);
+    auto &players = livePlayers();
+    if (!endRoutineAdded) {
+        endRoutineAdded = true;
+        qAddPostRoutine(&atApplicationEnd);
+    }
+    players.push_back(this);
     setDrawable(drawable);
 }
 
@@ -88,6 +91,13 @@ VLCMediaPlayer::~VLCMediaPlayer()
     const libvlc_state_t state = libvlc_media_player_get_state(instance_);
     if (!stopAsked_ && state != libvlc_Stopped && state != libvlc_NothingSpecial)
         platform::Log::write(QStringLiteral("You released the media player before ensuring that it is stopped"));
+    releaseLibrary();
+}
+
+void VLCMediaPlayer::releaseLibrary()
+{
+    if (!instance_)
+        return;
     // The stop and the release run after the calls posted before, on the
     // control thread; the queue is let go of without waiting for them.
     for (const auto &sink : sinks_)
@@ -97,7 +107,7 @@ VLCMediaPlayer::~VLCMediaPlayer()
         libvlc_media_player_stop(instance);
         // Detaching waits for a handler that is running, so none runs after this.
         libvlc_event_manager_t *events = libvlc_media_player_event_manager(instance);
-        for (libvlc_event_type_t type : kEvents)
+        for (libvlc_event_type_t type : kVLCMediaPlayerEvents)
             libvlc_event_detach(events, type, &VLCMediaPlayer::handleEvent, target.get());
         for (const auto &sink : sinks) {
             sink->detach(instance);
@@ -105,8 +115,24 @@ VLCMediaPlayer::~VLCMediaPlayer()
         }
         libvlc_media_player_release(instance);
     });
+    sinks_.clear();
     control_.reset();
     instance_ = nullptr;
+}
+
+bool VLCMediaPlayer::releaseAll()
+{
+    // A player nobody deleted: nothing of it reaches its delegate any more,
+    // and its library player goes now, while the windows it may draw into
+    // still exist.
+    for (VLCMediaPlayer *player : livePlayers()) {
+        player->target_->player = nullptr;
+        player->releaseLibrary();
+    }
+    if (platform::media::ControlQueue::waitAtEnd())
+        return true;
+    platform::Log::write(QStringLiteral("The application ends with a player's stop still running"));
+    return false;
 }
 
 void VLCMediaPlayer::control(std::function<void(libvlc_media_player_t *)> call)
@@ -176,11 +202,20 @@ bool VLCMediaPlayer::play()
         return false;
     stopAsked_ = false;
     const bool sound = platform::media::VLCLibrary::soundOutputUsable();
-    control([sound](libvlc_media_player_t *instance) {
+    // The transport in force now, whatever is set while the play waits.
+    const int tcp = libvlc_media_player_get_rtspTcp(instance_);
+    control([sound, tcp, target = target_](libvlc_media_player_t *instance) {
         if (!sound)
             libvlc_media_player_switch_off_audio(instance);
-        if (libvlc_media_player_play(instance) != 0)
-            platform::Log::write(QStringLiteral("The library's player did not start"));
+        libvlc_media_player_pin_rtspTcp(instance, tcp);
+        if (libvlc_media_player_play(instance) == 0)
+            return;
+        // libVLC 3 sends no event for a play it refused.
+        platform::dispatchToMain([target] {
+            if (target->player)
+                target->player->deliverState(PlayerStateError, kPlayRefused, std::nullopt);
+        });
+        platform::Log::write(kPlayRefused);
     });
     return true;
 }
@@ -216,36 +251,35 @@ void VLCMediaPlayer::jumpBackward(int seconds)
 
 void VLCMediaPlayer::setTime(const VLCTime &time)
 {
-    if (instance_ && !controlPending())
+    if (inputReachable())
         libvlc_media_player_set_time(instance_, time.intValue());
 }
 
 void VLCMediaPlayer::setPosition(float position)
 {
-    if (instance_ && !controlPending())
+    if (inputReachable())
         libvlc_media_player_set_position(instance_, position);
 }
 
 void VLCMediaPlayer::setRate(float rate)
 {
-    if (instance_)
-        libvlc_media_player_set_rate(instance_, rate);
+    control([rate](libvlc_media_player_t *instance) { libvlc_media_player_set_rate(instance, rate); });
 }
 
 float VLCMediaPlayer::rate() const { return instance_ ? libvlc_media_player_get_rate(instance_) : 1.0f; }
 bool VLCMediaPlayer::isSeekable() const
 {
-    return instance_ && !controlPending() && libvlc_media_player_is_seekable(instance_);
+    return inputReachable() && libvlc_media_player_is_seekable(instance_);
 }
-bool VLCMediaPlayer::canPause() const { return instance_ && !controlPending() && libvlc_media_player_can_pause(instance_); }
-bool VLCMediaPlayer::willPlay() const { return instance_ && !controlPending() && libvlc_media_player_will_play(instance_); }
+bool VLCMediaPlayer::canPause() const { return inputReachable() && libvlc_media_player_can_pause(instance_); }
+bool VLCMediaPlayer::willPlay() const { return inputReachable() && libvlc_media_player_will_play(instance_); }
 bool VLCMediaPlayer::hasVideoOut() const
 {
-    return instance_ && !controlPending() && libvlc_media_player_has_vout(instance_) > 0;
+    return inputReachable() && libvlc_media_player_has_vout(instance_) > 0;
 }
 float VLCMediaPlayer::framesPerSecond() const
 {
-    if (!instance_ || controlPending())
+    if (!inputReachable())
         return 0.0f;
     // libVLC 3 keeps the call only for compatibility; it still answers.
     QT_WARNING_PUSH
@@ -256,133 +290,20 @@ float VLCMediaPlayer::framesPerSecond() const
 
 void VLCMediaPlayer::gotoNextFrame()
 {
-    if (instance_ && !controlPending())
+    if (inputReachable())
         libvlc_media_player_next_frame(instance_);
 }
 
 std::optional<QSizeF> VLCMediaPlayer::videoSize() const
 {
     unsigned width = 0, height = 0;
-    if (!instance_ || controlPending() || libvlc_video_get_size(instance_, 0, &width, &height) != 0)
+    if (!inputReachable() || libvlc_video_get_size(instance_, 0, &width, &height) != 0)
         return std::nullopt;
     return QSizeF(width, height);
 }
 
 bool VLCMediaPlayer::saveVideoSnapshotAt(const QString &path, int width, int height)
 {
-    return instance_ && !controlPending() && libvlc_video_take_snapshot(instance_, 0, path.toLocal8Bit().constData(),
+    return inputReachable() && libvlc_video_take_snapshot(instance_, 0, path.toLocal8Bit().constData(),
                                                    unsigned(width), unsigned(height)) == 0;
-}
-
-// --- events -------------------------------------------------------------------
-
-void VLCMediaPlayer::handleEvent(const libvlc_event_t *event, void *opaque)
-{
-    // libVLC's thread: build the values and queue the calls, nothing more.
-    auto target = static_cast<Target *>(opaque)->shared_from_this();
-    switch (event->type) {
-    case libvlc_MediaPlayerMediaChanged: {
-        auto media = platform::media::VLCMedia::mediaWithDescriptor(event->u.media_player_media_changed.new_media);
-        platform::dispatchToMain([target, media] {
-            VLCMediaPlayer *player = target->player;
-            if (!player)
-                return;
-            if (!(player->media_ && media && player->media_->libVLCMediaDescriptor() == media->libVLCMediaDescriptor()))
-                player->media_ = media;
-            Q_EMIT player->mediaChanged();
-        });
-        return;
-    }
-    case libvlc_MediaPlayerTimeChanged: {
-        const qint64 ms = event->u.media_player_time_changed.new_time;
-        platform::dispatchToMain([target, ms] {
-            if (target->player)
-                target->player->deliverTime(ms);
-        });
-        return;
-    }
-    case libvlc_MediaPlayerPositionChanged: {
-        const float position = event->u.media_player_position_changed.new_position;
-        platform::dispatchToMain([target, position] {
-            if (VLCMediaPlayer *player = target->player) {
-                player->position_ = position;
-                Q_EMIT player->positionChanged();
-            }
-        });
-        return;
-    }
-    default:
-        break;
-    }
-
-    int state;
-    std::optional<QString> error;
-    std::optional<float> buffering;
-    switch (event->type) {
-    case libvlc_MediaPlayerEndReached: state = PlayerStateStopped; break;
-    case libvlc_MediaPlayerOpening: state = PlayerStateOpening; break;
-    case libvlc_MediaPlayerBuffering:
-        state = PlayerStateBuffering;
-        // The screen shows whole percentages.
-        buffering = std::trunc(event->u.media_player_buffering.new_cache);
-        break;
-    case libvlc_MediaPlayerPlaying: state = PlayerStatePlaying; break;
-    case libvlc_MediaPlayerPaused: state = PlayerStatePaused; break;
-    case libvlc_MediaPlayerEncounteredError: {
-        state = PlayerStateError;
-        // The input still exists while its error is being reported.
-        char *text = libvlc_media_player_get_resultString(target->instance);
-        error = QString::fromLocal8Bit(text ? text : "");
-        std::free(text);
-        break;
-    }
-    default:
-        platform::Log::write(QStringLiteral("%1: Unknown event").arg(QLatin1String("HandleMediaInstanceStateChanged")));
-        return;
-    }
-    platform::dispatchToMain([target, state, error, buffering] {
-        if (target->player)
-            target->player->deliverState(state, error, buffering);
-    });
-}
-
-void VLCMediaPlayer::deliverState(int state, std::optional<QString> error, std::optional<float> buffering)
-{
-    if (error)
-        errDescript_ = *error;
-    if (buffering)
-        bufferring_ = *buffering;
-    cachedState_ = state;
-    Q_EMIT stateChanged();
-    notifyDelegate(kVLCMediaPlayerStateChanged);
-}
-
-void VLCMediaPlayer::deliverTime(qint64 ms)
-{
-    cachedTime_ = VLCTime(ms);
-    // The remaining time needs a position to divide by.
-    if (position_ > 0)
-        cachedRemainingTime_ = VLCTime(qint64(-(double(ms) / position_ * (1.0 - position_))));
-    else
-        cachedRemainingTime_ = VLCTime::nullTime();
-    Q_EMIT timeChanged();
-    Q_EMIT remainingTimeChanged();
-    notifyDelegate(kVLCMediaPlayerTimeChanged);
-}
-
-void VLCMediaPlayer::notifyDelegate(const QString &name)
-{
-    // An observer or the delegate may destroy the player: nothing of it is
-    // touched afterwards.
-    auto target = target_;
-    platform::NotificationCenter::defaultCenter().post(
-        name, {{QStringLiteral("object"), QVariant::fromValue(static_cast<QObject *>(this))}});
-    if (!target->player)
-        return;
-    if (VLCMediaPlayerDelegate *delegate = delegate_) {
-        if (name == kVLCMediaPlayerStateChanged)
-            delegate->mediaPlayerStateChanged(this);
-        else
-            delegate->mediaPlayerTimeChanged(this);
-    }
 }

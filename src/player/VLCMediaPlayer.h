@@ -25,13 +25,28 @@
 using VLCMedia = platform::media::VLCMedia;
 using VLCTime = platform::media::VLCTime;
 
-// One libVLC player on the shared library instance. libVLC raises its events on
-// its own threads; the player stores what they carry and tells its delegate on
-// the main thread, in the order the events came. Use it on the main thread.
-// Media changes, play, pause and stop run in order on the player's control
-// thread: a libVLC stop waits for the input, which may be reading from a
-// server, and the main thread does not wait with it. While one is to run, the
-// queries that need the input answer as for a stopped player.
+// One libVLC player on the shared library instance, used on the main thread.
+//
+// Threads. Every call below is made on the main thread and returns without
+// waiting on the network, the library's input or another thread's work:
+//  - "queued": the call goes to the player's control thread (ControlQueue)
+//    and runs there after the calls queued before it, in order. libVLC's stop
+//    holds the library's player lock until its input has ended, which may
+//    take as long as a server or the resolver does; only the control thread
+//    waits for it.
+//  - "stored": answered from what the facade keeps (the last events'
+//    values, the media last set), never asking the library.
+//  - "direct": asks the library's player at once, for something it keeps
+//    under its own short lock. Those that need the input (tracks, chapters,
+//    titles, sound, the video output) answer as for a stopped player while a
+//    queued call is still to run, instead of waiting for the lock a stop
+//    holds.
+// libVLC raises its events on its own threads; the facade queues what they
+// carry to the main thread, in order, stores it and then tells its signals,
+// the notification centre and its delegate. At the end of the application
+// (its destructor, before windows and widgets go) every player still alive is
+// released like a deleted one, and the end waits at most
+// ControlQueue::kEndWait for the control threads.
 class VLCMediaPlayer : public QObject {
     Q_OBJECT
 public:
@@ -47,31 +62,44 @@ public:
 
     explicit VLCMediaPlayer(QObject *parent = nullptr);
     explicit VLCMediaPlayer(QWidget *drawable, QObject *parent = nullptr);
-    // Stop the player first; one still playing is stopped here, with a log line.
-    // The library's player is stopped and released on the control thread.
+    // Stop the player first; one still playing is stopped here, with a log
+    // line. Queued: the library's player is stopped and released on the
+    // control thread; nothing queued for this facade reaches it afterwards.
+    // It may be deleted from its own delegate call or signal.
     ~VLCMediaPlayer() override;
 
+    // Stored.
     void setDelegate(VLCMediaPlayerDelegate *delegate) { delegate_ = delegate; }
     VLCMediaPlayerDelegate *delegate() const { return delegate_; }
 
     // The view the video shows in: a VideoSurface, or any view, which then
-    // gets one that fills it.
+    // gets one that fills it. Direct: hands the library the surface's
+    // callbacks or window (no input needed).
     void setDrawable(QWidget *view);
     QWidget *drawable() const { return drawable_; }
 
-    // Nonzero: RTP inside the RTSP connection; 0: RTP over UDP. Library-wide,
-    // for every RTSP session started afterwards, whatever player starts it.
+    // Nonzero: RTP inside the RTSP connection; 0: RTP over UDP. Direct, and
+    // library-wide: every play() called afterwards, whatever player makes
+    // it, keeps the mode in force at its call, however long it waits in its
+    // queue.
     void setTcpMode(int tcp);
 
+    // Queued; media() answers the media last set at once (stored), and a
+    // later library event for an earlier media changes nothing.
     void setMedia(std::shared_ptr<VLCMedia> media);
     std::shared_ptr<VLCMedia> media() const { return media_; }
 
-    // False when the library could not start (the player then reports an
-    // error) or there is no media.
+    // Queued. True when the play was queued; false without a media, or when
+    // the library never started (then also reported as PlayerStateError).
+    // The library answers only on the control thread: a play it refuses
+    // comes back as PlayerStateError, on the main thread, like any failed
+    // stream.
     bool play();
+    // Queued.
     void stop();
     void pause();
 
+    // Stored, from the events.
     int state() const { return cachedState_; }
     // The text of the last error event; empty when it had none, absent before the first.
     std::optional<QString> errDescript() const { return errDescript_; }
@@ -84,6 +112,7 @@ public:
     libvlc_media_player_t *libVLCMediaPlayer() const { return instance_; }
     bool isPlaying() const;
 
+    // Direct, and nothing while a queued call is to run.
     void jumpForward(int seconds);
     void jumpBackward(int seconds);
     void extraShortJumpForward() { jumpForward(3); }
@@ -94,15 +123,20 @@ public:
     void mediumJumpBackward() { jumpBackward(60); }
     void longJumpForward() { jumpForward(300); }
     void longJumpBackward() { jumpBackward(300); }
+    // Queued, as setRate.
     void fastForward() { fastForwardAtRate(2.0f); }
     void fastForwardAtRate(float rate) { setRate(rate); }
     void rewind() { rewindAtRate(2.0f); }
     void rewindAtRate(float rate) { setRate(-rate); }
 
+    // Direct, and nothing while a queued call is to run.
     void setTime(const VLCTime &time);
     void setPosition(float position);
+    // Queued.
     void setRate(float rate);
+    // Direct (the player's own value, no input needed).
     float rate() const;
+    // Direct; as for a stopped player while a queued call is to run.
     bool isSeekable() const;
     bool canPause() const;
     bool willPlay() const;
@@ -116,7 +150,10 @@ public:
     bool saveVideoSnapshotAt(const QString &path, int width, int height);
 
     // What libVLC offers besides; the index getters give kNoIndex when there
-    // is nothing to choose from.
+    // is nothing to choose from. Setters are queued; the aspect ratio and
+    // crop getters are direct (the player's own values); the other getters
+    // are direct and answer as for a stopped player while a queued call is to
+    // run.
     static constexpr int kNoIndex = 2147483647;
     VLCAudio *audio();
     QString videoAspectRatio() const;
@@ -142,6 +179,15 @@ public:
     // The frames shown through the current drawable, for inspection.
     std::shared_ptr<platform::media::FrameSink> frameSink() const;
 
+    // The end of the application, on the main thread: every player still
+    // alive lets go of its library player as a deleted one does (its delegate
+    // hears nothing more), and this waits for the control threads, at most
+    // ControlQueue::kEndWait in all. Call it before the windows the players
+    // draw into go; the application's destructor calls it too. False when a
+    // control call was still running at the bound (it is left to run).
+    static bool releaseAll();
+
+    // Signals are emitted on the main thread; a slot may delete the player.
 Q_SIGNALS:
     void stateChanged();
     void timeChanged();
@@ -150,16 +196,24 @@ Q_SIGNALS:
     void mediaChanged();
 
 private:
+    friend class VLCAudio;
     struct Target;
     static void handleEvent(const libvlc_event_t *event, void *opaque);
     void deliverState(int state, std::optional<QString> error, std::optional<float> buffering);
     void deliverTime(qint64 ms);
-    void notifyDelegate(const QString &name);
+    // Its signals, the notification centre, then the delegate.
+    void notifyObservers(const QString &name);
+    // Lets go of the library's player: stopped and released on the control
+    // thread, after the calls queued before. The facade then answers as one
+    // whose library never started.
+    void releaseLibrary();
     // Runs the call on the control thread, after those posted before it.
     void control(std::function<void(libvlc_media_player_t *)> call);
     // Whether a control call is still to run: the library's player may then
     // hold the lock that queries of its input wait for.
     bool controlPending() const { return *controlsPending_ > 0; }
+    // Whether a query of the input can be asked now without waiting.
+    bool inputReachable() const { return instance_ && !controlPending(); }
 
     VLCMediaPlayerDelegate *delegate_ = nullptr;
     libvlc_media_player_t *instance_ = nullptr;

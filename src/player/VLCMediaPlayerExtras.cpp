@@ -30,10 +30,11 @@ int indexOrNone(int value) { return value < 0 ? VLCMediaPlayer::kNoIndex : value
 VLCAudio *VLCMediaPlayer::audio()
 {
     if (!audio_)
-        audio_ = std::make_unique<VLCAudio>(instance_);
+        audio_ = std::make_unique<VLCAudio>(this);
     return audio_.get();
 }
 
+// The aspect ratio and the crop are the player's own values: no input lock.
 QString VLCMediaPlayer::videoAspectRatio() const
 {
     return instance_ ? takeText(libvlc_video_get_aspect_ratio(instance_)) : QString();
@@ -41,8 +42,9 @@ QString VLCMediaPlayer::videoAspectRatio() const
 
 void VLCMediaPlayer::setVideoAspectRatio(const QString &ratio)
 {
-    if (instance_)
-        libvlc_video_set_aspect_ratio(instance_, ratio.isEmpty() ? nullptr : ratio.toUtf8().constData());
+    control([ratio = ratio.toUtf8()](libvlc_media_player_t *instance) {
+        libvlc_video_set_aspect_ratio(instance, ratio.isEmpty() ? nullptr : ratio.constData());
+    });
 }
 
 QString VLCMediaPlayer::videoCropGeometry() const
@@ -52,87 +54,85 @@ QString VLCMediaPlayer::videoCropGeometry() const
 
 void VLCMediaPlayer::setVideoCropGeometry(const QString &geometry)
 {
-    if (instance_)
-        libvlc_video_set_crop_geometry(instance_, geometry.isEmpty() ? nullptr : geometry.toUtf8().constData());
+    control([geometry = geometry.toUtf8()](libvlc_media_player_t *instance) {
+        libvlc_video_set_crop_geometry(instance, geometry.isEmpty() ? nullptr : geometry.constData());
+    });
 }
 
 void VLCMediaPlayer::setDeinterlaceFilter(const QString &mode)
 {
-    if (instance_)
-        libvlc_video_set_deinterlace(instance_, mode.isEmpty() ? nullptr : mode.toUtf8().constData());
+    control([mode = mode.toUtf8()](libvlc_media_player_t *instance) {
+        libvlc_video_set_deinterlace(instance, mode.isEmpty() ? nullptr : mode.constData());
+    });
 }
 
+// The rest asks the input, whose lock a queued stop may hold.
 int VLCMediaPlayer::currentVideoSubTitleIndex() const
 {
-    return instance_ ? indexOrNone(libvlc_video_get_spu(instance_)) : kNoIndex;
+    return inputReachable() ? indexOrNone(libvlc_video_get_spu(instance_)) : kNoIndex;
 }
 
 void VLCMediaPlayer::setCurrentVideoSubTitleIndex(int index)
 {
-    if (instance_)
-        libvlc_video_set_spu(instance_, index);
+    control([index](libvlc_media_player_t *instance) { libvlc_video_set_spu(instance, index); });
 }
 
 QStringList VLCMediaPlayer::videoSubTitlesNames() const
 {
-    return instance_ ? trackNames(libvlc_video_get_spu_description(instance_)) : QStringList();
+    return inputReachable() ? trackNames(libvlc_video_get_spu_description(instance_)) : QStringList();
 }
 
 int VLCMediaPlayer::currentAudioTrackIndex() const
 {
-    return instance_ ? indexOrNone(libvlc_audio_get_track(instance_)) : kNoIndex;
+    return inputReachable() ? indexOrNone(libvlc_audio_get_track(instance_)) : kNoIndex;
 }
 
 void VLCMediaPlayer::setCurrentAudioTrackIndex(int index)
 {
-    if (instance_)
-        libvlc_audio_set_track(instance_, index);
+    control([index](libvlc_media_player_t *instance) { libvlc_audio_set_track(instance, index); });
 }
 
 QStringList VLCMediaPlayer::audioTrackNames() const
 {
-    return instance_ ? trackNames(libvlc_audio_get_track_description(instance_)) : QStringList();
+    return inputReachable() ? trackNames(libvlc_audio_get_track_description(instance_)) : QStringList();
 }
 
 int VLCMediaPlayer::currentChapterIndex() const
 {
-    return instance_ ? indexOrNone(libvlc_media_player_get_chapter(instance_)) : kNoIndex;
+    return inputReachable() ? indexOrNone(libvlc_media_player_get_chapter(instance_)) : kNoIndex;
 }
 
 void VLCMediaPlayer::setCurrentChapterIndex(int index)
 {
-    if (instance_)
-        libvlc_media_player_set_chapter(instance_, index);
+    control([index](libvlc_media_player_t *instance) { libvlc_media_player_set_chapter(instance, index); });
 }
 
 int VLCMediaPlayer::countOfChapters() const
 {
-    return instance_ ? std::max(0, libvlc_media_player_get_chapter_count(instance_)) : 0;
+    return inputReachable() ? std::max(0, libvlc_media_player_get_chapter_count(instance_)) : 0;
 }
 
 int VLCMediaPlayer::currentTitleIndex() const
 {
-    return instance_ ? indexOrNone(libvlc_media_player_get_title(instance_)) : kNoIndex;
+    return inputReachable() ? indexOrNone(libvlc_media_player_get_title(instance_)) : kNoIndex;
 }
 
 void VLCMediaPlayer::setCurrentTitleIndex(int index)
 {
-    if (instance_)
-        libvlc_media_player_set_title(instance_, index);
+    control([index](libvlc_media_player_t *instance) { libvlc_media_player_set_title(instance, index); });
 }
 
 int VLCMediaPlayer::countOfTitles() const
 {
-    return instance_ ? std::max(0, libvlc_media_player_get_title_count(instance_)) : 0;
+    return inputReachable() ? std::max(0, libvlc_media_player_get_title_count(instance_)) : 0;
 }
 
 int VLCMediaPlayer::audioChannel() const
 {
-    return instance_ ? libvlc_audio_get_channel(instance_) : 0;
+    return inputReachable() ? libvlc_audio_get_channel(instance_) : 0;
 }
 
 void VLCMediaPlayer::setAudioChannel(int channel)
 {
-    if (instance_)
-        libvlc_audio_set_channel(instance_, channel);
+    control([channel](libvlc_media_player_t *instance) { libvlc_audio_set_channel(instance, channel); });
 }

@@ -114,3 +114,35 @@ TEST(PlayerRulesTest, PlayableAddressesKeepTheirShapeAndOthersAreRefused)
     for (const char *bad : {"", "not a url", "/live/10001", "rtsp://", "rtsp:///live/1", "::::"})
         EXPECT_FALSE(Player::playableUrl(QString::fromUtf8(bad)).isValid()) << bad;
 }
+
+// A server's play address is a network address: nothing else the library
+// could open (the user's files, shares, screen or camera) is played.
+TEST(PlayerRulesTest, OnlyNetworkAddressesArePlayable)
+{
+    const struct {
+        const char *address;
+        bool playable;
+    } cases[] = {
+        {"rtsp://127.0.0.1:8554/live/1", true},
+        {"RTSP://127.0.0.1:8554/live/1", true},
+        {"http://127.0.0.1/record/1.mp4", true},
+        {"https://127.0.0.1/record/1.mp4", true},
+        {"rtsps://127.0.0.1/live/1", false},
+        {"file:///etc/passwd", false},
+        {"file://localhost/etc/passwd", false},
+        {"smb://server/share/a.mp4", false},
+        {"sftp://server/a.mp4", false},
+        {"screen://", false},
+        {"v4l2:///dev/video0", false},
+        {"dshow://", false},
+        {" rtsp://127.0.0.1/live/1", false},
+        {"\trtsp://127.0.0.1/live/1", false},
+        {"127.0.0.1:8554/live/1", false},
+    };
+    for (const auto &c : cases) {
+        const QUrl url = Player::playableUrl(QString::fromUtf8(c.address));
+        EXPECT_EQ(url.isValid(), c.playable) << c.address;
+        if (c.playable)
+            EXPECT_EQ(url.scheme(), QString::fromLatin1(c.address).section(QLatin1Char(':'), 0, 0).toLower());
+    }
+}

@@ -82,6 +82,29 @@ TEST_F(PlayerTest, AnAddressThatFormsNoUrlStopsTheSpinnerAndPlaysNothing)
     EXPECT_EQ(setupCount(), setupsBefore);
 }
 
+// An address the library would open on the user's machine is refused like
+// one that forms no URL, before the library is given it; a recorded video's
+// address as well.
+TEST_F(PlayerTest, ALocalAddressFromTheServerIsNeverPlayed)
+{
+    for (const char *base : {"file:///etc/passwd#{camera}", "smb://server/share/{camera}", "v4l2:///dev/video0#{camera}"}) {
+        server.setRtspBase(QString::fromLatin1(base));
+        presentCamera(goodCamera());
+        ASSERT_TRUE(waitForTask()) << base;
+        EXPECT_EQ(stateText(), kBusy) << base;
+        EXPECT_FALSE(spinnerTurning()) << base;
+        EXPECT_FALSE(player->playedUrl().isValid()) << base;
+        EXPECT_EQ(player->mediaPlayer()->media(), nullptr) << base;
+        tapBack();
+        ASSERT_TRUE(waitForDismissal()) << base;
+    }
+    VideoInfo video;
+    video.rtsp = QStringLiteral("file:///etc/passwd");
+    present([&](MVLCMovieViewController &p) { p.setVideoInfo(video); });
+    EXPECT_EQ(stateText(), kBusy);
+    EXPECT_EQ(player->mediaPlayer()->media(), nullptr);
+}
+
 TEST_F(PlayerTest, FavouritesAreConfirmedOnlyWhenStored)
 {
     const Varlo camera = goodCamera();

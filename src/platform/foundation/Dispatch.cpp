@@ -1,35 +1,112 @@
 #include "platform/foundation/Dispatch.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QEvent>
 #include <QThread>
+
+#include <deque>
+#include <mutex>
 
 namespace platform {
 
+namespace {
+
+// The calls for the main thread, and the application they run on, from the
+// moment it is made until its end begins. libVLC's threads post while the
+// application may be ending: they learn of it under this lock, never by
+// reading the application itself. The calls wait here, under this lock, and
+// Qt's queue only carries a plain event made and read inside Qt: the hand-off
+// is then ordered by a lock ThreadSanitizer sees (Qt's own locks wait on
+// futexes, which it does not). Made once and never destroyed, as those
+// threads may outlive the statics.
+struct MainQueue {
+    std::mutex mutex;
+    QObject *waker = nullptr;  // a child of the application, on the main thread
+    Qt::HANDLE thread = nullptr;
+    std::deque<std::function<void()>> calls;
+};
+
+MainQueue &mainQueue()
+{
+    static MainQueue *const queue = new MainQueue;
+    return *queue;
+}
+
+void runQueuedCalls();
+
+// Runs the queued calls when its event arrives, without reading the event.
+class Waker : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    void customEvent(QEvent *) override { runQueuedCalls(); }
+};
+
+const QEvent::Type kWake = QEvent::Type(QEvent::registerEventType());
+
+// On the main thread: the calls queued so far, in order.
+void runQueuedCalls()
+{
+    MainQueue &queue = mainQueue();
+    std::deque<std::function<void()>> calls;
+    {
+        std::lock_guard lock(queue.mutex);
+        calls.swap(queue.calls);
+    }
+    for (auto &call : calls)
+        call();
+}
+
+void closeMainQueue()
+{
+    MainQueue &queue = mainQueue();
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard lock(queue.mutex);
+        queue.waker = nullptr;
+        queue.thread = nullptr;
+        dropped.swap(queue.calls);
+    }
+}
+
+// Run by every application's constructor, on the main thread. Its end, in
+// the application's destructor, runs the routine before any window or
+// widget goes.
+void openMainQueue()
+{
+    {
+        MainQueue &queue = mainQueue();
+        std::lock_guard lock(queue.mutex);
+        QCoreApplication *app = QCoreApplication::instance();
+        queue.waker = app ? new Waker(app) : nullptr;
+        queue.thread = app ? QThread::currentThreadId() : nullptr;
+    }
+    qAddPostRoutine(&closeMainQueue);
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(openMainQueue)
+
 bool isMainThread()
 {
-    auto *app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
+    MainQueue &queue = mainQueue();
+    std::lock_guard lock(queue.mutex);
+    return queue.thread && QThread::currentThreadId() == queue.thread;
 }
 
 void dispatchToMain(std::function<void()> fn)
 {
-    auto *app = QCoreApplication::instance();
-    if (!app)
-        return;
-    QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
-}
-
-void dispatchToMainAndWait(std::function<void()> fn)
-{
-    if (isMainThread()) {
-        fn();
+    MainQueue &queue = mainQueue();
+    std::unique_lock lock(queue.mutex);
+    if (!queue.waker) {
+        lock.unlock();
         return;
     }
-    auto *app = QCoreApplication::instance();
-    if (!app)
-        return;
-    QMetaObject::invokeMethod(app, std::move(fn), Qt::BlockingQueuedConnection);
+    queue.calls.push_back(std::move(fn));
+    // Posted under the lock: the application cannot begin to end meanwhile.
+    QCoreApplication::postEvent(queue.waker, new QEvent(kWake));
 }
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -11,6 +12,9 @@ namespace platform::media {
 // thread posts the stop and goes on.
 class ControlQueue {
 public:
+    // How long the end of the program waits for calls still to run, in all.
+    static constexpr std::chrono::milliseconds kEndWait{1000};
+
     ControlQueue();
     // Lets go without waiting: what was posted still runs, in order, and the
     // thread then ends.
@@ -20,9 +24,21 @@ public:
 
     void post(std::function<void()> call);
 
-    // Waits until every queue's thread has ended; at the end of the process,
-    // so that no stop is cut short by the process going away.
+    // Waits until no queue has a call to run or running. For tests: it waits
+    // as long as that takes.
     static void waitForAll();
+
+    // The end of the program: waits like waitForAll, but no longer than
+    // kEndWait counted from the first time it is called with no call posted
+    // since (the application's end, then the process's exit), so
+    // that a stop held up by the network or the resolver cannot hold the
+    // program's end. A queue with nothing to run is not waited for (its
+    // thread is left blocked, as the player that owns it was never released).
+    // True when nothing was left running. The process's exit waits so too,
+    // and when a call is left running it ends the process at once (_Exit,
+    // with the exit status), before the libraries under that call are
+    // finalized.
+    static bool waitAtEnd();
 
 private:
     struct State;

@@ -222,6 +222,12 @@ void VLCLibrary::setSoundOutputFailedHandler(std::function<void()> handler)
     g_soundFailedHandler = std::move(handler);
 }
 
+void VLCLibrary::stopLogging()
+{
+    if (instance)
+        libvlc_log_unset(instance);
+}
+
 QStringList VLCLibrary::defaultOptions()
 {
     return {QStringLiteral("--play-and-pause"), QStringLiteral("--no-color"),

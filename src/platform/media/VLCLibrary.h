@@ -31,6 +31,11 @@ public:
     static bool soundOutputUsable();
     // Called once, on a libVLC thread, when the first audio output fails.
     static void setSoundOutputFailedHandler(std::function<void()> handler);
+
+    // The end of the program with a library call left running: the library's
+    // messages no longer reach the client's log (or the sound handler), whose
+    // parts go with the program's statics. Waits for a message being logged.
+    static void stopLogging();
 };
 
 } // namespace platform::media

@@ -13,8 +13,11 @@ namespace platform::media {
 // its library descriptor.
 class VLCMedia {
 public:
-    // nullptr when the URL is not valid or the library did not start.
+    // nullptr when the URL is not a network address (isNetworkAddress) or
+    // the library did not start: nothing else reaches the library.
     static std::shared_ptr<VLCMedia> mediaWithURL(const QUrl &url);
+    // An rtsp, http or https URL with a host.
+    static bool isNetworkAddress(const QUrl &url);
     // Takes a reference of its own on the descriptor.
     static std::shared_ptr<VLCMedia> mediaWithDescriptor(libvlc_media_t *descriptor);
 

@@ -28,6 +28,24 @@ int libvlc_media_player_get_rtspTcp(libvlc_media_player_t *player)
     return (int)config_GetInt(player_object(player), "rtsp-tcp");
 }
 
+void libvlc_media_player_pin_rtspTcp(libvlc_media_player_t *player, int value)
+{
+    if (player == NULL)
+        return;
+    vlc_object_t *object = player_object(player);
+    var_Create(object, "rtsp-tcp", VLC_VAR_BOOL);
+    var_SetBool(object, "rtsp-tcp", value != 0);
+}
+
+void libvlc_media_player_keep_ffmpeg_quiet(libvlc_media_player_t *player)
+{
+    if (player == NULL)
+        return;
+    vlc_object_t *object = player_object(player);
+    var_Create(object, "quiet", VLC_VAR_BOOL);
+    var_SetBool(object, "quiet", true);
+}
+
 /* Sets a module choice on the player unless the start options made one. */
 static void choose_unless_chosen(libvlc_media_player_t *player, const char *name, const char *value)
 {

@@ -16,6 +16,18 @@ void libvlc_media_player_set_rtspTcp(libvlc_media_player_t *player, int value);
 // The current value of "rtsp-tcp" (1 when the RTSP access is not installed).
 int libvlc_media_player_get_rtspTcp(libvlc_media_player_t *player);
 
+// Keeps the value for this player's plays from now on, whatever the
+// library-wide value becomes: a play reads it when its input opens the RTSP
+// session, on the input's own thread, later than the play is asked for.
+void libvlc_media_player_pin_rtspTcp(libvlc_media_player_t *player, int value);
+
+// Keeps FFmpeg's own log at its quiet level in this player's decoders.
+// libVLC's FFmpeg modules set FFmpeg's process-wide log level from the
+// "verbose" start option, and FFmpeg then writes its lines ("Reinit context
+// to 640x480") to the console itself, past the library's log callback. The
+// modules' own messages still reach that callback.
+void libvlc_media_player_keep_ffmpeg_quiet(libvlc_media_player_t *player);
+
 // Leaves the text renderer out of the player's video output unless the start
 // options chose one. libVLC loads it with every new output, twice, and each
 // load builds the font database anew (about 10 ms before the first picture);
