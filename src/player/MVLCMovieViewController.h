@@ -21,9 +21,10 @@
 class PictureWatch;
 class PtzController;
 
-// The live player. A screen makes it, gives it a camera (varlo), an event that
-// stands for one camera (actionInfo) or a recorded video (videoInfo), and
-// presents it over everything (AppDelegate::presentModalViewController). A
+// The live player. presentPlayer (PlayerPresenting) makes it, gives it a camera
+// (varlo), an event that stands for one camera (actionInfo) or a recorded video
+// (videoInfo), and presents it over everything (through UIApplication, which
+// asks AppDelegate::presentModalViewController), or over the map screen. A
 // camera's play address is asked for in the background and played through the
 // media-player facade; closing the screen (back button, or the application
 // going to the background) stops the stream, sends the play report for a camera
