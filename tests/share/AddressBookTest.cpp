@@ -125,14 +125,14 @@ TEST(VCardTest, AFolderIsReadOnlyUpToItsLimits)
     EXPECT_EQ(first.first().compositeName, QStringLiteral("P00000"));
     EXPECT_EQ(first.last().compositeName, QStringLiteral("P00999"));
 
-    // Files of 15 MB each (a card, then padding lines no card holds): the
+    // Files of 15 MB each (a card, then one long line outside any card): the
     // fifth passes the folder's 64 MB and is not read, nor anything after it.
     QTemporaryDir large;
     for (int i = 0; i < 6; ++i) {
         QFile file(large.filePath(QStringLiteral("%1.vcf").arg(i)));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(card(i));
-        file.write(QByteArray(15 * 1024 * 1024, '\n'));
+        file.write(QByteArray(15 * 1024 * 1024, 'x') + '\n');
     }
     EXPECT_EQ(platform::AddressBook::peopleOfVCardFolder(large.path()).size(), 4);
 }
