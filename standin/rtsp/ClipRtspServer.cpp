@@ -442,9 +442,11 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
         GstElement *bin = gst_rtsp_media_get_element(media);
         auto *join = new Join;
         join->server = self;
-        join->keepServer = self->shared_from_this();
         {
+            // The first read of the server on this thread: under the lock
+            // that published what start() set up.
             std::lock_guard lock(self->mutex);
+            join->keepServer = self->shared_from_this();
             join->id = ++self->latestJoin;
             self->keyframes.clear();
             self->picturesSent.clear();
@@ -684,6 +686,11 @@ bool ClipRtspServer::serve(uint16_t port, const QString &launch, const Options &
         g_clear_error(&gerror);
         stop();
         return false;
+    }
+    {
+        // GStreamer hands the server to its threads in ways ThreadSanitizer
+        // does not see; they take this lock before reading what is set up here.
+        std::lock_guard lock(d->mutex);
     }
     d->sourceId = g_source_attach(source, d->context);
     g_source_unref(source);
