@@ -554,7 +554,14 @@ void PlatformServer::setDrip(int intervalMs, int drips)
 QList<PlatformServer::Request> PlatformServer::requests() const
 {
     QMutexLocker locker(&d->mutex);
-    return d->requests;
+    // A list of its own, copied under the lock: a shared one would let the
+    // server's next append reuse the buffer the caller still reads, and Qt
+    // tells the two apart by a relaxed count that orders nothing.
+    QList<Request> copy;
+    copy.reserve(d->requests.size());
+    for (const Request &r : d->requests)
+        copy.append(r);
+    return copy;
 }
 
 QList<PlatformServer::Request> PlatformServer::playReports() const

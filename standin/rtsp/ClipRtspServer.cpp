@@ -465,10 +465,11 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
     // Keyframe requests travel upstream from the RTP session to the encoder.
     static GstPadProbeReturn onUpstreamEvent(GstPad *, GstPadProbeInfo *info, gpointer data)
     {
-        auto *join = static_cast<Join *>(data);
-        Impl *self = join->server;
         if (!isKeyframeRequest(GST_PAD_PROBE_INFO_EVENT(info)))
             return GST_PAD_PROBE_OK;
+        // The join is read only on the way to the lock its free takes too.
+        auto *join = static_cast<Join *>(data);
+        Impl *self = join->server;
         std::lock_guard lock(self->mutex);
         if (!self->live || !self->live->honoursKeyframeRequests)
             return GST_PAD_PROBE_DROP;
@@ -501,17 +502,27 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
         GstElement *bin = gst_rtsp_media_get_element(media);
         auto *join = new Join;
         join->server = self;
-        join->keepServer = self->shared_from_this();
         {
+            // The first read of the server on this thread: under the lock
+            // that published what start() set up.
             std::lock_guard lock(self->mutex);
+            join->keepServer = self->shared_from_this();
             join->id = ++self->latestJoin;
             self->keyframes.clear();
             self->picturesSent.clear();
             self->encodeDelays.clear();
             self->mostInEncoder = 0;
         }
-        // Freed with the media, which holds the probes' pads.
-        g_object_set_data_full(G_OBJECT(media), "kelvora-join", join, [](gpointer j) { delete static_cast<Join *>(j); });
+        // Freed with the media, which holds the probes' pads, on whichever
+        // thread lets the media go. GStreamer orders the probes before it in
+        // ways ThreadSanitizer does not see; the server's lock, which the
+        // probes take after reading the join, orders them where it does.
+        g_object_set_data_full(G_OBJECT(media), "kelvora-join", join, [](gpointer j) {
+            auto *join = static_cast<Join *>(j);
+            const std::shared_ptr<Impl> server = std::move(join->keepServer);  // outlives the lock
+            std::lock_guard lock(server->mutex);
+            delete join;
+        });
         if (GstElement *pay = gst_bin_get_by_name(GST_BIN(bin), "pay0")) {
             GstPad *src = gst_element_get_static_pad(pay, "src");
             gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, onUpstreamEvent, join, nullptr);
@@ -743,6 +754,11 @@ bool ClipRtspServer::serve(uint16_t port, const QString &launch, const Options &
         g_clear_error(&gerror);
         stop();
         return false;
+    }
+    {
+        // GStreamer hands the server to its threads in ways ThreadSanitizer
+        // does not see; they take this lock before reading what is set up here.
+        std::lock_guard lock(d->mutex);
     }
     d->sourceId = g_source_attach(source, d->context);
     g_source_unref(source);

@@ -6,6 +6,8 @@
 #include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 using platform::HttpClient;
@@ -70,11 +72,23 @@ TEST(HttpClientTest, AnHttpErrorStatusIsAReplyNotAFailure)
 TEST(HttpClientTest, WorksFromAWorkerThread)
 {
     EchoServer echo;
-    int status = 0;
-    QThread *worker = QThread::create([&] { status = HttpClient::get(echo.url("/status")).statusCode; });
+    // Handed over under a lock: the end of a QThread orders nothing that
+    // ThreadSanitizer can see.
+    std::mutex lock;
+    std::optional<int> status;
+    QThread *worker = QThread::create([&] {
+        const int code = HttpClient::get(echo.url("/status")).statusCode;
+        std::lock_guard guard(lock);
+        status = code;
+    });
     worker->start();
-    ASSERT_TRUE(testsupport::waitUntil([worker] { return worker->isFinished(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        std::lock_guard guard(lock);
+        return status.has_value();
+    }));
+    worker->wait();
     delete worker;
+    std::lock_guard guard(lock);
     EXPECT_EQ(status, 500);
 }
 

@@ -1,11 +1,11 @@
 #include "platform/media/VideoSurface.h"
 
+#include "platform/foundation/Dispatch.h"
 #include "platform/media/VLCLibrary.h"
 #include "platform/media/VlcCoreBridge.h"
 
 #include <QEvent>
 #include <QGuiApplication>
-#include <QMetaObject>
 #include <QPainter>
 #include <QPointer>
 
@@ -15,19 +15,24 @@ VideoSurface::VideoSurface(QWidget *parent) : QWidget(parent), sink_(std::make_s
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     sink_->setShownSize(size() * devicePixelRatio());
-    // The listener is cleared before the view goes, so the pointer stays valid
-    // for every call that sees it.
-    sink_->setFrameListener([this] {
-        QMetaObject::invokeMethod(this, [this] {
+    // The listener runs on libVLC's threads: the hand-off to the main thread
+    // goes under a lock ThreadSanitizer sees, not through Qt's event queue. The
+    // guard is made here, on the main thread; a picture posted just before the
+    // view went finds it cleared.
+    const QPointer<VideoSurface> self(this);
+    sink_->setFrameListener([self] {
+        platform::dispatchToMain([self] {
+            if (!self)
+                return;
             // A native window covers whatever the screen draws at its place
             // (spinner, state label): it appears with the first picture.
-            if (native_ && isHidden())
-                show();
+            if (self->native_ && self->isHidden())
+                self->show();
             // A view resized while hidden hears of it only when shown.
-            sink_->setShownSize(size() * devicePixelRatio());
-            update();
-            Q_EMIT newPicture();
-        }, Qt::QueuedConnection);
+            self->sink_->setShownSize(self->size() * self->devicePixelRatio());
+            self->update();
+            Q_EMIT self->newPicture();
+        });
     });
 }
 

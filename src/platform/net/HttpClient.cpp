@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QLocale>
 #include <QMutex>
@@ -22,8 +23,10 @@
 #include <QTimer>
 #include <atomic>
 #include <cerrno>
+#include <deque>
 #include <iconv.h>
 #include <memory>
+#include <mutex>
 
 namespace platform {
 
@@ -127,16 +130,61 @@ std::atomic<int> backgroundPending{0};
 // client quits).
 constexpr int kQuitWaitMs = 1000;
 
+// The addresses getAsync hands to the background thread. They wait here,
+// under this lock, and Qt's queue carries only a plain event made and read
+// inside Qt: the hand-off is then ordered by a lock ThreadSanitizer sees (Qt's
+// own locks wait on futexes, which it does not).
+struct AsyncQueue {
+    std::mutex mutex;
+    std::deque<QUrl> urls;
+};
+
+AsyncQueue &asyncQueue()
+{
+    static AsyncQueue *const queue = new AsyncQueue;  // outlives the thread
+    return *queue;
+}
+
+const QEvent::Type kStartRequests = QEvent::Type(QEvent::registerEventType());
+
+// On the background thread: starts the requests queued so far, without
+// reading the event that woke it.
+class BackgroundStarter : public QObject {
+protected:
+    void customEvent(QEvent *) override
+    {
+        std::deque<QUrl> urls;
+        {
+            AsyncQueue &queue = asyncQueue();
+            std::lock_guard lock(queue.mutex);
+            urls.swap(queue.urls);
+        }
+        for (const QUrl &url : urls) {
+            QNetworkReply *reply = threadManager()->get(makeRequest(url));
+            // Nobody reads the reply, but a server must not fill memory with
+            // it or hold the thread.
+            boundReply(reply, {maxBytes.load(), deadlineMs.load(), false});
+            QObject::connect(reply, &QNetworkReply::finished, reply, [reply] {
+                --backgroundPending;
+                reply->deleteLater();
+            });
+        }
+    }
+};
+
 // The thread that runs the requests nobody waits for.
 QObject *backgroundContext()
 {
     // The requests still on their way get a short while at the end of the
     // application; then the thread ends, which takes its manager with it.
-    static QObject *context = startWorkerContext(QStringLiteral("HttpClient background"), [] {
-        QDeadlineTimer deadline(kQuitWaitMs);
-        while (backgroundPending.load() > 0 && !deadline.hasExpired())
-            QThread::msleep(5);
-    });
+    static QObject *context = startWorkerContext(
+        QStringLiteral("HttpClient background"),
+        [] {
+            QDeadlineTimer deadline(kQuitWaitMs);
+            while (backgroundPending.load() > 0 && !deadline.hasExpired())
+                QThread::msleep(5);
+        },
+        new BackgroundStarter);
     return context;
 }
 
@@ -266,16 +314,11 @@ void HttpClient::getAsync(const QString &urlText)
     if (!url)
         return;
     ++backgroundPending;
-    QMetaObject::invokeMethod(backgroundContext(), [url = *url] {
-        QNetworkReply *reply = threadManager()->get(makeRequest(url));
-        // Nobody reads the reply, but a server must not fill memory with it
-        // or hold the thread.
-        boundReply(reply, {maxBytes.load(), deadlineMs.load(), false});
-        QObject::connect(reply, &QNetworkReply::finished, reply, [reply] {
-            --backgroundPending;
-            reply->deleteLater();
-        });
-    }, Qt::QueuedConnection);
+    QObject *context = backgroundContext();
+    AsyncQueue &queue = asyncQueue();
+    std::lock_guard lock(queue.mutex);
+    queue.urls.push_back(*url);
+    QCoreApplication::postEvent(context, new QEvent(kStartRequests));
 }
 
 void HttpClient::setTransferTimeout(int milliseconds)

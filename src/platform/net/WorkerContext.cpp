@@ -45,11 +45,12 @@ void endWorkers()
 
 } // namespace
 
-QObject *startWorkerContext(const QString &threadName, std::function<void()> beforeQuit)
+QObject *startWorkerContext(const QString &threadName, std::function<void()> beforeQuit, QObject *context)
 {
     auto *thread = new QThread;
     thread->setObjectName(threadName);
-    auto *context = new QObject;
+    if (!context)
+        context = new QObject;
     context->moveToThread(thread);
     QObject::connect(thread, &QThread::finished, context, &QObject::deleteLater);
     thread->start();
