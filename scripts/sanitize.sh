@@ -15,6 +15,16 @@ fi
 rtsp_tests='^(fuzz_rtsp_reply|fuzz_sdp_rtp|media_rtsp_reply_tests|media_failure_tests|media_resolver_tests)$'
 top=$(cd "$(dirname "$0")/.." && pwd)
 
+# configure_clang BUILD COMPILE_FLAGS LINK_FLAGS: a clang build folder with a
+# sanitizer. The libVLC plugin cache tool is not instrumented and cannot load
+# our instrumented module; libVLC then scans the module folder itself.
+configure_clang() {
+  CC=clang CXX=clang++ cmake -S "$top" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_FLAGS="$2" -DCMAKE_CXX_FLAGS="$2" \
+    -DCMAKE_EXE_LINKER_FLAGS="$3" -DCMAKE_SHARED_LINKER_FLAGS="$3" -DCMAKE_MODULE_LINKER_FLAGS="$3" \
+    -DVLC_CACHE_GEN=OFF >/dev/null
+}
+
 # scripts/sanitize.sh --thread [ctest args]: ThreadSanitizer instead, into
 # build-tsan/ (or $TSAN_BUILD_DIR), for the suites whose code runs on several
 # threads: media, player, network (tests/server) and screens. Fails when a
@@ -24,13 +34,7 @@ if [ "${1:-}" = "--thread" ]; then
   shift
   build=${TSAN_BUILD_DIR:-$top/build-tsan}
   "$top/scripts/setup.sh" packages.txt packages-sanitize.txt
-  if [ ! -f "$build/build.ninja" ]; then
-    flags="-fsanitize=thread -fno-omit-frame-pointer"
-    CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-      -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread \
-      -DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=thread -DVLC_CACHE_GEN=OFF >/dev/null
-  fi
+  [ -f "$build/build.ninja" ] || configure_clang "$build" "-fsanitize=thread -fno-omit-frame-pointer" -fsanitize=thread
   suites=(media player server screens)
   # The suites' programs (tests and the helpers they start), with what they depend on.
   targets=$(ninja -C "$build" -t targets all |
@@ -57,17 +61,9 @@ if [ "${1:-}" = "--thread" ]; then
 fi
 build=${SANITIZE_BUILD_DIR:-$top/build-sanitize}
 "$top/scripts/setup.sh" packages.txt packages-sanitize.txt
-if [ ! -f "$build/build.ninja" ]; then
-  flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-  # The libVLC plugin cache tool is not instrumented and cannot load our
-  # instrumented module; libVLC then scans the module folder itself.
-  CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-    -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
-    -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=address,undefined" \
-    -DVLC_CACHE_GEN=OFF >/dev/null
-fi
+[ -f "$build/build.ninja" ] ||
+  configure_clang "$build" "-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
+    -fsanitize=address,undefined
 # The fuzz targets steer by the coverage of the code they feed (also in a
 # build folder made before this option existed).
 cmake -S "$top" -B "$build" -DKELVORA_FUZZ_COVERAGE=ON >/dev/null
