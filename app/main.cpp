@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 
+#include "platform/foundation/ProgramEnd.h"
 #include "platform/uikit/Screenshot.h"
 
 #include <QApplication>
@@ -36,5 +37,7 @@ int main(int argc, char *argv[])
             QApplication::exit(ok ? 0 : 1);
         });
     }
-    return app.exec();
+    const int status = app.exec();
+    platform::setExitStatus(status);
+    return status;
 }

@@ -2,12 +2,14 @@
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ProgramEnd.h"
 #include "platform/media/VLCLibrary.h"
 #include "platform/media/VlcCoreBridge.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <vector>
 #include <cstdlib>
@@ -34,6 +36,10 @@ void atApplicationEnd()
     // A stop left running may still log while the program's statics go.
     platform::media::VLCLibrary::stopLogging();
 }
+
+// Releases posted for players that draw into a window themselves, not yet
+// run to their end: the library's window output may still be closing.
+std::atomic<int> windowReleasesRunning{0};
 
 // What a play the library refused reports, as its error text.
 const QString kPlayRefused = QStringLiteral("The library's player did not start");
@@ -100,9 +106,13 @@ void VLCMediaPlayer::releaseLibrary()
         return;
     // The stop and the release run after the calls posted before, on the
     // control thread; the queue is let go of without waiting for them.
+    const bool drawsIntoWindow = std::any_of(sinks_.begin(), sinks_.end(),
+                                             [](const auto &sink) { return sink->drawsIntoWindow(); });
+    if (drawsIntoWindow)
+        ++windowReleasesRunning;
     for (const auto &sink : sinks_)
         sink->holdQueries();
-    control_->post([target = target_, sinks = std::move(sinks_)] {
+    control_->post([target = target_, sinks = std::move(sinks_), drawsIntoWindow] {
         libvlc_media_player_t *instance = target->instance;
         libvlc_media_player_stop(instance);
         // Detaching waits for a handler that is running, so none runs after this.
@@ -114,6 +124,8 @@ void VLCMediaPlayer::releaseLibrary()
             sink->releaseQueries();
         }
         libvlc_media_player_release(instance);
+        if (drawsIntoWindow)
+            --windowReleasesRunning;
     });
     sinks_.clear();
     control_.reset();
@@ -131,6 +143,13 @@ bool VLCMediaPlayer::releaseAll()
     }
     if (platform::media::ControlQueue::waitAtEnd())
         return true;
+    // The library's output in a window the window system is about to take
+    // away, with its driver, would crash the program's end: the end stops
+    // here, with the program's status.
+    if (windowReleasesRunning > 0) {
+        platform::Log::write(QStringLiteral("The application ends with a player still closing its window"));
+        platform::endProcessNow();
+    }
     platform::Log::write(QStringLiteral("The application ends with a player's stop still running"));
     return false;
 }

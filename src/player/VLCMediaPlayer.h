@@ -184,7 +184,10 @@ public:
     // hears nothing more), and this waits for the control threads, at most
     // ControlQueue::kEndWait in all. Call it before the windows the players
     // draw into go; the application's destructor calls it too. False when a
-    // control call was still running at the bound (it is left to run).
+    // control call was still running at the bound (it is left to run). When
+    // that call may still be closing a player's window output, the process
+    // ends here instead (platform::endProcessNow, with the status main gave
+    // platform::setExitStatus): the window system must not go under it.
     static bool releaseAll();
 
     // Signals are emitted on the main thread; a slot may delete the player.

@@ -1,11 +1,16 @@
 // A client's end in one process per case, for EndOfProgramTest: the process
-// must end, with exit code 0, whatever its players are doing.
+// must end, with exit code 0, whatever its players are doing. The window case
+// (on an X server, with KELVORA_VIDEO_OUTPUT=window) must end with the status
+// main gave, before the application goes.
 //   end_of_program_child <case> [rtsp-url]
 #include "CallbackOutput.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/ProgramEnd.h"
+#include "platform/media/FrameSink.h"
 #include "player/VLCMediaPlayer.h"
 
 #include <QApplication>
+#include <QWidget>
 #include <QElapsedTimer>
 #include <QUrl>
 
@@ -101,6 +106,24 @@ int main(int argc, char **argv)
             player->play();
             if (!pumpUntil([&] { return output->shown > 0; }))
                 return 4;
+        } else if (name == "endless-stop-in-window") {
+            // A player that draws into a window: its release, at the
+            // application's end, stands for an output closing in that window
+            // past the bound (the test's output never closes).
+            auto *view = new QWidget;
+            view->resize(320, 240);
+            view->show();
+            auto *player = unreleased = new VLCMediaPlayer(view);
+            if (!player->frameSink() || !player->frameSink()->drawsIntoWindow())
+                return 6;
+            CallbackOutput *output = unreleasedOutput = endlessOutput();
+            output->attach(player->libVLCMediaPlayer());
+            player->setTcpMode(1);
+            player->setMedia(VLCMedia::mediaWithURL(QUrl(url)));
+            player->play();
+            if (!pumpUntil([&] { return output->shown > 0; }))
+                return 4;
+            platform::setExitStatus(5);
         } else {
             return 2;
         }

@@ -1,6 +1,7 @@
 // On a window system with native windows (X11, here a virtual X server), the
 // library draws into the view's own window: pictures reach the screen without
 // passing through the program.
+#include "EndOfProgramRun.h"
 #include "PlayerTestSupport.h"
 
 #include "platform/media/VideoSurface.h"
@@ -41,4 +42,20 @@ TEST(NativeWindow, TheLibraryDrawsIntoTheViewsWindow)
         return colours.size() > 8;
     })) << "colours on screen: " << colours.size();
     player.stop();
+}
+
+// A player's output in a window still closing when the bound of the
+// application's end has passed: the process ends there, with the status main
+// gave, rather than let the window system (and its driver) go under the
+// output. The child's output never closes; the application would go next.
+TEST(NativeWindow, TheProgramEndsBeforeTheWindowSystemUnderAnOutputStillClosing)
+{
+    if (!VideoSurface::nativeWindowsAvailable())
+        GTEST_SKIP() << "no native windows on " << QGuiApplication::platformName().toStdString();
+    const ChildEnd end = runEndOfProgramChild("endless-stop-in-window", sharedClipServer(10, false).url());
+    const std::string output = end.output.toStdString();
+    ASSERT_TRUE(end.ended) << output;
+    EXPECT_EQ(end.status, QProcess::NormalExit) << output;
+    EXPECT_EQ(end.code, 5) << "the status main gave\n" << output;
+    EXPECT_FALSE(end.output.contains(QStringLiteral("ended"))) << "the application went first\n" << output;
 }

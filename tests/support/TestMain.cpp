@@ -1,5 +1,7 @@
 // Runs every suite inside an offscreen QApplication, so widgets, timers and
 // queued calls work as they do in the client.
+#include "platform/foundation/ProgramEnd.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -9,5 +11,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    platform::setExitStatus(status);
+    return status;
 }
