@@ -4,72 +4,115 @@
 
 #include <errno.h>
 #include <netinet/in.h>
+#include <pthread.h>
+#include <stdbool.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <time.h>
 
-/* A lookup runs in the C library's own thread (getaddrinfo_a), which no stop
- * can end: a resolver that never answers would hold the input, and with it
- * the player's stop, for as long as its retries take (a minute and more).
- * The access waits in steps instead, and leaves a lookup it gives up on to
- * finish on its own; its answer is freed by a later lookup, or stays
- * reachable from here until the process ends. */
+/* A lookup runs in a thread of its own, which no stop can end: a resolver
+ * that never answers would hold the input, and with it the player's stop, for
+ * as long as its retries take (a minute and more). The access waits in steps
+ * instead, and leaves a lookup it gives up on to finish on its own; that
+ * thread then frees it. At most MAX_LOOKUPS run at once (as many as the C
+ * library's asynchronous lookups would): a further one waits for a place,
+ * under the same stop and deadline. */
 #define RESOLVE_STEP (CLOCK_FREQ / 20)
+#define MAX_LOOKUPS 20
 
 struct lookup
 {
-    struct gaicb cb;
     struct addrinfo hints;
-    struct lookup *next;    /* among the abandoned ones */
+    struct addrinfo *result;
+    int error;
+    int error_errno;        /* errno of the lookup's thread, for EAI_SYSTEM */
+    bool done;
+    bool abandoned;         /* the thread frees it */
     char service[8];
     char host[];
 };
 
-static vlc_mutex_t abandoned_lock = VLC_STATIC_MUTEX;
-static struct lookup *abandoned;
+/* One lock and one condition for every lookup: they are few, and short. */
+static pthread_mutex_t lookups_lock = PTHREAD_MUTEX_INITIALIZER;
+static pthread_cond_t lookups_changed;
+static pthread_once_t lookups_once = PTHREAD_ONCE_INIT;
+static unsigned lookups_running;
 
-static void lookup_free(struct lookup *l)
+static void lookups_init(void)
 {
-    if (l->cb.ar_result != NULL)
-        freeaddrinfo(l->cb.ar_result);
-    free(l);
+    pthread_condattr_t attr;
+    pthread_condattr_init(&attr);
+    pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
+    pthread_cond_init(&lookups_changed, &attr);
+    pthread_condattr_destroy(&attr);
 }
 
-static void reap_abandoned(void)
+static void *lookup_run(void *data)
 {
-    vlc_mutex_lock(&abandoned_lock);
-    for (struct lookup **p = &abandoned; *p != NULL;)
+    struct lookup *l = data;
+    struct addrinfo *result = NULL;
+    int error = getaddrinfo(l->host, l->service, &l->hints, &result);
+    int error_errno = errno;
+
+    pthread_mutex_lock(&lookups_lock);
+    lookups_running--;
+    bool abandoned = l->abandoned;
+    if (!abandoned)
     {
-        struct lookup *l = *p;
-        if (gai_error(&l->cb) == EAI_INPROGRESS)
-        {
-            p = &l->next;
-            continue;
-        }
-        *p = l->next;
-        lookup_free(l);
+        l->result = result;
+        l->error = error;
+        l->error_errno = error_errno;
+        l->done = true;
     }
-    vlc_mutex_unlock(&abandoned_lock);
+    pthread_cond_broadcast(&lookups_changed);
+    pthread_mutex_unlock(&lookups_lock);
+
+    if (abandoned)
+    {
+        if (result != NULL)
+            freeaddrinfo(result);
+        free(l);
+    }
+    return NULL;
 }
 
-static void abandon(struct lookup *l)
+/* Waits on the lookups' condition, with the lock held, for at most one step
+ * and never past the deadline. 0, or the error the wait ends with: EINTR
+ * when the input was stopped, EAGAIN when the deadline passed. */
+static int wait_step(mtime_t deadline)
 {
-    if (gai_cancel(&l->cb) == EAI_CANCELED)
+    if (vlc_killed())
+        return EINTR;
+    mtime_t left = deadline - mdate();
+    if (left <= 0)
+        return EAGAIN;
+    if (left > RESOLVE_STEP)
+        left = RESOLVE_STEP;
+    struct timespec until;
+    clock_gettime(CLOCK_MONOTONIC, &until);
+    long long nsec = until.tv_nsec + (long long)left * 1000;
+    until.tv_sec += nsec / 1000000000;
+    until.tv_nsec = nsec % 1000000000;
+    pthread_cond_timedwait(&lookups_changed, &lookups_lock, &until);
+    return 0;
+}
+
+static int wait_failed(int why)
+{
+    if (why == EINTR)
     {
-        lookup_free(l);
-        return;
+        errno = EINTR;
+        return EAI_SYSTEM;
     }
-    vlc_mutex_lock(&abandoned_lock);
-    l->next = abandoned;
-    abandoned = l;
-    vlc_mutex_unlock(&abandoned_lock);
+    return EAI_AGAIN;
 }
 
 int rtsp_resolve(const char *host, unsigned port, mtime_t deadline, struct addrinfo **res)
 {
-    reap_abandoned();
+    pthread_once(&lookups_once, lookups_init);
+    *res = NULL;
     size_t len = strlen(host);
     struct lookup *l = calloc(1, sizeof(*l) + len + 1);
     if (l == NULL)
@@ -78,40 +121,47 @@ int rtsp_resolve(const char *host, unsigned port, mtime_t deadline, struct addri
     snprintf(l->service, sizeof(l->service), "%u", port);
     l->hints.ai_socktype = SOCK_STREAM;
     l->hints.ai_protocol = IPPROTO_TCP;
-    l->cb.ar_name = l->host;
-    l->cb.ar_service = l->service;
-    l->cb.ar_request = &l->hints;
 
-    struct gaicb *list[1] = { &l->cb };
-    int ret = getaddrinfo_a(GAI_NOWAIT, list, 1, NULL);
-    if (ret != 0)
+    pthread_mutex_lock(&lookups_lock);
+    int why = 0;
+    while (lookups_running >= MAX_LOOKUPS && why == 0)
+        why = wait_step(deadline);
+    if (why != 0)
     {
+        pthread_mutex_unlock(&lookups_lock);
         free(l);
-        return ret;
+        return wait_failed(why);
     }
-    while ((ret = gai_error(&l->cb)) == EAI_INPROGRESS)
+
+    pthread_attr_t attr;
+    pthread_t thread;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    int started = pthread_create(&thread, &attr, lookup_run, l);
+    pthread_attr_destroy(&attr);
+    if (started != 0)
     {
-        if (vlc_killed())
-        {
-            abandon(l);
-            errno = EINTR;
-            return EAI_SYSTEM;
-        }
-        mtime_t left = deadline - mdate();
-        if (left <= 0)
-        {
-            abandon(l);
-            return EAI_AGAIN;
-        }
-        if (left > RESOLVE_STEP)
-            left = RESOLVE_STEP;
-        struct timespec step = { 0, (long)left * 1000 };
-        const struct gaicb *wait[1] = { &l->cb };
-        gai_suspend(wait, 1, &step);
+        pthread_mutex_unlock(&lookups_lock);
+        free(l);
+        return EAI_AGAIN;
     }
-    *res = ret == 0 ? l->cb.ar_result : NULL;
+    lookups_running++;
+
+    while (!l->done && why == 0)
+        why = wait_step(deadline);
+    if (!l->done)
+    {
+        l->abandoned = true;
+        pthread_mutex_unlock(&lookups_lock);
+        return wait_failed(why);
+    }
+    pthread_mutex_unlock(&lookups_lock);
+
+    int ret = l->error;
     if (ret == 0)
-        l->cb.ar_result = NULL;
-    lookup_free(l);
+        *res = l->result;
+    else if (ret == EAI_SYSTEM)
+        errno = l->error_errno;
+    free(l);
     return ret;
 }
