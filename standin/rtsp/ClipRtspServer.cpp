@@ -21,8 +21,34 @@
 
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace standin::rtsp {
+
+namespace {
+
+// GStreamer hands what we give it (the server, each session's join, a
+// jitter setting) to its threads through its own locks, which wait on
+// futexes ThreadSanitizer does not see, and its pool threads outlive one
+// server. Whoever sets such an object up takes this lock once it is ready,
+// and every callback takes it before its first read of what it was handed,
+// so that the hand-off is ordered where ThreadSanitizer sees it. Constant-
+// initialized: no thread writes it before use.
+std::mutex handOff;
+
+void published()
+{
+    std::lock_guard lock(handOff);
+}
+
+template <class T>
+T *handedOver(gpointer data)
+{
+    std::lock_guard lock(handOff);
+    return static_cast<T *>(data);
+}
+
+} // namespace
 
 struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl> {
     GMainContext *context = nullptr;
@@ -77,7 +103,7 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
     // client's ports at a socket nobody reads.
     static GstRTSPStatusCode onPreSetup(GstRTSPClient *, GstRTSPContext *ctx, gpointer data)
     {
-        auto *self = static_cast<Impl *>(data);
+        auto *self = handedOver<Impl>(data);
         record(self, ctx);
         if (!self->options.udpLost)
             return GST_RTSP_STS_OK;
@@ -106,7 +132,7 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
 
     static void onClient(GstRTSPServer *, GstRTSPClient *client, gpointer data)
     {
-        auto *self = static_cast<Impl *>(data);
+        auto *self = handedOver<Impl>(data);
         g_signal_connect(client, "pre-setup-request", G_CALLBACK(onPreSetup), self);
     }
 
@@ -116,7 +142,7 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
     // unless one came within two round trips).
     static void onReceivingRtcp(GObject *, GstBuffer *buffer, gpointer data)
     {
-        auto *join = static_cast<Join *>(data);
+        auto *join = handedOver<Join>(data);
         GstRTCPBuffer rtcp = GST_RTCP_BUFFER_INIT;
         if (!gst_rtcp_buffer_map(buffer, GST_MAP_READ, &rtcp))
             return;
@@ -188,7 +214,7 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
     // Draws the session's next picture number into the raw picture.
     static GstPadProbeReturn onRawPicture(GstPad *pad, GstPadProbeInfo *info, gpointer data)
     {
-        auto *join = static_cast<Join *>(data);
+        auto *join = handedOver<Join>(data);
         GstVideoInfo video;
         GstCaps *caps = gst_pad_get_current_caps(pad);
         const bool known = caps && gst_video_info_from_caps(&video, caps) && GST_VIDEO_INFO_IS_YUV(&video)
@@ -387,7 +413,7 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
     // The payloader sends a fragmented NAL unit's packets as one list.
     static GstPadProbeReturn onRtp(GstPad *, GstPadProbeInfo *info, gpointer data)
     {
-        auto *join = static_cast<Join *>(data);
+        auto *join = handedOver<Join>(data);
         if (info->type & GST_PAD_PROBE_TYPE_BUFFER_LIST) {
             GstBufferList *list = GST_PAD_PROBE_INFO_BUFFER_LIST(info);
             GstBufferList *kept = gst_buffer_list_new();
@@ -419,7 +445,7 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
 
     static GstPadProbeReturn onEncoded(GstPad *, GstPadProbeInfo *info, gpointer data)
     {
-        auto *join = static_cast<Join *>(data);
+        auto *join = handedOver<Join>(data);
         GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
         if (join->keyframeDue < 0) {
             const Live &live = *join->server->live;
@@ -468,7 +494,7 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
         if (!isKeyframeRequest(GST_PAD_PROBE_INFO_EVENT(info)))
             return GST_PAD_PROBE_OK;
         // The join is read only on the way to the lock its free takes too.
-        auto *join = static_cast<Join *>(data);
+        auto *join = handedOver<Join>(data);
         Impl *self = join->server;
         std::lock_guard lock(self->mutex);
         if (!self->live || !self->live->honoursKeyframeRequests)
@@ -487,7 +513,7 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
 
     static GstPadProbeReturn onPacket(GstPad *, GstPadProbeInfo *info, gpointer data)
     {
-        auto *jitter = static_cast<Jitter *>(data);
+        auto *jitter = handedOver<Jitter>(data);
         GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
         if (GST_BUFFER_PTS(buffer) != jitter->lastPts) {
             jitter->lastPts = GST_BUFFER_PTS(buffer);
@@ -498,13 +524,11 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
 
     static void onMediaConfigure(GstRTSPMediaFactory *, GstRTSPMedia *media, gpointer data)
     {
-        auto *self = static_cast<Impl *>(data);
+        auto *self = handedOver<Impl>(data);
         GstElement *bin = gst_rtsp_media_get_element(media);
         auto *join = new Join;
         join->server = self;
         {
-            // The first read of the server on this thread: under the lock
-            // that published what start() set up.
             std::lock_guard lock(self->mutex);
             join->keepServer = self->shared_from_this();
             join->id = ++self->latestJoin;
@@ -513,12 +537,17 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
             self->encodeDelays.clear();
             self->mostInEncoder = 0;
         }
+        GstElement *encoder = self->live ? gst_bin_get_by_name(GST_BIN(bin), "enc") : nullptr;
+        join->encoder = encoder;
+        Jitter *jitter = self->options.jitterMs > 0 ? new Jitter{self->options.jitterMs, GST_CLOCK_TIME_NONE} : nullptr;
+        // Set up: GStreamer's threads may read them from here on.
+        published();
         // Freed with the media, which holds the probes' pads, on whichever
         // thread lets the media go. GStreamer orders the probes before it in
         // ways ThreadSanitizer does not see; the server's lock, which the
         // probes take after reading the join, orders them where it does.
         g_object_set_data_full(G_OBJECT(media), "kelvora-join", join, [](gpointer j) {
-            auto *join = static_cast<Join *>(j);
+            auto *join = handedOver<Join>(j);
             const std::shared_ptr<Impl> server = std::move(join->keepServer);  // outlives the lock
             std::lock_guard lock(server->mutex);
             delete join;
@@ -529,8 +558,8 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
             if (self->live)
                 gst_pad_add_probe(src, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST), onRtp,
                                   join, nullptr);
-            if (self->options.jitterMs > 0)
-                gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_BUFFER, onPacket, new Jitter{self->options.jitterMs, GST_CLOCK_TIME_NONE},
+            if (jitter)
+                gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_BUFFER, onPacket, std::exchange(jitter, nullptr),
                                   [](gpointer j) { delete static_cast<Jitter *>(j); });
             gst_object_unref(src);
             gst_object_unref(pay);
@@ -539,8 +568,8 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
             std::lock_guard lock(self->mutex);
             self->sources.push_back(source);
         }
-        if (GstElement *encoder = self->live ? gst_bin_get_by_name(GST_BIN(bin), "enc") : nullptr) {
-            join->encoder = encoder;
+        delete jitter;  // no payloader to hold it
+        if (encoder) {
             GstPad *src = gst_element_get_static_pad(encoder, "src");
             gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_BUFFER, onEncoded, join, nullptr);
             gst_object_unref(src);
@@ -755,11 +784,7 @@ bool ClipRtspServer::serve(uint16_t port, const QString &launch, const Options &
         stop();
         return false;
     }
-    {
-        // GStreamer hands the server to its threads in ways ThreadSanitizer
-        // does not see; they take this lock before reading what is set up here.
-        std::lock_guard lock(d->mutex);
-    }
+    published();
     d->sourceId = g_source_attach(source, d->context);
     g_source_unref(source);
     d->port = uint16_t(gst_rtsp_server_get_bound_port(d->server));
@@ -776,7 +801,7 @@ void ClipRtspServer::stop()
     if (d->thread.joinable()) {
         // Clients are dropped on the server's own thread, then the loop ends.
         g_main_context_invoke(d->context, [](gpointer data) -> gboolean {
-            auto *impl = static_cast<Impl *>(data);
+            auto *impl = handedOver<Impl>(data);
             gst_rtsp_server_client_filter(impl->server, Impl::dropClient, nullptr);
             g_main_loop_quit(impl->loop);
             return G_SOURCE_REMOVE;

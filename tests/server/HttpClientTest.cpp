@@ -1,4 +1,5 @@
 #include "platform/net/HttpClient.h"
+#include "support/PlainFork.h"
 #include "support/TempDocuments.h"
 
 #include <httplib.h>
@@ -157,6 +158,7 @@ TEST(HttpClientTest, ARequestSentWhileQuittingStillGoesOut)
 
     for (int run = 0; run < 3; ++run) {
         QProcess probe;
+        testsupport::forkPlainly(probe);
         probe.start(QString::fromUtf8(HTTP_QUIT_PROBE),
                     {QStringLiteral("http://127.0.0.1:%1/report?status=0&playTime=%2").arg(port).arg(run)});
         ASSERT_TRUE(probe.waitForFinished(testsupport::kWaitLimitMs));

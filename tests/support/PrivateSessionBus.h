@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/PlainFork.h"
+
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -18,6 +20,7 @@ public:
     {
         if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
             return;
+        forkPlainly(daemon);
         daemon.start(QStringLiteral("dbus-daemon"),
                      {configFile.isEmpty() ? QStringLiteral("--session") : QStringLiteral("--config-file=") + configFile,
                       QStringLiteral("--nofork"), QStringLiteral("--print-address")});
