@@ -35,6 +35,8 @@ if [ "${1:-}" = "--thread" ]; then
   build=${TSAN_BUILD_DIR:-$top/build-tsan}
   "$top/scripts/setup.sh" packages.txt packages-sanitize.txt
   [ -f "$build/build.ninja" ] || configure_clang "$build" "-fsanitize=thread -fno-omit-frame-pointer" -fsanitize=thread
+  # Everything runs several times slower under it: so do the suites' limits.
+  cmake -S "$top" -B "$build" -DKELVORA_TEST_TIMEOUT_FACTOR=5 >/dev/null
   suites=(media player server screens)
   # The suites' programs (tests and the helpers they start), with what they depend on.
   targets=$(ninja -C "$build" -t targets all |
