@@ -49,9 +49,6 @@ QString makeClip(const ClipSpec &spec, const QString &cacheDir, QString *error)
     args << partial;
 
     QProcess ffmpeg;
-    // Forked plainly, not with vfork semantics, so that ThreadSanitizer builds
-    // of the suites can start it (see tests/support/PlainFork.h).
-    ffmpeg.setChildProcessModifier([] {});
     ffmpeg.start(QStringLiteral("ffmpeg"), args);
     if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitStatus() != QProcess::NormalExit
         || ffmpeg.exitCode() != 0) {

@@ -1,7 +1,6 @@
 #pragma once
 
 // Runs end_of_program_child with one case, and tells how its process ended.
-#include "support/PlainFork.h"
 #include "support/TempDocuments.h"
 
 #include <QProcess>
@@ -20,7 +19,6 @@ inline ChildEnd runEndOfProgramChild(const char *name, const QString &url)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::MergedChannels);
-    testsupport::forkPlainly(child);
     QStringList arguments{QString::fromLatin1(name)};
     if (!url.isEmpty())
         arguments << url;

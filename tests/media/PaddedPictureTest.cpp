@@ -8,7 +8,6 @@
 #include "platform/media/VideoSurface.h"
 #include "platform/uikit/Screenshot.h"
 #include "support/LogLines.h"
-#include "support/PlainFork.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,7 +52,6 @@ QString makeBandedClip(const QString &folder, const Case &c, QString *error)
                                 .arg(kBand)
                                 .arg(kGrey, 2, 16, QLatin1Char('0'));
     QProcess ffmpeg;
-    testsupport::forkPlainly(ffmpeg);
     ffmpeg.start(QStringLiteral("ffmpeg"),
                  {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
                   QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), picture,

@@ -11,7 +11,6 @@
 #include "platform/uikit/UITableView.h"
 #include "screens/LoginVarloListViewController.h"
 #include "screens/MemberLoginViewController.h"
-#include "support/PlainFork.h"
 #include "screens/MoreViewController.h"
 
 #include <QElapsedTimer>
@@ -77,7 +76,6 @@ protected:
         if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
             return;
         service_ = new QProcess;
-        testsupport::forkPlainly(*service_);
         service_->start(QStringLiteral(KELVORA_SILENT_SECRET_SERVICE), {});
         if (!service_->waitForReadyRead(10000) || service_->readLine().trimmed() != "ready") {
             delete service_;

@@ -1,5 +1,4 @@
 #include "platform/net/HttpClient.h"
-#include "support/PlainFork.h"
 #include "support/TempDocuments.h"
 
 #include <httplib.h>
@@ -158,7 +157,6 @@ TEST(HttpClientTest, ARequestSentWhileQuittingStillGoesOut)
 
     for (int run = 0; run < 3; ++run) {
         QProcess probe;
-        testsupport::forkPlainly(probe);
         probe.start(QString::fromUtf8(HTTP_QUIT_PROBE),
                     {QStringLiteral("http://127.0.0.1:%1/report?status=0&playTime=%2").arg(port).arg(run)});
         ASSERT_TRUE(probe.waitForFinished(testsupport::kWaitLimitMs));

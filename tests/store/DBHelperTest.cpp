@@ -2,7 +2,6 @@
 
 #include "core/manager/CoreManager.h"
 #include "platform/foundation/Log.h"
-#include "support/PlainFork.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -55,7 +54,6 @@ TEST_F(DBHelperTest, SchemaOfANewFileMatchesTheStatements)
     if (shell.isEmpty())
         return;
     QProcess process;
-    testsupport::forkPlainly(process);
     process.start(shell, {DBHelper::databasePath(), QStringLiteral(".schema")});
     ASSERT_TRUE(process.waitForFinished(testsupport::kWaitLimitMs));
     QStringList printed = QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "support/PlainFork.h"
-
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -20,7 +18,6 @@ public:
     {
         if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
             return;
-        forkPlainly(daemon);
         daemon.start(QStringLiteral("dbus-daemon"),
                      {configFile.isEmpty() ? QStringLiteral("--session") : QStringLiteral("--config-file=") + configFile,
                       QStringLiteral("--nofork"), QStringLiteral("--print-address")});
