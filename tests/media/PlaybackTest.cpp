@@ -146,11 +146,17 @@ TEST(Playback, EndOfTheStreamIsReportedAsStopped)
     StateLog log;
     player.setDelegate(&log);
     player.setTcpMode(1);
-    player.setMedia(mediaFor(server.url()));
+    const auto media = mediaFor(server.url());
+    player.setMedia(media);
     ASSERT_TRUE(player.play());
 
     ASSERT_TRUE(testsupport::waitUntil([&] { return !log.states.empty() && log.states.back() == VLCMediaPlayer::PlayerStateStopped; }));
-    EXPECT_GT(view.frameSink()->frameCount(), 25);
+    // The whole clip (50 pictures) came before the end: most of it decoded. A
+    // slow machine drops late pictures from the screen, not from the decoder.
+    libvlc_media_stats_t stats{};
+    ASSERT_TRUE(libvlc_media_get_stats(media->libVLCMediaDescriptor(), &stats));
+    EXPECT_GT(stats.i_decoded_video, 25);
+    EXPECT_GT(view.frameSink()->frameCount(), 0);
     EXPECT_FALSE(log.saw(VLCMediaPlayer::PlayerStateEnded));
     EXPECT_FALSE(log.saw(VLCMediaPlayer::PlayerStateError));
     // A live stream has no position, so no remaining time either.
