@@ -30,10 +30,12 @@ namespace {
 // GStreamer hands what we give it (the server, each session's join, a
 // jitter setting) to its threads through its own locks, which wait on
 // futexes ThreadSanitizer does not see, and its pool threads outlive one
-// server. Whoever sets such an object up takes this lock once it is ready,
-// and every callback takes it before its first read of what it was handed,
-// so that the hand-off is ordered where ThreadSanitizer sees it. Constant-
-// initialized: no thread writes it before use.
+// server; it also orders a callback's end before the object's release.
+// Whoever sets such an object up, or frees it, takes this lock first, and
+// every callback takes it on entry and again on leaving (never across its
+// work, which may wait on GStreamer's threads), so that those orders are
+// ones ThreadSanitizer sees. Constant-initialized: no thread writes it
+// before use.
 std::mutex handOff;
 
 void published()
@@ -41,12 +43,20 @@ void published()
     std::lock_guard lock(handOff);
 }
 
+// What a callback was handed, for the length of the callback.
 template <class T>
-T *handedOver(gpointer data)
-{
-    std::lock_guard lock(handOff);
-    return static_cast<T *>(data);
-}
+class HandedOver {
+public:
+    explicit HandedOver(gpointer data) : object_(static_cast<T *>(data)) { published(); }
+    ~HandedOver() { published(); }
+    HandedOver(const HandedOver &) = delete;
+    HandedOver &operator=(const HandedOver &) = delete;
+    T *operator->() const { return object_; }
+    operator T *() const { return object_; }
+
+private:
+    T *const object_;
+};
 
 } // namespace
 
@@ -80,6 +90,7 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
 
     ~Impl()
     {
+        published();  // after the last callback that read the server
         for (int fd : lostSockets)
             if (fd >= 0)
                 close(fd);
@@ -103,7 +114,7 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
     // client's ports at a socket nobody reads.
     static GstRTSPStatusCode onPreSetup(GstRTSPClient *, GstRTSPContext *ctx, gpointer data)
     {
-        auto *self = handedOver<Impl>(data);
+        const HandedOver<Impl> self(data);
         record(self, ctx);
         if (!self->options.udpLost)
             return GST_RTSP_STS_OK;
@@ -132,7 +143,7 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
 
     static void onClient(GstRTSPServer *, GstRTSPClient *client, gpointer data)
     {
-        auto *self = handedOver<Impl>(data);
+        const HandedOver<Impl> self(data);
         g_signal_connect(client, "pre-setup-request", G_CALLBACK(onPreSetup), self);
     }
 
@@ -142,7 +153,7 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
     // unless one came within two round trips).
     static void onReceivingRtcp(GObject *, GstBuffer *buffer, gpointer data)
     {
-        auto *join = handedOver<Join>(data);
+        const HandedOver<Join> join(data);
         GstRTCPBuffer rtcp = GST_RTCP_BUFFER_INIT;
         if (!gst_rtcp_buffer_map(buffer, GST_MAP_READ, &rtcp))
             return;
@@ -214,7 +225,7 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
     // Draws the session's next picture number into the raw picture.
     static GstPadProbeReturn onRawPicture(GstPad *pad, GstPadProbeInfo *info, gpointer data)
     {
-        auto *join = handedOver<Join>(data);
+        const HandedOver<Join> join(data);
         GstVideoInfo video;
         GstCaps *caps = gst_pad_get_current_caps(pad);
         const bool known = caps && gst_video_info_from_caps(&video, caps) && GST_VIDEO_INFO_IS_YUV(&video)
@@ -413,7 +424,7 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
     // The payloader sends a fragmented NAL unit's packets as one list.
     static GstPadProbeReturn onRtp(GstPad *, GstPadProbeInfo *info, gpointer data)
     {
-        auto *join = handedOver<Join>(data);
+        const HandedOver<Join> join(data);
         if (info->type & GST_PAD_PROBE_TYPE_BUFFER_LIST) {
             GstBufferList *list = GST_PAD_PROBE_INFO_BUFFER_LIST(info);
             GstBufferList *kept = gst_buffer_list_new();
@@ -445,7 +456,7 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
 
     static GstPadProbeReturn onEncoded(GstPad *, GstPadProbeInfo *info, gpointer data)
     {
-        auto *join = handedOver<Join>(data);
+        const HandedOver<Join> join(data);
         GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
         if (join->keyframeDue < 0) {
             const Live &live = *join->server->live;
@@ -494,7 +505,7 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
         if (!isKeyframeRequest(GST_PAD_PROBE_INFO_EVENT(info)))
             return GST_PAD_PROBE_OK;
         // The join is read only on the way to the lock its free takes too.
-        auto *join = handedOver<Join>(data);
+        const HandedOver<Join> join(data);
         Impl *self = join->server;
         std::lock_guard lock(self->mutex);
         if (!self->live || !self->live->honoursKeyframeRequests)
@@ -513,7 +524,7 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
 
     static GstPadProbeReturn onPacket(GstPad *, GstPadProbeInfo *info, gpointer data)
     {
-        auto *jitter = handedOver<Jitter>(data);
+        const HandedOver<Jitter> jitter(data);
         GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
         if (GST_BUFFER_PTS(buffer) != jitter->lastPts) {
             jitter->lastPts = GST_BUFFER_PTS(buffer);
@@ -524,7 +535,7 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
 
     static void onMediaConfigure(GstRTSPMediaFactory *, GstRTSPMedia *media, gpointer data)
     {
-        auto *self = handedOver<Impl>(data);
+        const HandedOver<Impl> self(data);
         GstElement *bin = gst_rtsp_media_get_element(media);
         auto *join = new Join;
         join->server = self;
@@ -547,7 +558,8 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
         // ways ThreadSanitizer does not see; the server's lock, which the
         // probes take after reading the join, orders them where it does.
         g_object_set_data_full(G_OBJECT(media), "kelvora-join", join, [](gpointer j) {
-            auto *join = handedOver<Join>(j);
+            published();  // after the last callback that read the join
+            auto *join = static_cast<Join *>(j);
             const std::shared_ptr<Impl> server = std::move(join->keepServer);  // outlives the lock
             std::lock_guard lock(server->mutex);
             delete join;
@@ -560,7 +572,10 @@ struct ClipRtspServer::Impl : std::enable_shared_from_this<ClipRtspServer::Impl>
                                   join, nullptr);
             if (jitter)
                 gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_BUFFER, onPacket, std::exchange(jitter, nullptr),
-                                  [](gpointer j) { delete static_cast<Jitter *>(j); });
+                                  [](gpointer j) {
+                                      published();
+                                      delete static_cast<Jitter *>(j);
+                                  });
             gst_object_unref(src);
             gst_object_unref(pay);
         }
@@ -801,7 +816,7 @@ void ClipRtspServer::stop()
     if (d->thread.joinable()) {
         // Clients are dropped on the server's own thread, then the loop ends.
         g_main_context_invoke(d->context, [](gpointer data) -> gboolean {
-            auto *impl = handedOver<Impl>(data);
+            const HandedOver<Impl> impl(data);
             gst_rtsp_server_client_filter(impl->server, Impl::dropClient, nullptr);
             g_main_loop_quit(impl->loop);
             return G_SOURCE_REMOVE;

@@ -167,11 +167,12 @@ TEST(ProgressHUDTest, AScreenTakenAwayCountsAsGoneBeforeItIsDeleted)
 
         release.release();
         ASSERT_TRUE(ProgressHUD::waitForTasks(testsupport::kWaitLimitMs));
-        // Only the overlay's events: waitUntil would run the deletion too.
+        // Posted events but no deferred deletion (outside an event loop Qt
+        // leaves those to the loop): waitUntil would run the deletion too.
         QElapsedTimer waited;
         waited.start();
         while (hud->isRunning() && waited.elapsed() < testsupport::kWaitLimitMs) {
-            QCoreApplication::sendPostedEvents(hud, QEvent::MetaCall);
+            QCoreApplication::sendPostedEvents();
             QThread::msleep(2);
         }
         ASSERT_FALSE(hud->isRunning());

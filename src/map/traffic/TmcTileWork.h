@@ -1,6 +1,7 @@
 #pragma once
 
 #include "map/traffic/TmcTileDrawing.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/mapkit/MapTypes.h"
 
 #include <QByteArray>
@@ -106,19 +107,15 @@ using Inbox = std::function<void(Result)>;
 template <typename Result, typename Work>
 void run(Work work, std::weak_ptr<Inbox<Result>> inbox)
 {
-    pool().start([work = std::move(work), inbox = std::move(inbox)]() mutable {
-        Result result = work();
-        QCoreApplication *app = QCoreApplication::instance();
-        if (!app)
-            return;
-        QMetaObject::invokeMethod(
-            app,
-            [inbox = std::move(inbox), result = std::move(result)]() mutable {
+    platform::dispatchToPool(
+        [work = std::move(work), inbox = std::move(inbox)]() mutable {
+            Result result = work();
+            platform::dispatchToMain([inbox = std::move(inbox), result = std::move(result)]() mutable {
                 if (const std::shared_ptr<Inbox<Result>> install = inbox.lock())
                     (*install)(std::move(result));
-            },
-            Qt::QueuedConnection);
-    });
+            });
+        },
+        &pool());
 }
 
 } // namespace tmcwork

@@ -2,9 +2,12 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QThread>
+#include <QThreadPool>
 
 #include <deque>
+#include <map>
 #include <mutex>
 
 namespace platform {
@@ -85,9 +88,92 @@ void openMainQueue()
     qAddPostRoutine(&closeMainQueue);
 }
 
+// The calls for other threads and for thread pools, by where they go. One
+// lock, constant-initialized: no thread writes it before using it.
+struct Call {
+    QPointer<QObject> context;  // for a thread's calls: dropped once it has gone
+    std::function<void()> fn;
+};
+std::mutex otherQueuesLock;
+
+std::map<QThread *, std::deque<Call>> &threadQueues()
+{
+    static auto *const queues = new std::map<QThread *, std::deque<Call>>;
+    return *queues;
+}
+
+std::map<QThreadPool *, std::deque<std::function<void()>>> &poolQueues()
+{
+    static auto *const queues = new std::map<QThreadPool *, std::deque<std::function<void()>>>;
+    return *queues;
+}
+
+// On a thread: the calls queued to it so far, in order.
+void runThreadCalls()
+{
+    std::deque<Call> calls;
+    {
+        std::lock_guard lock(otherQueuesLock);
+        auto found = threadQueues().find(QThread::currentThread());
+        if (found == threadQueues().end())
+            return;
+        calls.swap(found->second);
+        threadQueues().erase(found);
+    }
+    for (Call &call : calls)
+        if (call.context)
+            call.fn();
+}
+
+// Takes the next call queued to a pool, on one of its threads.
+class PoolCall : public QRunnable {
+public:
+    explicit PoolCall(QThreadPool *pool) : pool_(pool) {}
+    void run() override
+    {
+        std::function<void()> fn;
+        {
+            std::lock_guard lock(otherQueuesLock);
+            auto &calls = poolQueues()[pool_];
+            if (calls.empty())
+                return;
+            fn = std::move(calls.front());
+            calls.pop_front();
+        }
+        fn();
+    }
+
+private:
+    QThreadPool *const pool_;
+};
+
 } // namespace
 
 Q_COREAPP_STARTUP_FUNCTION(openMainQueue)
+
+void dispatchTo(QObject *context, std::function<void()> fn)
+{
+    if (!context)
+        return;
+    {
+        std::lock_guard lock(otherQueuesLock);
+        threadQueues()[context->thread()].push_back(Call{QPointer<QObject>(context), std::move(fn)});
+    }
+    // Holds nothing: the calls are taken from the queue on that thread.
+    QMetaObject::invokeMethod(context, [] { runThreadCalls(); }, Qt::QueuedConnection);
+}
+
+void dispatchToPool(std::function<void()> fn, QThreadPool *pool)
+{
+    if (!pool)
+        pool = QThreadPool::globalInstance();
+    auto *call = new PoolCall(pool);  // made before the queue's lock: ordered by it
+    {
+        std::lock_guard lock(otherQueuesLock);
+        poolQueues()[pool].push_back(std::move(fn));
+    }
+    pool->start(call);
+}
 
 bool isMainThread()
 {

@@ -1,5 +1,7 @@
 #include "platform/foundation/KeychainSecureStore.h"
 
+#include "platform/foundation/Dispatch.h"
+
 #include <qt6keychain/keychain.h>
 
 #include <QCoreApplication>
@@ -58,24 +60,21 @@ KeychainSecureStore::~KeychainSecureStore()
 void KeychainSecureStore::start(const MakeJob &makeJob, const QString &name,
                                 std::function<void(const JobResult &)> finished)
 {
-    QMetaObject::invokeMethod(
-        context_,
-        [makeJob, name, finished] {
-            QKeychain::Job *job = makeJob();
-            job->setAutoDelete(true);
-            job->setInsecureFallback(false);
-            job->setKey(name);
-            QObject::connect(job, &QKeychain::Job::finished, job, [finished](QKeychain::Job *done) {
-                JobResult result;
-                result.code = done->error();
-                result.errorText = done->errorString();
-                if (auto *reader = qobject_cast<QKeychain::ReadPasswordJob *>(done))
-                    result.data = reader->textData();
-                finished(result);
-            });
-            job->start();
-        },
-        Qt::QueuedConnection);
+    dispatchTo(context_, [makeJob, name, finished] {
+        QKeychain::Job *job = makeJob();
+        job->setAutoDelete(true);
+        job->setInsecureFallback(false);
+        job->setKey(name);
+        QObject::connect(job, &QKeychain::Job::finished, job, [finished](QKeychain::Job *done) {
+            JobResult result;
+            result.code = done->error();
+            result.errorText = done->errorString();
+            if (auto *reader = qobject_cast<QKeychain::ReadPasswordJob *>(done))
+                result.data = reader->textData();
+            finished(result);
+        });
+        job->start();
+    });
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "platform/foundation/SecureStore.h"
 
+#include "platform/foundation/Dispatch.h"
+
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/KeychainSecureStore.h"
 
@@ -61,8 +63,8 @@ std::function<void(const SecureStore::Answer &)> SecureStore::deliverOnMainThrea
             if ((!guarded || guard) && done)
                 done(answer);
         };
-        if (QCoreApplication *app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, hand, Qt::QueuedConnection);
+        if (QCoreApplication::instance())
+            dispatchToMain(hand);
         else
             hand();
     };

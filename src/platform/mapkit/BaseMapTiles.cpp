@@ -1,5 +1,7 @@
 #include "platform/mapkit/BaseMapTiles.h"
 
+#include "platform/foundation/Dispatch.h"
+
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/net/BackgroundFetch.h"
@@ -161,15 +163,12 @@ QImage BaseMapTiles::decodeTile(const QByteArray &bytes, bool *refused)
 void BaseMapTiles::onWorker(std::function<std::function<void(BaseMapTiles *)>()> job)
 {
     const std::weak_ptr<int> alive = alive_;
-    QThreadPool::globalInstance()->start([this, alive, job = std::move(job)] {
+    dispatchToPool([this, alive, job = std::move(job)] {
         auto then = job();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [this, alive, then = std::move(then)] {
-                if (alive.lock())
-                    then(this);
-            },
-            Qt::QueuedConnection);
+        dispatchToMain([this, alive, then = std::move(then)] {
+            if (alive.lock())
+                then(this);
+        });
     });
 }
 

@@ -1,12 +1,10 @@
 #include "platform/net/BackgroundFetch.h"
 
+#include "platform/foundation/Dispatch.h"
 #include "platform/net/WorkerContext.h"
 
-#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QThread>
-#include <QThreadPool>
 
 namespace platform {
 
@@ -41,25 +39,22 @@ std::shared_ptr<BackgroundFetch> BackgroundFetch::start(const QNetworkRequest &r
 {
     auto fetch = std::make_shared<BackgroundFetch>();
     const QPointer<QObject> target(context);
-    QMetaObject::invokeMethod(
-        fetchContext(),
-        [fetch, request, limits, target, digest = std::move(digest)] {
+    dispatchTo(fetchContext(), [fetch, request, limits, target, digest = std::move(digest)] {
+        if (fetch->cancelled_)
+            return;
+        ++startedCount;
+        QNetworkReply *reply = fetchManager()->get(request);
+        fetch->reply_ = reply;
+        const std::shared_ptr<ReplyIntake> intake = boundReply(reply, limits);
+        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, intake, fetch, target, digest] {
+            HttpResponse response = finishedResponse(reply, *intake);
+            reply->deleteLater();
             if (fetch->cancelled_)
                 return;
-            ++startedCount;
-            QNetworkReply *reply = fetchManager()->get(request);
-            fetch->reply_ = reply;
-            const std::shared_ptr<ReplyIntake> intake = boundReply(reply, limits);
-            QObject::connect(reply, &QNetworkReply::finished, reply, [reply, intake, fetch, target, digest] {
-                HttpResponse response = finishedResponse(reply, *intake);
-                reply->deleteLater();
-                if (fetch->cancelled_)
-                    return;
-                digestOnPool(
-                    target, [digest, response] { return digest(response); }, fetch);
-            });
-        },
-        Qt::QueuedConnection);
+            digestOnPool(
+                target, [digest, response] { return digest(response); }, fetch);
+        });
+    });
     return fetch;
 }
 
@@ -68,13 +63,10 @@ void BackgroundFetch::cancel()
     if (cancelled_.exchange(true))
         return;
     // The reply is the fetch thread's: it is aborted there.
-    QMetaObject::invokeMethod(
-        fetchContext(),
-        [self = shared_from_this()] {
-            if (QObject *reply = self->reply_.data())
-                static_cast<QNetworkReply *>(reply)->abort();
-        },
-        Qt::QueuedConnection);
+    dispatchTo(fetchContext(), [self = shared_from_this()] {
+        if (QObject *reply = self->reply_.data())
+            static_cast<QNetworkReply *>(reply)->abort();
+    });
 }
 
 void BackgroundFetch::runDigest(QObject *context, std::function<Install()> job, std::shared_ptr<BackgroundFetch> owner)
@@ -86,19 +78,16 @@ void BackgroundFetch::runDigest(QObject *context, std::function<Install()> job, 
 void BackgroundFetch::digestOnPool(QPointer<QObject> target, std::function<Install()> job,
                                    std::shared_ptr<BackgroundFetch> owner)
 {
-    QThreadPool::globalInstance()->start([target, job = std::move(job), owner] {
+    dispatchToPool([target, job = std::move(job), owner] {
         if (owner && owner->cancelled_)
             return;
         Install install = job();
         if (!install)
             return;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [target, install = std::move(install), owner] {
-                if (target && !(owner && owner->cancelled_))
-                    install();
-            },
-            Qt::QueuedConnection);
+        dispatchToMain([target, install = std::move(install), owner] {
+            if (target && !(owner && owner->cancelled_))
+                install();
+        });
     });
 }
 

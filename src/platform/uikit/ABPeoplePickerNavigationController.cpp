@@ -1,7 +1,9 @@
 #include "platform/uikit/ABPeoplePickerNavigationController.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/uikit/UILabelExt.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QThread>
 
@@ -19,9 +21,12 @@ ABPeoplePickerNavigationController::ABPeoplePickerNavigationController(QObject *
     setTitle(QStringLiteral("所有联系人"));
     // The reading thread is nobody's child: a picker closed before the address
     // book answers leaves it to finish on its own, and its people are dropped.
-    auto read = std::make_shared<QList<ABPerson>>();
-    QThread *reader = QThread::create([read] { *read = AddressBook::people(); });
-    connect(reader, &QThread::finished, this, [this, read] { showPeople(std::move(*read)); });
+    QThread *reader = QThread::create([picker = QPointer<ABPeoplePickerNavigationController>(this)] {
+        dispatchToMain([picker, people = AddressBook::people()]() mutable {
+            if (picker)
+                picker->showPeople(std::move(people));
+        });
+    });
     connect(reader, &QThread::finished, reader, &QObject::deleteLater);
     reader->start();
 }

@@ -1,25 +1,29 @@
 #include "platform/uikit/ProgressHUD.h"
 
+#include "platform/foundation/Dispatch.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/ViewController.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QEvent>
 #include <QKeyEvent>
-#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
-#include <QWaitCondition>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 namespace platform {
 
 namespace {
-QMutex g_taskMutex;
-QWaitCondition g_taskDone;
+// The tasks running, for the application's end (pthread's lock, which
+// ThreadSanitizer sees).
+std::mutex g_taskMutex;
+std::condition_variable g_taskDone;
 int g_tasks = 0;
 } // namespace
 
@@ -172,18 +176,22 @@ void ProgressHUD::showWhileExecuting(Task task, bool)
         holdInput();
     }
     {
-        QMutexLocker lock(&g_taskMutex);
+        std::lock_guard lock(g_taskMutex);
         ++g_tasks;
     }
-    auto result = std::make_shared<Commit>();
-    QThread *worker = QThread::create([task = std::move(task), result] {
-        *result = task();
-        QMutexLocker lock(&g_taskMutex);
-        --g_tasks;
-        g_taskDone.wakeAll();
-    });
     // The overlay is the context: when it has gone with its view, the result is dropped.
-    connect(worker, &QThread::finished, this, [this, result] { taskDone(*result); });
+    QThread *worker = QThread::create([task = std::move(task), hud = QPointer<ProgressHUD>(this)] {
+        Commit commit = task();
+        {
+            std::lock_guard lock(g_taskMutex);
+            --g_tasks;
+            g_taskDone.notify_all();
+        }
+        dispatchToMain([hud, commit = std::move(commit)] {
+            if (hud)
+                hud->taskDone(commit);
+        });
+    });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker->start();
 }
@@ -215,19 +223,14 @@ void ProgressHUD::taskDone(const Commit &commit)
 
 int ProgressHUD::runningTasks()
 {
-    QMutexLocker lock(&g_taskMutex);
+    std::lock_guard lock(g_taskMutex);
     return g_tasks;
 }
 
 bool ProgressHUD::waitForTasks(int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    QMutexLocker lock(&g_taskMutex);
-    while (g_tasks > 0) {
-        if (!g_taskDone.wait(&g_taskMutex, deadline))
-            return g_tasks == 0;
-    }
-    return true;
+    std::unique_lock lock(g_taskMutex);
+    return g_taskDone.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return g_tasks == 0; });
 }
 
 void ProgressHUD::paintEvent(QPaintEvent *)
