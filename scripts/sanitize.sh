@@ -47,6 +47,9 @@ if [ "${1:-}" = "--thread" ]; then
   mkdir -p "$logs"
   export TSAN_OPTIONS="log_path=$logs/report:suppressions=$top/tests/sanitize/tsan.supp:print_suppressions=0:second_deadlock_stack=1:history_size=4"
   export QT_QPA_PLATFORM=offscreen
+  # Checks that mean nothing under it: a memory peak (its shadow memory counts
+  # in the process's size) and a picture rate (late pictures are dropped).
+  export GTEST_FILTER='-HostileListTest.AListUpToTheMostIsReadWithinTheBound:Cameras/WatchedPlay.StallsOnlyWhenNoPictureIsShown/Playing'
   status=0
   for suite in "${suites[@]}"; do
     (cd "$build/tests/$suite" && ctest --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 1800 "$@") || status=1

@@ -6,7 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMutexLocker>
+#include <mutex>
 #include <httplib.h>
 
 namespace standin {
@@ -87,9 +87,9 @@ int FeedbackServer::start(int port)
         submission.body = QByteArray::fromStdString(req.body);
         submission.fields = decodeFields(submission.body, true);
 
-        QMutexLocker lock(&mutex_);
+        std::unique_lock lock(mutex_);
         while (holdSubmits_)
-            submitsReleased_.wait(&mutex_);
+            submitsReleased_.wait(lock);
         if (sendFault(res, submitFault_, gbkReplies_))
             return;
         if (submission.value(QStringLiteral("req_serial")).isEmpty()) {
@@ -105,7 +105,7 @@ int FeedbackServer::start(int port)
 
     server.Get("/feedback/answers", [this](const httplib::Request &req, httplib::Response &res) {
         const QString serial = QString::fromStdString(req.get_param_value("req_serial"));
-        QMutexLocker lock(&mutex_);
+        std::unique_lock lock(mutex_);
         polled_.append(serial);
         const int poll = ++pollCounts_[serial];
         if (sendFault(res, pollFaults_.value(serial, pollFaultAll_), gbkReplies_))
@@ -162,46 +162,46 @@ QVariantMap FeedbackServer::urlTable() const
 
 QList<FeedbackServer::Submission> FeedbackServer::submissions() const
 {
-    QMutexLocker lock(&mutex_);
+    std::unique_lock lock(mutex_);
     return submissions_;
 }
 
 QStringList FeedbackServer::polledSerials() const
 {
-    QMutexLocker lock(&mutex_);
+    std::unique_lock lock(mutex_);
     return polled_;
 }
 
 void FeedbackServer::setAnswers(const QString &serial, const QString &status, const QList<Answer> &answers)
 {
-    QMutexLocker lock(&mutex_);
+    std::unique_lock lock(mutex_);
     scripts_[serial] = Script{status, answers};
 }
 
 void FeedbackServer::setAutoAnswer(bool on, int fromPoll)
 {
-    QMutexLocker lock(&mutex_);
+    std::unique_lock lock(mutex_);
     autoAnswer_ = on;
     autoAnswerFromPoll_ = fromPoll;
 }
 
 void FeedbackServer::holdSubmits(bool on)
 {
-    QMutexLocker lock(&mutex_);
+    std::unique_lock lock(mutex_);
     holdSubmits_ = on;
     if (!on)
-        submitsReleased_.wakeAll();
+        submitsReleased_.notify_all();
 }
 
 void FeedbackServer::setSubmitFault(Fault fault)
 {
-    QMutexLocker lock(&mutex_);
+    std::unique_lock lock(mutex_);
     submitFault_ = fault;
 }
 
 void FeedbackServer::setPollFault(Fault fault, const QString &serial)
 {
-    QMutexLocker lock(&mutex_);
+    std::unique_lock lock(mutex_);
     if (serial.isEmpty())
         pollFaultAll_ = fault;
     else
@@ -210,7 +210,7 @@ void FeedbackServer::setPollFault(Fault fault, const QString &serial)
 
 void FeedbackServer::setGbkReplies(bool on)
 {
-    QMutexLocker lock(&mutex_);
+    std::unique_lock lock(mutex_);
     gbkReplies_ = on;
 }
 

@@ -4,12 +4,12 @@
 
 #include <QList>
 #include <QMap>
-#include <QMutex>
+#include <mutex>
 #include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
-#include <QWaitCondition>
+#include <condition_variable>
 #include <memory>
 
 namespace standin {
@@ -97,7 +97,7 @@ private:
     LocalHttpServer http_;
     int port_ = 0;
 
-    mutable QMutex mutex_;
+    mutable std::mutex mutex_;
     QList<Submission> submissions_;
     QStringList polled_;
     QMap<QString, Script> scripts_;
@@ -107,7 +107,7 @@ private:
     bool gbkReplies_ = false;
     Fault submitFault_ = Fault::None;
     bool holdSubmits_ = false;
-    QWaitCondition submitsReleased_;
+    std::condition_variable submitsReleased_;
     Fault pollFaultAll_ = Fault::None;
     QMap<QString, Fault> pollFaults_;
 };

@@ -7,10 +7,10 @@
 #include "platform/uikit/UIAlertView.h"
 #include "support/TempDocuments.h"
 
-#include <QMutex>
+#include <mutex>
 #include <QStringList>
 #include <QUrlQuery>
-#include <QWaitCondition>
+#include <condition_variable>
 #include <functional>
 #include <httplib.h>
 #include <map>
@@ -42,7 +42,7 @@ public:
     // an empty text drops the connection (a failed exchange).
     void answer(const std::string &pathPart, std::optional<std::string> body)
     {
-        QMutexLocker lock(&mutex_);
+        std::unique_lock lock(mutex_);
         if (body)
             scripted_[pathPart] = *body;
         else
@@ -51,7 +51,7 @@ public:
     // How many requests had the key in their path.
     int count(const std::string &pathPart) const
     {
-        QMutexLocker lock(&mutex_);
+        std::unique_lock lock(mutex_);
         int n = 0;
         for (const std::string &p : paths_)
             n += p.find(pathPart) != std::string::npos;
@@ -62,25 +62,25 @@ public:
     // so a test decides in which order two loads finish.
     void hold(const std::string &pathPart)
     {
-        QMutexLocker lock(&mutex_);
+        std::unique_lock lock(mutex_);
         held_.insert(pathPart);
     }
     void release(const std::string &pathPart)
     {
-        QMutexLocker lock(&mutex_);
+        std::unique_lock lock(mutex_);
         held_.erase(pathPart);
-        released_.wakeAll();
+        released_.notify_all();
     }
     void releaseAll()
     {
-        QMutexLocker lock(&mutex_);
+        std::unique_lock lock(mutex_);
         held_.clear();
-        released_.wakeAll();
+        released_.notify_all();
     }
     // The decoded query fields of every request whose path holds the key, in order.
     QList<QUrlQuery> queries(const std::string &pathPart) const
     {
-        QMutexLocker lock(&mutex_);
+        std::unique_lock lock(mutex_);
         QList<QUrlQuery> list;
         for (size_t i = 0; i < paths_.size(); ++i)
             if (paths_[i].find(pathPart) != std::string::npos)
@@ -120,7 +120,7 @@ private:
     {
         std::optional<std::string> body;
         {
-            QMutexLocker lock(&mutex_);
+            std::unique_lock lock(mutex_);
             paths_.push_back(req.path);
             const size_t q = req.target.find('?');
             queries_.append(QUrlQuery(QString::fromStdString(q == std::string::npos ? std::string() : req.target.substr(q + 1))));
@@ -131,7 +131,7 @@ private:
                 return false;
             };
             while (isHeld())
-                released_.wait(&mutex_);
+                released_.wait(lock);
             for (const auto &[key, value] : scripted_)
                 if (req.path.find(key) != std::string::npos)
                     body = value;
@@ -160,10 +160,10 @@ private:
     std::thread thread_;
     int port_ = 0;
     int proxyPort_ = 0;
-    mutable QMutex mutex_;
+    mutable std::mutex mutex_;
     std::map<std::string, std::string> scripted_;
     std::vector<std::string> paths_;
     QList<QUrlQuery> queries_;
     std::set<std::string> held_;
-    QWaitCondition released_;
+    std::condition_variable released_;
 };
