@@ -35,7 +35,9 @@ TEST_P(WatchedPlay, StallsOnlyWhenNoPictureIsShown)
 {
     standin::rtsp::ScriptedRtspServer silent;
     ASSERT_TRUE(silent.start());
-    const QString url = GetParam().sendsPictures ? sharedClipServer(10, false).url() : silent.url();
+    // A clip three times what is watched: a player that falls behind on a
+    // loaded machine still watches two intervals before the clip ends.
+    const QString url = GetParam().sendsPictures ? sharedClipServer(3 * 2 * kIntervalMs / 1000, false).url() : silent.url();
     ShownView view;
     auto player = std::make_unique<VLCMediaPlayer>(&view);
     PictureWatch watch(player.get());
