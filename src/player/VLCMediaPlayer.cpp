@@ -148,7 +148,7 @@ bool VLCMediaPlayer::releaseAll()
     // here, with the program's status.
     if (windowReleasesRunning > 0) {
         platform::Log::write(QStringLiteral("The application ends with a player still closing its window"));
-        platform::endProcessNow();
+        platform::endProcessNow(platform::exitStatus());
     }
     platform::Log::write(QStringLiteral("The application ends with a player's stop still running"));
     return false;

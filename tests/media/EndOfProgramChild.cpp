@@ -59,6 +59,18 @@ bool pumpUntil(const std::function<bool()> &condition)
     return true;
 }
 
+// Plays the camera through the output (held, never deleted); true once a
+// picture was shown.
+bool playUntilShown(VLCMediaPlayer *player, CallbackOutput *output, const QString &url)
+{
+    unreleasedOutput = output;
+    output->attach(player->libVLCMediaPlayer());
+    player->setTcpMode(1);
+    player->setMedia(VLCMedia::mediaWithURL(QUrl(url)));
+    player->play();
+    return pumpUntil([output] { return output->shown > 0; });
+}
+
 // Whether a call handed to the main thread once the application had begun
 // to end was dropped rather than posted to it.
 bool lateCallDropped = false;
@@ -89,22 +101,11 @@ int main(int argc, char **argv)
             auto *player = unreleased = new VLCMediaPlayer;
             player->setMedia(VLCMedia::mediaWithURL(QUrl(url)));
         } else if (name == "playing-player") {
-            auto *player = unreleased = new VLCMediaPlayer;
-            (unreleasedOutput = new CallbackOutput)->attach(player->libVLCMediaPlayer());
-            player->setTcpMode(1);
-            player->setMedia(VLCMedia::mediaWithURL(QUrl(url)));
-            player->play();
-            if (!pumpUntil([&] { return unreleasedOutput->shown > 0; }))
+            if (!playUntilShown(unreleased = new VLCMediaPlayer, new CallbackOutput, url))
                 return 4;
         } else if (name == "endless-stop") {
             // Its stop, at the application's end, never returns.
-            CallbackOutput *output = unreleasedOutput = endlessOutput();
-            auto *player = unreleased = new VLCMediaPlayer;
-            output->attach(player->libVLCMediaPlayer());
-            player->setTcpMode(1);
-            player->setMedia(VLCMedia::mediaWithURL(QUrl(url)));
-            player->play();
-            if (!pumpUntil([&] { return output->shown > 0; }))
+            if (!playUntilShown(unreleased = new VLCMediaPlayer, endlessOutput(), url))
                 return 4;
         } else if (name == "endless-stop-in-window") {
             // A player that draws into a window: its release, at the
@@ -116,12 +117,7 @@ int main(int argc, char **argv)
             auto *player = unreleased = new VLCMediaPlayer(view);
             if (!player->frameSink() || !player->frameSink()->drawsIntoWindow())
                 return 6;
-            CallbackOutput *output = unreleasedOutput = endlessOutput();
-            output->attach(player->libVLCMediaPlayer());
-            player->setTcpMode(1);
-            player->setMedia(VLCMedia::mediaWithURL(QUrl(url)));
-            player->play();
-            if (!pumpUntil([&] { return output->shown > 0; }))
+            if (!playUntilShown(player, endlessOutput(), url))
                 return 4;
             platform::setExitStatus(5);
         } else {

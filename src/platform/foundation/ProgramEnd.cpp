@@ -8,19 +8,24 @@ namespace platform {
 
 namespace {
 
-std::atomic<int> exitStatus{EXIT_FAILURE};
+std::atomic<int> givenStatus{EXIT_FAILURE};
 
 } // namespace
 
 void setExitStatus(int status)
 {
-    exitStatus = status;
+    givenStatus = status;
 }
 
-void endProcessNow()
+int exitStatus()
+{
+    return givenStatus.load();
+}
+
+void endProcessNow(int status)
 {
     std::fflush(nullptr);
-    std::_Exit(exitStatus.load());
+    std::_Exit(status);
 }
 
 } // namespace platform

@@ -1,8 +1,7 @@
 #include "platform/foundation/SecureStore.h"
 
-#include "platform/foundation/Dispatch.h"
-
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/KeychainSecureStore.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,6 @@
 #include "platform/mapkit/BaseMapTiles.h"
 
 #include "platform/foundation/Dispatch.h"
-
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/net/BackgroundFetch.h"

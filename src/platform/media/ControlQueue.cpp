@@ -1,7 +1,8 @@
 #include "platform/media/ControlQueue.h"
 
+#include "platform/foundation/ProgramEnd.h"
+
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
@@ -37,8 +38,7 @@ void endAtExit(int status, void *)
 {
     if (ControlQueue::waitAtEnd())
         return;
-    std::fflush(nullptr);
-    std::_Exit(status);
+    platform::endProcessNow(status);
 }
 
 } // namespace
