@@ -9,6 +9,8 @@
 
 #include "platform/media/ControlQueue.h"
 
+#include <algorithm>
+
 using namespace mediatest;
 
 namespace {
@@ -66,4 +68,33 @@ TEST_F(ResolverNeverAnswers, TheOpeningDeadlineFailsThePlay)
     EXPECT_EQ(log.errors[0],
               std::optional<QString>(QStringLiteral("Connection to server failed: no address for camera.kelvora.test in time")));
     player.stop();
+}
+
+// More plays at once than lookups run at once (20, and the lookups abandoned
+// by the cases before still hold their places): the plays beyond wait for a
+// place under the same opening deadline, and fail on it with the same text.
+TEST_F(ResolverNeverAnswers, PlaysBeyondTheLookupsRunningAtOnceFailOnTheSameDeadline)
+{
+    constexpr int kPlays = 25;
+    std::vector<std::unique_ptr<VLCMediaPlayer>> players;
+    std::vector<std::unique_ptr<StateLog>> logs;
+    for (int i = 0; i < kPlays; ++i) {
+        players.push_back(std::make_unique<VLCMediaPlayer>());
+        logs.push_back(std::make_unique<StateLog>());
+        players.back()->setDelegate(logs.back().get());
+        players.back()->setTcpMode(1);
+        players.back()->setMedia(mediaFor(kUnanswered, {QStringLiteral(":rtsp-reply-timeout=1000")}));
+        ASSERT_TRUE(players.back()->play());
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return std::all_of(logs.begin(), logs.end(),
+                           [](const auto &log) { return log->saw(VLCMediaPlayer::PlayerStateError); });
+    }));
+    for (const auto &log : logs) {
+        ASSERT_EQ(log->errors.size(), 1u);
+        EXPECT_EQ(log->errors[0], std::optional<QString>(QStringLiteral(
+                                      "Connection to server failed: no address for camera.kelvora.test in time")));
+    }
+    for (const auto &player : players)
+        player->stop();
 }
